@@ -1,0 +1,41 @@
+// The platform calls of the installation engine, one thin wrapper each.
+// engine/win32/ makes the real Win32 calls; engine/posix/ gives the host build
+// the same operations on the local file system (registry and shell links are
+// kept in memory there), so that record loading, the body walk and extraction
+// can be tested and fuzzed natively. Results are the platform's: nonzero on
+// success.
+#pragma once
+
+#include <stdio.h>
+#include <stdint.h>
+
+// Directories and files
+int PlatCreateDirectory(const char* path);            // CreateDirectoryA(path, default security)
+int PlatRemoveDirectory(const char* path);            // RemoveDirectoryA
+int PlatDeleteFile(const char* path);                 // DeleteFileA
+int PlatMoveFile(const char* from, const char* to);   // MoveFileA
+// Last-write time of an open stream as a local MS-DOS date and time.
+int PlatGetFileDosTime(FILE* stream, uint16_t* date, uint16_t* time);
+// Sets last-write and last-access time of an open stream (flushes it first).
+int PlatSetFileDosTime(FILE* stream, uint16_t date, uint16_t time);
+
+// System directories (ANSI), into caller buffers of `size` bytes.
+int PlatGetWindowsDirectory(char* buffer, int size);
+int PlatGetSystemDirectory(char* buffer, int size);
+// HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion "ProgramFilesDir".
+int PlatGetProgramFilesDir(char* buffer, int size);
+// HKCU\...\Explorer\Shell Folders "Programs"; 0 when missing or it does not fit.
+int PlatGetProgramsFolder(char* buffer, int size);
+
+// Registry below HKEY_LOCAL_MACHINE
+typedef void* PlatKey;
+PlatKey PlatCreateKey(const char* subkey);            // RegCreateKeyA; null on failure
+int PlatSetStringValue(PlatKey key, const char* name, const char* value);  // REG_SZ, NUL stored
+void PlatCloseKey(PlatKey key);
+int PlatDeleteKey(const char* subkey);                // RegDeleteKeyA
+
+// Shell link saved to linkPath; iconPath null means no icon location is set.
+int PlatCreateShellLink(const char* target, const char* arguments, const char* description,
+                        const char* workDir, const char* iconPath, const char* linkPath);
+
+void PlatSleep(int milliseconds);
