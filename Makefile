@@ -17,7 +17,7 @@ host: deps
 
 win32: deps
 	@cmake -S . -B $(WIN) -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DONDRIX_HOST_BUILD_DIR=$(abspath $(HOST)) >/dev/null
 	@cmake --build $(WIN) -j $(JOBS)
 
 test-host: host
