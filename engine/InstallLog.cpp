@@ -1,0 +1,183 @@
+// Install log: line formats, writing the file, reading it back.
+#include "engine/InstallLog.h"
+
+#include <stdio.h>
+#include <string.h>
+
+const char kDefaultLogCaption[] = "Ondrix";
+
+const LogLineFormat kLogLineFormats[kLogLineKinds] = {
+    {"Application ", 12, "Application %s %s"},
+    {"Run ", 4, "Run %s"},
+    {"CreateFolder ", 13, "CreateFolder %s"},
+    {"CreateObject ", 13, "CreateObject %s\\%s.lnk"},
+    {"CreateKey ", 10, "CreateKey %s"},
+    {"CopyFile ", 9, "CopyFile %s"},
+    {"Rename ", 7, "Rename \"%s\" \"%s\""},
+};
+
+namespace {
+
+// The uninstaller tests the kinds in this order; the first match decides.
+const LogLine kReadOrder[] = {
+    LogLine::CopyFile, LogLine::CreateFolder, LogLine::CreateObject, LogLine::CreateKey, LogLine::Rename,
+};
+
+inline unsigned char UpperAscii(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+int StartsWithNoCase(const char* text, const char* prefix, int length)
+{
+    for (int i = 0; i < length; ++i) {
+        if (text[i] == 0 ||
+            UpperAscii(static_cast<unsigned char>(text[i])) != UpperAscii(static_cast<unsigned char>(prefix[i])))
+            return 0;
+    }
+    return 1;
+}
+
+// Copies text into buffer (size bytes), cut to fit.
+void CopyCut(char* buffer, int size, const char* text)
+{
+    if (size <= 0)
+        return;
+    size_t n = strlen(text);
+    if (n > static_cast<size_t>(size - 1))
+        n = static_cast<size_t>(size - 1);
+    memcpy(buffer, text, n);
+    buffer[n] = 0;
+}
+
+// Copies count bytes into buffer as a text; 0 when they do not fit.
+int CopyPiece(char* buffer, int size, const char* text, int count)
+{
+    if (size <= 0 || count > size - 1)
+        return 0;
+    memcpy(buffer, text, static_cast<size_t>(count));
+    buffer[count] = 0;
+    return 1;
+}
+
+}  // namespace
+
+int AddLogLine(CStringArray& lines, LogLine kind, const char* a, const char* b)
+{
+    const int index = static_cast<int>(kind);
+    if (index < 0 || index >= kLogLineKinds)
+        return 0;
+    char line[kLogLineSize];
+    const int n = snprintf(line, sizeof line, kLogLineFormats[index].format, a ? a : "", b ? b : "");
+    if (n < 0 || n >= kLogLineSize)
+        return 0;
+    lines.Add(line);
+    return 1;
+}
+
+int WriteInstallLog(const char* destDir, CStringArray& lines)
+{
+    char path[kLogLineSize];
+    const int n = snprintf(path, sizeof path, "%s\\install.log", destDir);
+    if (n < 0 || n >= kLogLineSize)
+        return 0;
+    FILE* file = fopen(path, "wt");
+    if (!file)
+        return 0;
+    int written = 1;
+    for (int i = lines.GetSize() - 1; i >= 0; --i) {
+        if (fprintf(file, "%s\n", static_cast<const char*>(lines[i])) < 0)
+            written = 0;
+    }
+    if (fclose(file) != 0)
+        written = 0;
+    return written;
+}
+
+int ReadLogCaption(const char* logPath, char* caption, int size)
+{
+    CopyCut(caption, size, kDefaultLogCaption);
+    FILE* file = fopen(logPath, "rt");
+    if (!file)
+        return 0;
+    char line[kLogLineSize];
+    const char* read = fgets(line, kLogReadLimit, file);
+    fclose(file);
+    if (!read)
+        return 0;
+    // Only a real line end goes: a first line that ends the file without one
+    // keeps its last character.
+    const size_t length = strlen(line);
+    if (length > 0 && line[length - 1] == '\n')
+        line[length - 1] = 0;
+    const LogLineFormat& application = kLogLineFormats[static_cast<int>(LogLine::Application)];
+    if (strncmp(line, application.keyword, static_cast<size_t>(application.keywordLength)) != 0)
+        return 0;
+    CopyCut(caption, size, line + application.keywordLength);
+    return 1;
+}
+
+int ReadLogLines(const char* logPath, CStringArray& lines)
+{
+    FILE* file = fopen(logPath, "rt");
+    if (!file)
+        return 0;
+    char line[kLogLineSize];
+    while (fgets(line, kLogReadLimit, file)) {
+        char* end = strchr(line, '\n');
+        if (end)
+            *end = 0;
+        lines.Add(line);
+    }
+    fclose(file);
+    return 1;
+}
+
+LogLine ClassifyLogLine(const char* line, const char** operand)
+{
+    for (LogLine kind : kReadOrder) {
+        const LogLineFormat& format = kLogLineFormats[static_cast<int>(kind)];
+        if (StartsWithNoCase(line, format.keyword, format.keywordLength)) {
+            if (operand)
+                *operand = line + format.keywordLength;
+            return kind;
+        }
+    }
+    if (operand)
+        *operand = 0;
+    return LogLine::Other;
+}
+
+int IsFullLogPath(const char* operand)
+{
+    if (operand[0] == '\\')
+        return 1;
+    const unsigned char drive = UpperAscii(static_cast<unsigned char>(operand[0]));
+    return drive >= 'A' && drive <= 'Z' && operand[1] == ':';
+}
+
+int SplitRenameLine(const char* line, char* earlierPath, char* backupPath, int size)
+{
+    int piece = 0;
+    int earlierFound = 0;
+    const char* p = line;
+    while (*p != 0) {
+        const char* start = p;
+        while (*p != 0 && *p != '"')
+            ++p;
+        const int count = static_cast<int>(p - start);
+        if (count > 0) {
+            ++piece;
+            if (piece == 2) {
+                if (!CopyPiece(earlierPath, size, start, count))
+                    return 0;
+                earlierFound = 1;
+            } else if (piece == 4) {
+                return earlierFound && CopyPiece(backupPath, size, start, count);
+            }
+        }
+        if (*p == '"')
+            ++p;
+    }
+    return 0;
+}
