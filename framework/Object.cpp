@@ -1,0 +1,5 @@
+#include "framework/Object.h"
+
+CObject::~CObject()
+{
+}
