@@ -1,0 +1,258 @@
+// The uninstaller's decision per install-log line: progress texts, action
+// and the path or key it acts on.
+#include "uninstaller/RemovalStep.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+namespace {
+
+// The Programs folder the reader hands out; null: the value is missing.
+const char* g_programs = 0;
+int g_programsReads = 0;
+
+int ReadPrograms(char* buffer, int size)
+{
+    ++g_programsReads;
+    if (!g_programs || static_cast<int>(strlen(g_programs)) >= size)
+        return 0;
+    strcpy(buffer, g_programs);
+    return 1;
+}
+
+const char kPrograms[] = "C:\\Start Menu\\Programs";
+
+std::string Text(const char* s) { return s ? s : "<null>"; }
+
+struct StepCase
+{
+    const char* line;
+    const char* programs;   // Programs folder value, null: missing
+    LogLine kind;
+    RemovalAction action;
+    const char* label;      // null: unchanged
+    const char* operand;    // null: unchanged
+    const char* target;     // null: none
+    const char* source;     // null: none
+    int programsReads;
+};
+
+const StepCase kStepCases[] = {
+    // Files and keys name their target directly.
+    {"CopyFile C:\\MyApp\\APP.EXE", kPrograms, LogLine::CopyFile, RemovalAction::Delete,
+     "Deleting file:", "C:\\MyApp\\APP.EXE", "C:\\MyApp\\APP.EXE", 0, 0},
+    {"copyfile C:\\X.TXT", kPrograms, LogLine::CopyFile, RemovalAction::Delete,
+     "Deleting file:", "C:\\X.TXT", "C:\\X.TXT", 0, 0},
+    {"CreateKey SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp", kPrograms,
+     LogLine::CreateKey, RemovalAction::DeleteKey, 0, 0,
+     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp", 0, 0},
+    {"CREATEKEY SOFTWARE\\X", kPrograms, LogLine::CreateKey, RemovalAction::DeleteKey, 0, 0,
+     "SOFTWARE\\X", 0, 0},
+    // A full-path folder is removed as it stands, whatever the Programs folder.
+    {"CreateFolder C:\\MyApp", kPrograms, LogLine::CreateFolder, RemovalAction::RemoveDir,
+     "Removing directory:", "C:\\MyApp", "C:\\MyApp", 0, 0},
+    {"CreateFolder d:\\Apps\\My App", 0, LogLine::CreateFolder, RemovalAction::RemoveDir,
+     "Removing directory:", "d:\\Apps\\My App", "d:\\Apps\\My App", 0, 0},
+    {"CreateFolder \\MyApp", kPrograms, LogLine::CreateFolder, RemovalAction::RemoveDir,
+     "Removing directory:", "\\MyApp", "\\MyApp", 0, 0},
+    // A title is a folder directly below the Programs folder.
+    {"CreateFolder MyApp", kPrograms, LogLine::CreateFolder, RemovalAction::RemoveDir,
+     "Removing directory:", "MyApp", "C:\\Start Menu\\Programs\\MyApp", 0, 1},
+    {"createfolder My Tools", kPrograms, LogLine::CreateFolder, RemovalAction::RemoveDir,
+     "Removing directory:", "My Tools", "C:\\Start Menu\\Programs\\My Tools", 0, 1},
+    {"CreateFolder 1:x", kPrograms, LogLine::CreateFolder, RemovalAction::RemoveDir,
+     "Removing directory:", "1:x", "C:\\Start Menu\\Programs\\1:x", 0, 1},
+    // Shortcuts are below the Programs folder.
+    {"CreateObject MyApp\\MyApp.lnk", kPrograms, LogLine::CreateObject, RemovalAction::Delete,
+     "Deleting object:", "MyApp\\MyApp.lnk", "C:\\Start Menu\\Programs\\MyApp\\MyApp.lnk", 0, 1},
+    // No Programs folder: the texts are shown, nothing is acted on (the
+    // path would otherwise land at the root of the current drive).
+    {"CreateFolder MyApp", 0, LogLine::CreateFolder, RemovalAction::None,
+     "Removing directory:", "MyApp", 0, 0, 1},
+    {"CreateObject MyApp\\MyApp.lnk", 0, LogLine::CreateObject, RemovalAction::None,
+     "Deleting object:", "MyApp\\MyApp.lnk", 0, 0, 1},
+    {"CreateObject MyApp\\MyApp.lnk", "", LogLine::CreateObject, RemovalAction::None,
+     "Deleting object:", "MyApp\\MyApp.lnk", 0, 0, 1},
+    // Rename: the whole line split at its quotes; backup moved to the earlier path.
+    {"Rename \"C:\\MyApp\\APP.EXE\" \"C:\\MyApp\\APP.bak\"", kPrograms, LogLine::Rename,
+     RemovalAction::MoveBack, 0, 0, "C:\\MyApp\\APP.EXE", "C:\\MyApp\\APP.bak", 0},
+    {"rename \"C:\\My App\\a b.txt\" \"C:\\My App\\a b.bak\"", kPrograms, LogLine::Rename,
+     RemovalAction::MoveBack, 0, 0, "C:\\My App\\a b.txt", "C:\\My App\\a b.bak", 0},
+    // Empty pieces are dropped, so doubled quotes change nothing.
+    {"Rename \"\"C:\\A\"\" \"C:\\B\"", kPrograms, LogLine::Rename, RemovalAction::MoveBack, 0, 0,
+     "C:\\A", "C:\\B", 0},
+    // Without quotes the pieces are counted all the same: the split is of the line.
+    {"Rename C:\\A\"C:\\B\" \"C:\\C\"", kPrograms, LogLine::Rename, RemovalAction::MoveBack, 0, 0,
+     "C:\\B", "C:\\C", 0},
+    // A Rename line whose paths are missing does nothing.
+    {"Rename \"C:\\A\"", kPrograms, LogLine::Rename, RemovalAction::None, 0, 0, 0, 0, 0},
+    {"Rename \"C:\\A\" ", kPrograms, LogLine::Rename, RemovalAction::None, 0, 0, 0, 0, 0},
+    {"Rename C:\\A C:\\B", kPrograms, LogLine::Rename, RemovalAction::None, 0, 0, 0, 0, 0},
+    {"Rename ", kPrograms, LogLine::Rename, RemovalAction::None, 0, 0, 0, 0, 0},
+    // Passed over, texts unchanged: the Application line, Run lines, others.
+    {"Application MyApp 1.0", kPrograms, LogLine::Other, RemovalAction::None, 0, 0, 0, 0, 0},
+    {"Run C:\\MyApp\\SETUP2.EXE", kPrograms, LogLine::Other, RemovalAction::None, 0, 0, 0, 0, 0},
+    {"", kPrograms, LogLine::Other, RemovalAction::None, 0, 0, 0, 0, 0},
+    {"CopyFileC:\\X", kPrograms, LogLine::Other, RemovalAction::None, 0, 0, 0, 0, 0},
+    {"CopyFile", kPrograms, LogLine::Other, RemovalAction::None, 0, 0, 0, 0, 0},
+    {" CopyFile C:\\X", kPrograms, LogLine::Other, RemovalAction::None, 0, 0, 0, 0, 0},
+    {"DeleteFile C:\\X", kPrograms, LogLine::Other, RemovalAction::None, 0, 0, 0, 0, 0},
+};
+
+class RemovalStepTable : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(RemovalStepTable, LineGivesTextsAndAction)
+{
+    const StepCase& c = GetParam();
+    g_programs = c.programs;
+    g_programsReads = 0;
+    RemovalStep step;
+    PrepareRemovalStep(c.line, ReadPrograms, &step);
+    EXPECT_EQ(static_cast<int>(c.kind), static_cast<int>(step.kind)) << c.line;
+    EXPECT_EQ(static_cast<int>(c.action), static_cast<int>(step.action)) << c.line;
+    EXPECT_EQ(Text(c.label), Text(step.label)) << c.line;
+    EXPECT_EQ(Text(c.operand), Text(step.operand)) << c.line;
+    EXPECT_EQ(Text(c.target), Text(step.target)) << c.line;
+    EXPECT_EQ(Text(c.source), Text(step.source)) << c.line;
+    EXPECT_EQ(c.programsReads, g_programsReads) << c.line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RemovalStepTable, ::testing::ValuesIn(kStepCases));
+
+// A path built from the Programs folder must fit 260 bytes; a longer one
+// skips the line and writes nothing beyond the buffer.
+TEST(RemovalStep, BuiltPathFitsItsBufferOrTheLineIsSkipped)
+{
+    const std::string programs(200, 'P');
+    g_programs = programs.c_str();
+    struct { int operandLength; bool acted; } cases[] = {
+        {58, true},     // 200 + 1 + 58 = 259 characters
+        {59, false},    // 260 characters do not fit with the zero byte
+        {300, false},
+    };
+    for (const auto& c : cases) {
+        const std::string operand(c.operandLength, 'o');
+        const std::string line = "CreateObject " + operand;
+        RemovalStep step;
+        memset(step.earlierPath, 'S', sizeof step.earlierPath);   // sentinel next to the buffer
+        PrepareRemovalStep(line.c_str(), ReadPrograms, &step);
+        EXPECT_EQ(c.acted, step.action == RemovalAction::Delete) << c.operandLength;
+        EXPECT_EQ(operand, Text(step.operand));
+        if (c.acted)
+            EXPECT_EQ(programs + "\\" + operand, Text(step.target));
+        else
+            EXPECT_EQ(nullptr, step.target);
+        EXPECT_LT(strlen(step.programsPath), static_cast<size_t>(kProgramsPathSize));
+    }
+}
+
+// A full-path folder or file is not bounded by the Programs buffer.
+TEST(RemovalStep, FullPathsAreNotBoundByTheProgramsBuffer)
+{
+    g_programs = kPrograms;
+    const std::string path = "C:\\" + std::string(400, 'd');
+    const std::string line = "CreateFolder " + path;
+    RemovalStep step;
+    PrepareRemovalStep(line.c_str(), ReadPrograms, &step);
+    EXPECT_EQ(RemovalAction::RemoveDir, step.action);
+    EXPECT_EQ(path, Text(step.target));
+}
+
+// The Programs folder is read afresh for every line that needs it.
+TEST(RemovalStep, ProgramsFolderIsReadForEachLine)
+{
+    g_programs = "C:\\First";
+    g_programsReads = 0;
+    RemovalStep first;
+    PrepareRemovalStep("CreateObject A\\A.lnk", ReadPrograms, &first);
+    g_programs = "C:\\Second";
+    RemovalStep second;
+    PrepareRemovalStep("CreateFolder A", ReadPrograms, &second);
+    EXPECT_EQ("C:\\First\\A\\A.lnk", Text(first.target));
+    EXPECT_EQ("C:\\Second\\A", Text(second.target));
+    EXPECT_EQ(2, g_programsReads);
+}
+
+// A step prepared into a used object forgets the earlier line.
+TEST(RemovalStep, PreparingAgainClearsTheEarlierStep)
+{
+    g_programs = kPrograms;
+    RemovalStep step;
+    PrepareRemovalStep("Rename \"C:\\A\" \"C:\\B\"", ReadPrograms, &step);
+    ASSERT_EQ(RemovalAction::MoveBack, step.action);
+    PrepareRemovalStep("Run X", ReadPrograms, &step);
+    EXPECT_EQ(RemovalAction::None, step.action);
+    EXPECT_EQ(nullptr, step.target);
+    EXPECT_EQ(nullptr, step.source);
+    EXPECT_EQ(nullptr, step.label);
+}
+
+// The log of one installation, read from its file, gives the steps in file
+// order: shortcut, its folder, the key, the file, the destination.
+TEST(RemovalStep, ExampleLogInFileOrder)
+{
+    char path[] = "/tmp/removal-step-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    FILE* file = fdopen(fd, "w");
+    fputs("Application MyApp 1.0\n"
+          "CreateObject MyApp\\MyApp.lnk\n"
+          "CreateFolder MyApp\n"
+          "CreateKey SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp\n"
+          "CopyFile C:\\MyApp\\APP.EXE\n"
+          "Rename \"C:\\MyApp\\APP.EXE\" \"C:\\MyApp\\APP.bak\"\n"
+          "CreateFolder C:\\MyApp\n",
+          file);
+    fclose(file);
+    CStringArray lines;
+    ASSERT_EQ(1, ReadLogLines(path, lines));
+    remove(path);
+
+    struct { RemovalAction action; const char* target; } expected[] = {
+        {RemovalAction::None, 0},
+        {RemovalAction::Delete, "P:\\Programs\\MyApp\\MyApp.lnk"},
+        {RemovalAction::RemoveDir, "P:\\Programs\\MyApp"},
+        {RemovalAction::DeleteKey, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp"},
+        {RemovalAction::Delete, "C:\\MyApp\\APP.EXE"},
+        {RemovalAction::MoveBack, "C:\\MyApp\\APP.EXE"},
+        {RemovalAction::RemoveDir, "C:\\MyApp"},
+    };
+    ASSERT_EQ(7, lines.GetSize());
+    g_programs = "P:\\Programs";
+    for (int i = 0; i < lines.GetSize(); ++i) {
+        RemovalStep step;
+        PrepareRemovalStep(lines[i], ReadPrograms, &step);
+        EXPECT_EQ(expected[i].action, step.action) << i;
+        EXPECT_EQ(Text(expected[i].target), Text(step.target)) << i;
+    }
+}
+
+// A line of more than 510 characters is read as two lines; the second part
+// is a line of its own and is decided as such.
+TEST(RemovalStep, OverlongLineIsDecidedAsItsParts)
+{
+    char path[] = "/tmp/removal-step-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    FILE* file = fdopen(fd, "w");
+    const std::string head = "CopyFile C:\\" + std::string(510 - 12, 'a');   // exactly 510 characters
+    fprintf(file, "%sCopyFile C:\\TAIL.TXT\n", head.c_str());
+    fclose(file);
+    CStringArray lines;
+    ASSERT_EQ(1, ReadLogLines(path, lines));
+    remove(path);
+    ASSERT_EQ(2, lines.GetSize());
+    g_programs = kPrograms;
+    RemovalStep step;
+    PrepareRemovalStep(lines[0], ReadPrograms, &step);
+    EXPECT_EQ(RemovalAction::Delete, step.action);
+    EXPECT_EQ(head.substr(9), Text(step.target));
+    PrepareRemovalStep(lines[1], ReadPrograms, &step);
+    EXPECT_EQ(RemovalAction::Delete, step.action);
+    EXPECT_EQ("C:\\TAIL.TXT", Text(step.target));
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// The uninstaller's decision for one install-log line.
+#include "uninstaller/RemovalStep.h"
+
+#include <string.h>
+
+#include "engine/Platform.h"
+
+const char kDeletingFileText[] = "Deleting file:";
+const char kRemovingDirectoryText[] = "Removing directory:";
+const char kDeletingObjectText[] = "Deleting object:";
+
+namespace {
+
+// Programs folder, "\" and the relative path, in step->programsPath.
+// Returns the path, or null when there is no Programs folder or it does not fit.
+const char* BelowProgramsFolder(const char* relative, ProgramsFolderReader readProgramsFolder,
+                                RemovalStep* step)
+{
+    char* path = step->programsPath;
+    path[0] = 0;
+    if (!readProgramsFolder || !readProgramsFolder(path, kProgramsPathSize))
+        return 0;
+    path[kProgramsPathSize - 1] = 0;
+    // An empty value would turn the relative path into one at the root of
+    // the current drive.
+    const size_t folderLength = strlen(path);
+    if (folderLength == 0)
+        return 0;
+    const size_t relativeLength = strlen(relative);
+    if (folderLength + 1 + relativeLength >= static_cast<size_t>(kProgramsPathSize)) {
+        path[0] = 0;
+        return 0;
+    }
+    path[folderLength] = '\\';
+    memcpy(path + folderLength + 1, relative, relativeLength + 1);
+    return path;
+}
+
+}  // namespace
+
+void PrepareRemovalStep(const char* line, ProgramsFolderReader readProgramsFolder, RemovalStep* step)
+{
+    step->action = RemovalAction::None;
+    step->label = 0;
+    step->operand = 0;
+    step->target = 0;
+    step->source = 0;
+    step->programsPath[0] = 0;
+    step->earlierPath[0] = 0;
+    step->backupPath[0] = 0;
+
+    const char* operand = 0;
+    step->kind = ClassifyLogLine(line, &operand);
+    switch (step->kind) {
+    case LogLine::CopyFile:
+        step->label = kDeletingFileText;
+        step->operand = operand;
+        step->target = operand;
+        step->action = RemovalAction::Delete;
+        break;
+    case LogLine::CreateFolder:
+        step->label = kRemovingDirectoryText;
+        step->operand = operand;
+        step->target = IsFullLogPath(operand) ? operand
+                                              : BelowProgramsFolder(operand, readProgramsFolder, step);
+        if (step->target)
+            step->action = RemovalAction::RemoveDir;
+        break;
+    case LogLine::CreateObject:
+        step->label = kDeletingObjectText;
+        step->operand = operand;
+        step->target = BelowProgramsFolder(operand, readProgramsFolder, step);
+        if (step->target)
+            step->action = RemovalAction::Delete;
+        break;
+    case LogLine::CreateKey:
+        step->target = operand;
+        step->action = RemovalAction::DeleteKey;
+        break;
+    case LogLine::Rename:
+        // The whole line is split, keyword included: its paths are the
+        // second and fourth pieces.
+        if (SplitRenameLine(line, step->earlierPath, step->backupPath, kLogLineSize)) {
+            step->target = step->earlierPath;
+            step->source = step->backupPath;
+            step->action = RemovalAction::MoveBack;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+int CarryOutRemovalStep(const RemovalStep& step)
+{
+    switch (step.action) {
+    case RemovalAction::Delete:
+        return PlatDeleteFile(step.target);
+    case RemovalAction::RemoveDir:
+        return PlatRemoveDirectory(step.target);
+    case RemovalAction::DeleteKey:
+        return PlatDeleteKey(step.target);
+    case RemovalAction::MoveBack:
+        return PlatMoveFile(step.source, step.target);
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,58 @@
+// What one install-log line makes the uninstaller do: the two texts of the
+// progress window and the one action. Deciding that needs no window, so it
+// is kept apart from the application class and runs on the host as well.
+#pragma once
+
+#include "engine/InstallLog.h"
+
+// Named apart from the Win32 calls: <windows.h> (through InstallLog.h) maps
+// DeleteFile, RemoveDirectory and MoveFile to their "A" forms.
+enum class RemovalAction : int
+{
+    None,           // the line is passed over, or its target cannot be named
+    Delete,         // delete the file `target`
+    RemoveDir,      // remove the directory `target` (only an empty one goes)
+    DeleteKey,      // delete the key `target` below HKEY_LOCAL_MACHINE
+    MoveBack        // move the file `source` (the backup) to `target`
+};
+
+// The Programs folder and every path built from it fit this buffer.
+const int kProgramsPathSize = 260;
+
+// Reads the Programs folder into buffer (size bytes); 0 when there is none.
+typedef int (*ProgramsFolderReader)(char* buffer, int size);
+
+extern const char kDeletingFileText[];        // "Deleting file:"
+extern const char kRemovingDirectoryText[];   // "Removing directory:"
+extern const char kDeletingObjectText[];      // "Deleting object:"
+
+// One line's step. `target` and `source` point into the line or into this
+// object's own buffers, so a step is used where it was prepared.
+struct RemovalStep
+{
+    LogLine kind = LogLine::Other;
+    RemovalAction action = RemovalAction::None;
+    const char* label = 0;      // first progress line; null leaves it unchanged
+    const char* operand = 0;    // second progress line; null leaves it unchanged
+    const char* target = 0;
+    const char* source = 0;
+    char programsPath[kProgramsPathSize];
+    char earlierPath[kLogLineSize];
+    char backupPath[kLogLineSize];
+
+    RemovalStep() = default;
+    RemovalStep(const RemovalStep&) = delete;
+    RemovalStep& operator=(const RemovalStep&) = delete;
+};
+
+// Decides the step for one log line (cut at its line end). The Programs
+// folder is read, through readProgramsFolder, only for a line that names
+// something below it, and afresh for each such line. A line whose target
+// cannot be named (no Programs folder, a built path longer than 259
+// characters, a Rename line without both of its paths) keeps its texts but
+// gets no action.
+void PrepareRemovalStep(const char* line, ProgramsFolderReader readProgramsFolder, RemovalStep* step);
+
+// Carries out the step's action through the platform layer. The result is
+// the platform's (nonzero on success); the uninstaller goes on either way.
+int CarryOutRemovalStep(const RemovalStep& step);
