@@ -14,6 +14,10 @@ int PlatCreateDirectory(const char* path);            // CreateDirectoryA(path, 
 int PlatRemoveDirectory(const char* path);            // RemoveDirectoryA
 int PlatDeleteFile(const char* path);                 // DeleteFileA
 int PlatMoveFile(const char* from, const char* to);   // MoveFileA
+// fopen; the host turns '\' into '/' first.
+FILE* PlatOpenFile(const char* path, const char* mode);
+// 1 when path names an existing directory (GetFileAttributesA).
+int PlatIsDirectory(const char* path);
 // Last-write time of an open stream as a local MS-DOS date and time.
 int PlatGetFileDosTime(FILE* stream, uint16_t* date, uint16_t* time);
 // Sets last-write and last-access time of an open stream (flushes it first).

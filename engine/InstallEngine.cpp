@@ -1,0 +1,455 @@
+// The installation: file extraction, the uninstaller and its registry entry,
+// program objects and the install log.
+#include "engine/InstallEngine.h"
+
+#include <stdio.h>
+#include <string.h>
+#include <zlib.h>
+
+#include "engine/BuildPath.h"
+#include "engine/InstallProgress.h"
+#include "engine/Platform.h"
+#include "engine/ProgramObject.h"
+
+namespace {
+
+// File rows, expanded object strings, registry paths and values.
+const int kRowSize = 256;
+// A backup name is the target (at most 253 characters) cut and given ".bak".
+const int kBackupSize = 264;
+const int kChunkSize = 512;
+const int kStoredChunkSize = 2048;
+const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+uint32_t GetU32(const unsigned char* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint16_t GetU16(const unsigned char* p)
+{
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+// Copies text into a kRowSize buffer and expands its macros; 0 when the text
+// or its expansion does not fit.
+int ExpandInto(CProjectRecord& record, char* buffer, const char* text)
+{
+    const size_t length = strlen(text);
+    if (length + 1 > static_cast<size_t>(kRowSize))
+        return 0;
+    memcpy(buffer, text, length + 1);
+    return record.ReplaceMacro(buffer, kRowSize);
+}
+
+// snprintf into a kRowSize buffer; 0 when the result does not fit.
+int FormatRow(char* buffer, const char* format, const char* a, const char* b = "")
+{
+    const int n = snprintf(buffer, kRowSize, format, a, b);
+    return n >= 0 && n < kRowSize;
+}
+
+// The path from character 2 of a file row.
+const char* RowPath(const char* row)
+{
+    return row[0] != 0 && row[1] != 0 ? row + 2 : "";
+}
+
+// The backup name of mode '3': the target cut at the first '.' of its file
+// name part, then ".bak". backup holds kBackupSize bytes; the caller has
+// bounded the target.
+void MakeBackupName(const char* target, char* backup)
+{
+    const size_t length = strlen(target);
+    size_t nameStart = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (target[i] == '\\' || target[i] == '/')
+            nameStart = i + 1;
+    }
+    const char* dot = strchr(target + nameStart, '.');
+    const size_t keep = dot ? static_cast<size_t>(dot - target) : length;
+    memcpy(backup, target, keep);
+    memcpy(backup + keep, ".bak", 5);
+}
+
+// Sign of (date, time) of the existing file against the entry's: dates
+// first, then times, both as unsigned 16-bit numbers.
+int CompareStamps(uint16_t oldDate, uint16_t oldTime, uint16_t date, uint16_t time)
+{
+    if (oldDate != date)
+        return oldDate > date ? 1 : -1;
+    if (oldTime != time)
+        return oldTime > time ? 1 : -1;
+    return 0;
+}
+
+void Pause(int milliseconds)
+{
+    if (milliseconds > 0)
+        PlatSleep(milliseconds);
+}
+
+}  // namespace
+
+CInstallEngine::CInstallEngine()
+{
+}
+
+CInstallEngine::~CInstallEngine()
+{
+}
+
+int CInstallEngine::GetFailureCount() const
+{
+    return m_failures.GetSize();
+}
+
+void CInstallEngine::AddLine(LogLine kind, const char* a, const char* b)
+{
+    AddLogLine(m_logLines, kind, a, b);
+}
+
+void CInstallEngine::AddFailure(const char* what)
+{
+    m_failures.Add(what);
+}
+
+int CInstallEngine::ReadBodyHeader(unsigned char* header, int headerSize, long* end)
+{
+    memset(header, 0, static_cast<size_t>(headerSize));
+    *end = m_packageEnd;
+    if (!m_package)
+        return 0;
+    const long start = ftell(m_package);
+    if (start < 0 || start > m_packageEnd || m_packageEnd - start < headerSize)
+        return 0;
+    if (fread(header, 1, static_cast<size_t>(headerSize), m_package) != static_cast<size_t>(headerSize))
+        return 0;
+    const uint32_t length = GetU32(header);
+    const unsigned long room = static_cast<unsigned long>(m_packageEnd - start - headerSize);
+    if (length > room)
+        return 0;
+    *end = start + headerSize + static_cast<long>(length);
+    return 1;
+}
+
+void CInstallEngine::SeekForward(long position)
+{
+    if (!m_package)
+        return;
+    const long here = ftell(m_package);
+    if (here >= 0 && position > here)
+        fseek(m_package, position, SEEK_SET);
+}
+
+void CInstallEngine::SkipBody(int headerSize)
+{
+    unsigned char header[8];
+    long end;
+    ReadBodyHeader(header, headerSize, &end);
+    SeekForward(end);
+}
+
+int CInstallEngine::CopyCompressedFile(char* row)
+{
+    unsigned char header[8];
+    long end;
+    const int whole = ReadBodyHeader(header, 8, &end);
+    const uint32_t length = GetU32(header);
+    const uint16_t date = GetU16(header + 4);
+    const uint16_t time = GetU16(header + 6);
+
+    const size_t rowLength = strlen(row);
+    char* target = rowLength >= 2 ? row + 2 : row + rowLength;
+    const char mode = rowLength >= 2 ? row[1] : '0';
+
+    // A body that runs past the package, or a row longer than the run's row
+    // buffer, is refused before anything on disk is touched.
+    if (!whole || rowLength < 2 || rowLength + 1 > static_cast<size_t>(kRowSize)) {
+        SeekForward(end);
+        AddFailure(target);
+        return 0;
+    }
+
+    // The existing file, unless mode '0' overwrites it unseen.
+    int present = 0;
+    uint16_t oldDate = 0, oldTime = 0;
+    if (mode != '0') {
+        FILE* probe = PlatOpenFile(target, "rb");
+        if (probe) {
+            present = 1;
+            // A time that cannot be read counts as the oldest.
+            if (!PlatGetFileDosTime(probe, &oldDate, &oldTime))
+                oldDate = oldTime = 0;
+            fclose(probe);
+        }
+    }
+
+    int replacing = 0;
+    int renamed = 0;
+    int renameLine = -1;
+    char backup[kBackupSize];
+    if (present) {
+        const int order = CompareStamps(oldDate, oldTime, date, time);
+        if ((mode == '1' && order >= 0) || (mode == '2' && order > 0)) {
+            SeekForward(end);
+            return 1;
+        }
+        if (mode == '1' || mode == '2')
+            replacing = 1;
+        if (mode == '3') {
+            MakeBackupName(target, backup);
+            // Without its Rename line the uninstaller could not give the file
+            // its name back, so such a row is not installed.
+            const size_t lineLength = strlen("Rename \"\" \"\"") + strlen(target) + strlen(backup);
+            if (lineLength + 1 > static_cast<size_t>(kLogLineSize)) {
+                SeekForward(end);
+                AddFailure(target);
+                return 0;
+            }
+            PlatDeleteFile(backup);
+            renamed = PlatMoveFile(target, backup);
+            AddLine(LogLine::Rename, target, backup);
+            renameLine = m_logLines.GetUpperBound();
+        }
+    }
+
+    BuildPath(target);
+    FILE* file = PlatOpenFile(target, "wb");
+    int failed = file ? 0 : 1;
+    if (file) {
+        z_stream z;
+        memset(&z, 0, sizeof z);
+        if (inflateInit_(&z, "1.1.2", static_cast<int>(sizeof z)) != Z_OK) {
+            failed = 1;
+        } else {
+            unsigned char input[kChunkSize];
+            unsigned char output[kChunkSize];
+            uint32_t left = length;
+            int ended = 0;
+            while (left > 0 && !failed && !ended) {
+                const uInt chunk = left < static_cast<uint32_t>(kChunkSize) ? left : kChunkSize;
+                if (fread(input, 1, chunk, m_package) != chunk) {
+                    failed = 1;
+                    break;
+                }
+                left -= chunk;
+                z.next_in = input;
+                z.avail_in = chunk;
+                for (;;) {
+                    z.next_out = output;
+                    z.avail_out = kChunkSize;
+                    const uInt inputBefore = z.avail_in;
+                    const int result = inflate(&z, Z_FULL_FLUSH);
+                    const size_t produced = kChunkSize - z.avail_out;
+                    if (produced > 0 && fwrite(output, 1, produced, file) != produced) {
+                        failed = 1;
+                        break;
+                    }
+                    if (result == Z_STREAM_END) {
+                        ended = 1;
+                        break;
+                    }
+                    // A damaged stream, or one that moves no more: the next
+                    // chunk (if any) decides, or the body ends incomplete.
+                    if (result != Z_OK && result != Z_BUF_ERROR) {
+                        failed = 1;
+                        break;
+                    }
+                    if (produced == 0 && z.avail_in == inputBefore)
+                        break;
+                    if (z.avail_in == 0 && z.avail_out > 0)
+                        break;
+                }
+            }
+            // An empty body makes an empty file. Otherwise the stream must end
+            // exactly with the body's last byte.
+            if (length > 0 && !failed && (!ended || z.avail_in > 0 || left > 0))
+                failed = 1;
+            inflateEnd(&z);
+        }
+
+        if (!failed) {
+            if (fflush(file) != 0)
+                failed = 1;
+            else
+                PlatSetFileDosTime(file, date, time);
+        }
+        if (fclose(file) != 0)
+            failed = 1;
+        if (failed)
+            PlatDeleteFile(target);
+    }
+    SeekForward(end);
+
+    if (failed) {
+        AddFailure(target);
+        // The earlier file gets its name back. Its lines go too: read by the
+        // uninstaller, CopyFile would delete that very file.
+        if (renamed && PlatMoveFile(backup, target)) {
+            m_logLines.RemoveAt(renameLine);
+            return 0;
+        }
+    }
+    if (!replacing)
+        AddLine(LogLine::CopyFile, target);
+    return failed ? 0 : 1;
+}
+
+int CInstallEngine::CopyFileA(char* path)
+{
+    unsigned char header[4];
+    long end;
+    if (!ReadBodyHeader(header, 4, &end)) {
+        SeekForward(end);
+        AddFailure(path);
+        return 0;
+    }
+    uint32_t left = GetU32(header);
+
+    BuildPath(path);
+    FILE* file = PlatOpenFile(path, "wb");
+    if (!file) {
+        SeekForward(end);
+        AddFailure(path);
+        return 0;
+    }
+    int failed = 0;
+    char buffer[kStoredChunkSize];
+    while (left > 0) {
+        const size_t chunk = left < static_cast<uint32_t>(kStoredChunkSize) ? left : kStoredChunkSize;
+        if (fread(buffer, 1, chunk, m_package) != chunk || fwrite(buffer, 1, chunk, file) != chunk) {
+            failed = 1;
+            break;
+        }
+        left -= static_cast<uint32_t>(chunk);
+    }
+    if (fclose(file) != 0)
+        failed = 1;
+    SeekForward(end);
+    if (failed) {
+        PlatDeleteFile(path);
+        AddFailure(path);
+        return 0;
+    }
+    return 1;
+}
+
+void CInstallEngine::RunInstallation(const char* destination, CInstallProgress* progress, int pauseMs)
+{
+    CInstallProgress noWindow;
+    CInstallProgress& window = progress ? *progress : noWindow;
+
+    if (!m_runEntryEarly.IsEmpty())
+        AddLine(LogLine::Run, m_runEntryEarly);
+
+    if (destination) {
+        char directory[kRowSize];
+        size_t n = strlen(destination);
+        if (n > static_cast<size_t>(kRowSize - 1))
+            n = kRowSize - 1;
+        memcpy(directory, destination, n);
+        directory[n] = 0;
+        m_destDir = directory;
+    }
+
+    const int rows = m_files.GetSize();
+    window.SetPosition(0, rows + 1);
+    AddLine(LogLine::CreateFolder, m_destDir);
+    window.SetText(0, "Copying file:");
+
+    for (int i = 0; i < rows; ++i) {
+        window.SetPosition(i, rows + 1);
+        window.SetPosition(i + 1, rows + 1);
+        char row[kRowSize];
+        if (!ExpandInto(*this, row, m_files[i])) {
+            // Not installed; a file row's body must still go by.
+            if (m_files[i].GetAt(0) == '0')
+                SkipBody(8);
+            AddFailure(RowPath(m_files[i]));
+        } else if (row[0] == '0') {
+            window.SetText(1, RowPath(row));
+            CopyCompressedFile(row);
+        } else if (row[0] == '1') {
+            AddLine(LogLine::CreateFolder, RowPath(row));
+        }
+        Pause(pauseMs);
+    }
+
+    if (m_installUninstaller == 1) {
+        char path[kRowSize];
+        if (FormatRow(path, "%s\\ZAPREM.EXE", m_windowsDir)) {
+            CopyFileA(path);
+        } else {
+            SkipBody(4);
+            AddFailure("ZAPREM.EXE");
+        }
+
+        PlatCloseKey(PlatCreateKey(kUninstallKey));
+        char key[kRowSize];
+        if (!FormatRow(key, "%s\\%s", kUninstallKey, m_product)) {
+            AddFailure(m_product);
+        } else {
+            PlatKey productKey = PlatCreateKey(key);
+            AddLine(LogLine::CreateKey, key);
+            int registered = productKey != 0;
+            char value[kRowSize];
+            if (FormatRow(value, "%s %s", m_product, m_version))
+                registered &= PlatSetStringValue(productKey, "DisplayName", value);
+            else
+                registered = 0;
+            if (FormatRow(value, "%s\\zaprem.exe %s\\install.log", m_windowsDir, m_destDir))
+                registered &= PlatSetStringValue(productKey, "UninstallString", value);
+            else
+                registered = 0;
+            PlatCloseKey(productKey);
+            if (!registered)
+                AddFailure(key);
+        }
+    }
+
+    window.SetPosition(rows, rows + 1);
+    window.SetPosition(rows + 1, rows + 1);
+    window.SetText(0, "Creating program objects...");
+    window.SetText(1, "");
+
+    // The six lists always have the same length; the shortest bounds the walk.
+    int objects = m_objectClasses.GetSize();
+    const CStringArray* lists[] = {&m_objectTitles, &m_objectIds, &m_objectLocations, &m_objectWorkDirs,
+                                   &m_objectPaths};
+    for (const CStringArray* list : lists) {
+        if (list->GetSize() < objects)
+            objects = list->GetSize();
+    }
+    for (int i = 0; i < objects; ++i) {
+        const char* cls = m_objectClasses[i];
+        const char* title = m_objectTitles[i];
+        const char* location = m_objectLocations[i];
+        char path[kRowSize], arguments[kRowSize], workDir[kRowSize];
+        if (!ExpandInto(*this, path, m_objectPaths[i]) || !ExpandInto(*this, arguments, m_objectIds[i]) ||
+            !ExpandInto(*this, workDir, m_objectWorkDirs[i])) {
+            AddFailure(title);
+            continue;
+        }
+        const int made = CreateProgramObject(cls, title, path, arguments, workDir, location);
+        if (IsFolderClass(cls))
+            AddLine(LogLine::CreateFolder, title);
+        else
+            AddLine(LogLine::CreateObject, location, title);
+        if (!made)
+            AddFailure(title);
+    }
+
+    if (!m_runEntryLate.IsEmpty())
+        AddLine(LogLine::Run, m_runEntryLate);
+    AddLine(LogLine::Application, m_product, m_version);
+
+    if (!WriteInstallLog(m_destDir, m_logLines)) {
+        char log[kRowSize];
+        FormatRow(log, "%s\\install.log", m_destDir);
+        AddFailure(log);
+    }
+    Pause(pauseMs);
+    window.End();
+}

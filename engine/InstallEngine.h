@@ -1,0 +1,56 @@
+// The installation engine: the project record together with what the
+// installation does with it (file bodies, the uninstaller and its registry
+// entry, the program objects) and the install-log lines collected meanwhile.
+// The wizard holds one and runs it behind its progress dialog.
+#pragma once
+
+#include <stdint.h>
+
+#include "engine/InstallLog.h"
+#include "framework/String.h"
+#include "framework/StringArray.h"
+#include "package/ProjectRecord.h"
+
+class CInstallProgress;
+
+class CInstallEngine : public CProjectRecord
+{
+public:
+    CInstallEngine();
+    virtual ~CInstallEngine();
+
+// Operations
+    // Reads the next compressed body and applies it, under the row's overwrite
+    // mode, to the target of an expanded file row (kind, mode, path). The body
+    // is always consumed to its end. Returns 1 when the target was written or
+    // the mode skipped it; 0 when the row was refused or the file could not be
+    // written (a partly written file is removed, a file mode '3' had renamed
+    // gets its name back), and the target is recorded in m_failures.
+    int CopyCompressedFile(char* row);
+    // Reads the next stored body into the file path. No log line, no file
+    // time. Returns 1 when the whole file was written, else 0 (recorded; a
+    // partly written file is removed).
+    int CopyFileA(char* path);
+    // The whole installation into destination (at most 255 characters; null
+    // keeps m_destDir): file rows, uninstaller and its registry entry, program
+    // objects and the install log. progress may be null; pauseMs is the pause
+    // after each file row and at the end (none when 0).
+    void RunInstallation(const char* destination, CInstallProgress* progress, int pauseMs);
+
+// Failures
+    int GetFailureCount() const;
+
+    CStringArray m_logLines;    // in the order of the actions; the file holds them reversed
+    CStringArray m_failures;    // what could not be written or was refused, one text each
+
+private:
+    // Reads a body's header (its 4-byte length first) at the read position.
+    // Returns 1 when header and content lie within the package, with *end just
+    // behind the content; else 0 and *end is the end of the package.
+    int ReadBodyHeader(unsigned char* header, int headerSize, long* end);
+    // Moves the read position forward to position (never back).
+    void SeekForward(long position);
+    void SkipBody(int headerSize);
+    void AddLine(LogLine kind, const char* a, const char* b = 0);
+    void AddFailure(const char* what);
+};

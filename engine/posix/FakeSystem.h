@@ -1,0 +1,58 @@
+// What the host platform layer keeps in place of the system: the directories
+// it reports, an in-memory registry below HKEY_LOCAL_MACHINE, the shell links
+// it made and the pauses it was asked for. Host tests set it up and inspect
+// it through this header; the installer never sees it.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fake {
+
+struct ShellLink
+{
+    std::string target;
+    std::string arguments;
+    std::string description;
+    std::string workDir;
+    bool hasIcon = false;
+    std::string iconPath;
+    std::string linkPath;       // as the engine gave it ('\' separators)
+};
+
+// Back to the start: Windows directory "C:\WINDOWS", system directory
+// "C:\WINDOWS\SYSTEM", program files "C:\Program Files", Programs folder
+// "C:\Programs"; empty registry, no links, no pauses, no write limits.
+void Reset();
+
+// A null text makes the call that reports it fail.
+void SetWindowsDirectory(const char* path);
+void SetSystemDirectory(const char* path);
+void SetProgramFilesDir(const char* path);
+void SetProgramsFolder(const char* path);
+
+// Key path below HKEY_LOCAL_MACHINE (as given, exact case) -> value name -> text.
+using Key = std::map<std::string, std::string>;
+std::map<std::string, Key>& Registry();
+// Every PlatCreateKey call, in order, and the keys not closed yet.
+std::vector<std::string>& CreatedKeys();
+int OpenKeyCount();
+// PlatCreateKey of this key path fails.
+void FailKeyCreation(const std::string& subkey);
+
+// Links in the order they were saved. A saved link is also a small real file
+// at its (translated) path, so that a missing folder makes the save fail.
+std::vector<ShellLink>& ShellLinks();
+
+// Milliseconds of every PlatSleep call, in order; nothing really sleeps.
+std::vector<int>& Sleeps();
+
+// Streams that PlatOpenFile opens for writing on this path (engine form,
+// '\' separators) accept `bytes` bytes and then fail every write.
+void SetWriteLimit(const std::string& path, long bytes);
+
+// The local form of an engine path: '\' becomes '/'.
+std::string LocalPath(const std::string& path);
+
+}  // namespace fake

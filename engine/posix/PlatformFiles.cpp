@@ -1,0 +1,175 @@
+// Files and file times on the host. Engine paths use '\'; the local file
+// system gets '/' instead. File times are MS-DOS stamps in local time, as
+// on Win32.
+#include "engine/Platform.h"
+#include "engine/posix/FakeSystem.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <map>
+
+namespace fake {
+
+std::string LocalPath(const std::string& path)
+{
+    std::string local = path;
+    for (char& c : local) {
+        if (c == '\\')
+            c = '/';
+    }
+    return local;
+}
+
+namespace {
+
+std::map<std::string, long>& WriteLimits()
+{
+    static std::map<std::string, long> limits;
+    return limits;
+}
+
+// A stream that passes `left` bytes to the real file, then reports a full disk.
+struct LimitedFile
+{
+    FILE* file;
+    long left;
+};
+
+ssize_t LimitedWrite(void* cookie, const char* data, size_t size)
+{
+    LimitedFile* limited = static_cast<LimitedFile*>(cookie);
+    if (limited->left <= 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const size_t n = size < static_cast<size_t>(limited->left) ? size : static_cast<size_t>(limited->left);
+    const size_t written = fwrite(data, 1, n, limited->file);
+    limited->left -= static_cast<long>(written);
+    return static_cast<ssize_t>(written);
+}
+
+int LimitedClose(void* cookie)
+{
+    LimitedFile* limited = static_cast<LimitedFile*>(cookie);
+    const int result = fclose(limited->file);
+    delete limited;
+    return result;
+}
+
+}  // namespace
+
+void SetWriteLimit(const std::string& path, long bytes)
+{
+    WriteLimits()[path] = bytes;
+}
+
+void ResetFiles()
+{
+    WriteLimits().clear();
+}
+
+}  // namespace fake
+
+int PlatDeleteFile(const char* path)
+{
+    return unlink(fake::LocalPath(path).c_str()) == 0 ? 1 : 0;
+}
+
+int PlatMoveFile(const char* from, const char* to)
+{
+    // MoveFileA does not replace an existing file.
+    const std::string target = fake::LocalPath(to);
+    struct stat st;
+    if (lstat(target.c_str(), &st) == 0)
+        return 0;
+    return rename(fake::LocalPath(from).c_str(), target.c_str()) == 0 ? 1 : 0;
+}
+
+FILE* PlatOpenFile(const char* path, const char* mode)
+{
+    const std::string local = fake::LocalPath(path);
+    FILE* file = fopen(local.c_str(), mode);
+    if (!file)
+        return file;
+    // Win32 cannot open a directory as a file stream; glibc can for reading.
+    struct stat st;
+    if (fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+        fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    if (!strchr(mode, 'w'))
+        return file;
+    auto limit = fake::WriteLimits().find(path);
+    if (limit == fake::WriteLimits().end())
+        return file;
+    cookie_io_functions_t functions = {};
+    functions.write = fake::LimitedWrite;
+    functions.close = fake::LimitedClose;
+    fake::LimitedFile* limited = new fake::LimitedFile{file, limit->second};
+    FILE* stream = fopencookie(limited, mode, functions);
+    if (!stream) {
+        fclose(file);
+        delete limited;
+    }
+    return stream;
+}
+
+int PlatIsDirectory(const char* path)
+{
+    struct stat st;
+    return stat(fake::LocalPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
+int PlatGetFileDosTime(FILE* stream, uint16_t* date, uint16_t* time)
+{
+    struct stat st;
+    const int fd = fileno(stream);
+    if (fd < 0 || fstat(fd, &st) != 0)
+        return 0;
+    struct tm local;
+    if (!localtime_r(&st.st_mtime, &local))
+        return 0;
+    const int year = local.tm_year + 1900;
+    // FileTimeToDosDateTime knows only 1980 to 2107.
+    if (year < 1980 || year > 2107)
+        return 0;
+    *date = static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    *time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+    return 1;
+}
+
+int PlatSetFileDosTime(FILE* stream, uint16_t date, uint16_t time)
+{
+    if (fflush(stream) != 0)
+        return 0;
+    const int fd = fileno(stream);
+    if (fd < 0)
+        return 0;
+    struct tm local = {};
+    local.tm_year = (date >> 9) + 80;
+    local.tm_mon = ((date >> 5) & 15) - 1;
+    local.tm_mday = date & 31;
+    local.tm_hour = time >> 11;
+    local.tm_min = (time >> 5) & 63;
+    local.tm_sec = (time & 31) * 2;
+    local.tm_isdst = -1;
+    // DosDateTimeToFileTime refuses fields out of range.
+    if (local.tm_mon < 0 || local.tm_mon > 11 || local.tm_mday < 1 || local.tm_hour > 23 || local.tm_min > 59 ||
+        local.tm_sec > 59)
+        return 0;
+    const time_t stamp = mktime(&local);
+    if (stamp == static_cast<time_t>(-1))
+        return 0;
+    struct timespec times[2];
+    times[0].tv_sec = stamp;
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    return futimens(fd, times) == 0 ? 1 : 0;
+}

@@ -1,0 +1,170 @@
+// System directories, registry, shell links and Sleep on the host, kept in
+// memory (see FakeSystem.h).
+#include "engine/Platform.h"
+#include "engine/posix/FakeSystem.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <set>
+
+namespace fake {
+
+void ResetFiles();   // PlatformFiles.cpp
+
+namespace {
+
+struct State
+{
+    bool hasWindows = true, hasSystem = true, hasProgramFiles = true, hasPrograms = true;
+    std::string windows = "C:\\WINDOWS";
+    std::string system = "C:\\WINDOWS\\SYSTEM";
+    std::string programFiles = "C:\\Program Files";
+    std::string programs = "C:\\Programs";
+    std::map<std::string, Key> registry;
+    std::vector<std::string> createdKeys;
+    std::set<std::string> failingKeys;
+    int openKeys = 0;
+    std::vector<ShellLink> links;
+    std::vector<int> sleeps;
+};
+
+State& TheState()
+{
+    static State state;
+    return state;
+}
+
+// An open key: the path it names.
+struct OpenKey
+{
+    std::string path;
+};
+
+void SetText(bool* has, std::string* text, const char* value)
+{
+    *has = value != nullptr;
+    *text = value ? value : "";
+}
+
+int CopyOut(bool has, const std::string& text, char* buffer, int size)
+{
+    if (!has || size <= 0 || text.size() + 1 > static_cast<size_t>(size))
+        return 0;
+    memcpy(buffer, text.c_str(), text.size() + 1);
+    return 1;
+}
+
+}  // namespace
+
+void Reset()
+{
+    TheState() = State();
+    ResetFiles();
+}
+
+void SetWindowsDirectory(const char* path) { SetText(&TheState().hasWindows, &TheState().windows, path); }
+void SetSystemDirectory(const char* path) { SetText(&TheState().hasSystem, &TheState().system, path); }
+void SetProgramFilesDir(const char* path) { SetText(&TheState().hasProgramFiles, &TheState().programFiles, path); }
+void SetProgramsFolder(const char* path) { SetText(&TheState().hasPrograms, &TheState().programs, path); }
+
+std::map<std::string, Key>& Registry() { return TheState().registry; }
+std::vector<std::string>& CreatedKeys() { return TheState().createdKeys; }
+int OpenKeyCount() { return TheState().openKeys; }
+void FailKeyCreation(const std::string& subkey) { TheState().failingKeys.insert(subkey); }
+std::vector<ShellLink>& ShellLinks() { return TheState().links; }
+std::vector<int>& Sleeps() { return TheState().sleeps; }
+
+}  // namespace fake
+
+using fake::TheState;
+
+int PlatGetWindowsDirectory(char* buffer, int size)
+{
+    return fake::CopyOut(TheState().hasWindows, TheState().windows, buffer, size);
+}
+
+int PlatGetSystemDirectory(char* buffer, int size)
+{
+    return fake::CopyOut(TheState().hasSystem, TheState().system, buffer, size);
+}
+
+int PlatGetProgramFilesDir(char* buffer, int size)
+{
+    return fake::CopyOut(TheState().hasProgramFiles, TheState().programFiles, buffer, size);
+}
+
+int PlatGetProgramsFolder(char* buffer, int size)
+{
+    return fake::CopyOut(TheState().hasPrograms, TheState().programs, buffer, size);
+}
+
+PlatKey PlatCreateKey(const char* subkey)
+{
+    fake::State& state = TheState();
+    state.createdKeys.push_back(subkey);
+    if (state.failingKeys.count(subkey))
+        return nullptr;
+    state.registry[subkey];   // created, or opened when it exists
+    ++state.openKeys;
+    return new fake::OpenKey{subkey};
+}
+
+int PlatSetStringValue(PlatKey key, const char* name, const char* value)
+{
+    if (!key)
+        return 0;
+    const fake::OpenKey* open = static_cast<const fake::OpenKey*>(key);
+    TheState().registry[open->path][name] = value;
+    return 1;
+}
+
+void PlatCloseKey(PlatKey key)
+{
+    if (!key)
+        return;
+    delete static_cast<fake::OpenKey*>(key);
+    --TheState().openKeys;
+}
+
+int PlatDeleteKey(const char* subkey)
+{
+    // RegDeleteKeyA refuses a key that has subkeys.
+    std::map<std::string, fake::Key>& registry = TheState().registry;
+    auto found = registry.find(subkey);
+    if (found == registry.end())
+        return 0;
+    const std::string prefix = std::string(subkey) + "\\";
+    for (const auto& entry : registry) {
+        if (entry.first.compare(0, prefix.size(), prefix) == 0)
+            return 0;
+    }
+    registry.erase(found);
+    return 1;
+}
+
+int PlatCreateShellLink(const char* target, const char* arguments, const char* description,
+                        const char* workDir, const char* iconPath, const char* linkPath)
+{
+    FILE* file = fopen(fake::LocalPath(linkPath).c_str(), "wb");
+    if (!file)
+        return 0;
+    fprintf(file, "%s\n%s\n%s\n%s\n%s\n", target, arguments, description, workDir, iconPath ? iconPath : "");
+    if (fclose(file) != 0)
+        return 0;
+    fake::ShellLink link;
+    link.target = target;
+    link.arguments = arguments;
+    link.description = description;
+    link.workDir = workDir;
+    link.hasIcon = iconPath != nullptr;
+    link.iconPath = iconPath ? iconPath : "";
+    link.linkPath = linkPath;
+    TheState().links.push_back(link);
+    return 1;
+}
+
+void PlatSleep(int milliseconds)
+{
+    TheState().sleeps.push_back(milliseconds);
+}

@@ -1,0 +1,62 @@
+// Files and file times on Win32.
+#include "engine/Platform.h"
+
+#include <windows.h>
+#include <io.h>
+
+namespace {
+
+HANDLE StreamHandle(FILE* stream)
+{
+    return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+}
+
+}  // namespace
+
+int PlatDeleteFile(const char* path)
+{
+    return DeleteFileA(path) ? 1 : 0;
+}
+
+int PlatMoveFile(const char* from, const char* to)
+{
+    return MoveFileA(from, to) ? 1 : 0;
+}
+
+FILE* PlatOpenFile(const char* path, const char* mode)
+{
+    return fopen(path, mode);
+}
+
+int PlatIsDirectory(const char* path)
+{
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+}
+
+int PlatGetFileDosTime(FILE* stream, uint16_t* date, uint16_t* time)
+{
+    FILETIME written, local;
+    WORD dosDate, dosTime;
+    const HANDLE handle = StreamHandle(stream);
+    if (handle == INVALID_HANDLE_VALUE || !GetFileTime(handle, NULL, NULL, &written) ||
+        !FileTimeToLocalFileTime(&written, &local) || !FileTimeToDosDateTime(&local, &dosDate, &dosTime))
+        return 0;
+    *date = dosDate;
+    *time = dosTime;
+    return 1;
+}
+
+int PlatSetFileDosTime(FILE* stream, uint16_t date, uint16_t time)
+{
+    // Bytes still in the stream's buffer would be written on close and move
+    // the last-write time again.
+    if (fflush(stream) != 0)
+        return 0;
+    FILETIME local, universal;
+    const HANDLE handle = StreamHandle(stream);
+    if (handle == INVALID_HANDLE_VALUE || !DosDateTimeToFileTime(date, time, &local) ||
+        !LocalFileTimeToFileTime(&local, &universal))
+        return 0;
+    return SetFileTime(handle, NULL, &universal, &universal) ? 1 : 0;
+}

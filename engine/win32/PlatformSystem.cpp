@@ -1,0 +1,102 @@
+// System directories, the registry and Sleep on Win32.
+#include "engine/Platform.h"
+
+#include <windows.h>
+#include <string.h>
+
+namespace {
+
+// The largest registry text we ever ask for (the Programs folder, 260 bytes).
+const int kValueLimit = 512;
+
+// Reads a string value into buffer (size bytes). 0 when the key or value is
+// missing, is not a text, or does not fit with its zero byte.
+int QueryStringValue(HKEY root, const char* subkey, const char* name, char* buffer, int size)
+{
+    if (size <= 0)
+        return 0;
+    HKEY key;
+    if (RegOpenKeyExA(root, subkey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return 0;
+    // Read into our own buffer first: a value that does not fit must leave
+    // the caller's text as it was.
+    char value[kValueLimit + 1];
+    DWORD type = 0;
+    DWORD length = kValueLimit;
+    const LONG result = RegQueryValueExA(key, name, NULL, &type, reinterpret_cast<BYTE*>(value), &length);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ) || length > kValueLimit)
+        return 0;
+    value[length] = 0;   // a stored value need not carry its zero byte
+    const size_t textLength = strlen(value);
+    if (textLength + 1 > static_cast<size_t>(size))
+        return 0;
+    memcpy(buffer, value, textLength + 1);
+    return 1;
+}
+
+// GetWindowsDirectoryA and GetSystemDirectoryA report the needed size when
+// the buffer is too small.
+int FitsDirectory(UINT length, int size)
+{
+    return length > 0 && length < static_cast<UINT>(size) ? 1 : 0;
+}
+
+}  // namespace
+
+int PlatGetWindowsDirectory(char* buffer, int size)
+{
+    return size > 0 && FitsDirectory(GetWindowsDirectoryA(buffer, size), size);
+}
+
+int PlatGetSystemDirectory(char* buffer, int size)
+{
+    return size > 0 && FitsDirectory(GetSystemDirectoryA(buffer, size), size);
+}
+
+int PlatGetProgramFilesDir(char* buffer, int size)
+{
+    return QueryStringValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
+                            buffer, size);
+}
+
+int PlatGetProgramsFolder(char* buffer, int size)
+{
+    return QueryStringValue(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                            "Programs", buffer, size);
+}
+
+PlatKey PlatCreateKey(const char* subkey)
+{
+    HKEY key;
+    if (RegCreateKeyA(HKEY_LOCAL_MACHINE, subkey, &key) != ERROR_SUCCESS)
+        return 0;
+    return reinterpret_cast<PlatKey>(key);
+}
+
+int PlatSetStringValue(PlatKey key, const char* name, const char* value)
+{
+    if (!key)
+        return 0;
+    const DWORD size = static_cast<DWORD>(strlen(value) + 1);
+    return RegSetValueExA(reinterpret_cast<HKEY>(key), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), size) ==
+                   ERROR_SUCCESS
+               ? 1
+               : 0;
+}
+
+void PlatCloseKey(PlatKey key)
+{
+    if (key)
+        RegCloseKey(reinterpret_cast<HKEY>(key));
+}
+
+int PlatDeleteKey(const char* subkey)
+{
+    return RegDeleteKeyA(HKEY_LOCAL_MACHINE, subkey) == ERROR_SUCCESS ? 1 : 0;
+}
+
+void PlatSleep(int milliseconds)
+{
+    Sleep(static_cast<DWORD>(milliseconds));
+}
