@@ -1,0 +1,25 @@
+#include "framework/Font.h"
+#include <string.h>
+
+CFont::CFont() {}
+
+CFont::CFont(const char* faceName, int size, int bold, int italic, int underline, int strikeOut)
+{
+    LOGFONTA font;
+    memset(&font, 0, sizeof font);
+    font.lfHeight = -size;
+    font.lfWeight = bold ? 700 : 400;
+    font.lfItalic = (BYTE)italic;
+    font.lfUnderline = (BYTE)underline;
+    font.lfStrikeOut = (BYTE)strikeOut;
+    font.lfCharSet = ANSI_CHARSET;
+    font.lfOutPrecision = OUT_STROKE_PRECIS;
+    font.lfClipPrecision = CLIP_STROKE_PRECIS;
+    font.lfQuality = DRAFT_QUALITY;
+    font.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    if (faceName != nullptr)
+        lstrcpynA(font.lfFaceName, faceName, LF_FACESIZE);
+    m_handle = ::CreateFontIndirectA(&font);
+}
+
+CFont::~CFont() {}

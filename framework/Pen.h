@@ -1,0 +1,13 @@
+// CPen: a pen, owned unless it is one of a CDC's replaced-object members.
+#pragma once
+
+#include "framework/GdiObject.h"
+
+class CPen : public CGdiObject
+{
+public:
+    CPen();
+    explicit CPen(HPEN pen);            // takes the handle and owns it
+    CPen(int style, int width, COLORREF colour);
+    virtual ~CPen();
+};

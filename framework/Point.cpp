@@ -1,0 +1,3 @@
+#include "framework/Point.h"
+
+CPoint::~CPoint() {}

@@ -1,0 +1,14 @@
+# vek_win: the window framework on Win32 (application object and entry point,
+# windows and message maps, dialogs and controls, drawing objects).
+#
+# The entry point WinMain lives in the library; the linker is asked for it
+# (-u _WinMain@16) so that a program gets it without naming it. A program
+# only defines its one global CWinApp-derived object.
+add_library(vek_win STATIC
+  WinApp.cpp WinMain.cpp Wnd.cpp framewnd.cpp Dialog.cpp
+  Edit.cpp Button.cpp ListBox.cpp Static.cpp TabCtrl.cpp Menu.cpp
+  Point.cpp Rect.cpp GdiObject.cpp Bitmap.cpp Font.cpp Pen.cpp Brush.cpp
+  DC.cpp PaintDC.cpp WindowDC.cpp)
+target_compile_options(vek_win PRIVATE ${ONDRIX_DELIVERABLE_FLAGS})
+target_link_libraries(vek_win PUBLIC vek_msgmap vek_core comctl32 gdi32 user32 kernel32)
+target_link_options(vek_win INTERFACE -Wl,-u,_WinMain@16)
