@@ -8,7 +8,9 @@ add_library(vek_win STATIC
   WinApp.cpp WinMain.cpp Wnd.cpp framewnd.cpp Dialog.cpp
   Edit.cpp Button.cpp ListBox.cpp Static.cpp TabCtrl.cpp Menu.cpp
   Point.cpp Rect.cpp GdiObject.cpp Bitmap.cpp Font.cpp Pen.cpp Brush.cpp
-  DC.cpp PaintDC.cpp WindowDC.cpp)
+  DC.cpp PaintDC.cpp WindowDC.cpp New.cpp)
 target_compile_options(vek_win PRIVATE ${ONDRIX_DELIVERABLE_FLAGS})
 target_link_libraries(vek_win PUBLIC vek_msgmap vek_core comctl32 gdi32 user32 kernel32)
-target_link_options(vek_win INTERFACE -Wl,-u,_WinMain@16)
+# New.cpp: operator new as malloc (null on failure), so that programs do not
+# carry the runtime's exception machinery; asked for the same way.
+target_link_options(vek_win INTERFACE -Wl,-u,_WinMain@16 -Wl,-u,__Znwj)
