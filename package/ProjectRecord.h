@@ -22,13 +22,19 @@ public:
     // and the trailer (if any) points inside the file, else 0.
     int OpenPackage(const char* exePath);
     // Takes an already opened stream (host tests, fuzzing); the record owns it.
+    // The stream stays where it stands; m_packageEnd becomes its length.
     void AttachPackage(FILE* stream);
+    // Positions the attached stream at the package start, as OpenPackage does
+    // for the file it opened. Returns 0 when a trailer leaves no room for a
+    // record between its offset and the trailer itself.
+    int LocatePackage();
 
 // Loading
     // Reads the whole record from m_package's current position. Returns 1 when
     // it is sound: no short read, every length and count within its buffer and
     // the rest of the file, and the stored checksum equal to the running one.
-    // Returns 0 otherwise (the caller shows the "damaged" message).
+    // Returns 0 otherwise (the caller shows the "damaged" message); the file
+    // list and the six object lists are then empty.
     int LoadProject();
 
 // Macro expansion, with m_destDir, m_programFilesDir, m_windowsDir, m_systemDir.
@@ -64,4 +70,7 @@ public:
     CStringArray m_objectLocations;
     CStringArray m_objectWorkDirs;
     CStringArray m_objectPaths;
+
+private:
+    void RemoveAllRows();
 };

@@ -1,0 +1,277 @@
+// Locating the package and reading its project record.
+#include "package/ProjectRecord.h"
+
+#include <string.h>
+
+#include "engine/Macro.h"
+#include "package/Constants.h"
+#include "package/FieldReader.h"
+
+namespace {
+
+// Every string of the record is read into one buffer of this size.
+const int kWorkSize = 512;
+
+const char kObjectIdPrefix[] = "OBJECTID=";
+const int kObjectIdPrefixLength = sizeof kObjectIdPrefix - 1;
+
+// The smallest record there is: eleven ints and fifteen empty strings (a
+// length and a zero byte each), with no file, object or reserved-list entry.
+const long kSmallestRecord = 11 * 4 + 15 * 5;
+
+// Reads the fields of one record in order, folding them into the running
+// checksum, and remembers whether any of them was damaged. After damage the
+// remaining reads still stay inside their buffers; the record is refused.
+class CRecordReader
+{
+public:
+    CRecordReader(FILE* stream, long end) : m_stream(stream), m_end(end), m_crc(kRecordChecksumStart), m_damaged(0) {}
+
+    int32_t Int()
+    {
+        int32_t value = 0;
+        m_crc = ReadInt(m_stream, &value, m_crc, &m_damaged);
+        return value;
+    }
+
+    // Reads a string into buffer, which has room for size bytes.
+    char* String(char* buffer, int size)
+    {
+        m_crc = ReadString(m_stream, buffer, size, m_crc, &m_damaged);
+        return buffer;
+    }
+
+    // Reads and drops count strings.
+    void Skip(char* buffer, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            String(buffer, kWorkSize);
+    }
+
+    // Reads a count and bounds it: every entry takes at least four bytes, so
+    // a count that cannot fit in the rest of the file is damage. A negative
+    // count reads no entries.
+    int32_t Count()
+    {
+        int32_t count = Int();
+        if (m_damaged || count <= 0)
+            return 0;
+        long at = ftell(m_stream);
+        if (at < 0 || at > m_end || count > (m_end - at) / 4) {
+            m_damaged = 1;
+            return 0;
+        }
+        return count;
+    }
+
+    // The stored checksum is read without folding it.
+    int Sound()
+    {
+        int32_t stored = 0;
+        ReadInt(m_stream, &stored, 0, &m_damaged);
+        return !m_damaged && static_cast<uint32_t>(stored) == m_crc;
+    }
+
+    int Damaged() const { return m_damaged; }
+
+private:
+    FILE* m_stream;
+    long m_end;
+    uint32_t m_crc;
+    int m_damaged;
+};
+
+}  // namespace
+
+CProjectRecord::CProjectRecord()
+    : m_showReadme(0), m_showLicense(0), m_installUninstaller(0), m_askPassword(0), m_passwordCheck(0),
+      m_package(0), m_packageEnd(0)
+{
+}
+
+CProjectRecord::~CProjectRecord()
+{
+    if (m_package)
+        fclose(m_package);
+}
+
+int CProjectRecord::OpenPackage(const char* exePath)
+{
+    FILE* stream = fopen("install.1", "rb");
+    if (!stream && exePath)
+        stream = fopen(exePath, "rb");
+    if (!stream)
+        return 0;
+    AttachPackage(stream);
+    return LocatePackage();
+}
+
+void CProjectRecord::AttachPackage(FILE* stream)
+{
+    if (m_package && m_package != stream)
+        fclose(m_package);
+    m_package = stream;
+    m_packageEnd = 0;
+    if (!stream)
+        return;
+    long at = ftell(stream);
+    if (fseek(stream, 0, SEEK_END) == 0)
+        m_packageEnd = ftell(stream);
+    if (m_packageEnd < 0)
+        m_packageEnd = 0;
+    fseek(stream, at < 0 ? 0 : at, SEEK_SET);
+}
+
+int CProjectRecord::LocatePackage()
+{
+    if (!m_package || fseek(m_package, 0, SEEK_END) != 0)
+        return 0;
+    m_packageEnd = ftell(m_package);
+    if (m_packageEnd < 0 || fseek(m_package, 0, SEEK_SET) != 0) {
+        m_packageEnd = 0;
+        return 0;
+    }
+
+    long start = 0;
+    unsigned char mz[2];
+    if (fread(mz, 1, 2, m_package) == 2 && mz[0] == 'M' && mz[1] == 'Z') {
+        // An executable: the last four bytes give the package start, and a
+        // whole record must fit between it and the trailer.
+        long last = m_packageEnd - 4 - kSmallestRecord;
+        unsigned char trailer[4];
+        if (last < 0 || fseek(m_package, m_packageEnd - 4, SEEK_SET) != 0 || fread(trailer, 1, 4, m_package) != 4)
+            return 0;
+        uint32_t offset = static_cast<uint32_t>(trailer[0]) | (static_cast<uint32_t>(trailer[1]) << 8) |
+                          (static_cast<uint32_t>(trailer[2]) << 16) | (static_cast<uint32_t>(trailer[3]) << 24);
+        if (offset > static_cast<unsigned long>(last))
+            return 0;
+        start = static_cast<long>(offset);
+    }
+    return fseek(m_package, start, SEEK_SET) == 0;
+}
+
+int CProjectRecord::ReplaceMacro(char* text, int size)
+{
+    MacroValues values;
+    values.mainDir = m_destDir;
+    values.programDir = m_programFilesDir;
+    values.windowsDir = m_windowsDir;
+    values.systemDir = m_systemDir;
+    return ExpandMacros(text, size, values);
+}
+
+void CProjectRecord::RemoveAllRows()
+{
+    m_files.RemoveAll();
+    m_objectClasses.RemoveAll();
+    m_objectTitles.RemoveAll();
+    m_objectIds.RemoveAll();
+    m_objectLocations.RemoveAll();
+    m_objectWorkDirs.RemoveAll();
+    m_objectPaths.RemoveAll();
+}
+
+int CProjectRecord::LoadProject()
+{
+    RemoveAllRows();
+    if (!m_package)
+        return 0;
+
+    CRecordReader reader(m_package, m_packageEnd);
+    char buffer[kWorkSize];
+
+    reader.Int();                                   // leading value
+    m_product = reader.String(buffer, kWorkSize);
+    m_version = reader.String(buffer, kWorkSize);
+    m_company = reader.String(buffer, kWorkSize);
+    m_copyright = reader.String(buffer, kWorkSize);
+    m_showReadme = reader.Int();
+    reader.Skip(buffer, 1);                         // readme source
+    m_showLicense = reader.Int();
+    reader.Skip(buffer, 1);                         // licence source
+
+    // %MAINDIR% in the stored destination stands for the empty text.
+    reader.String(buffer, kWorkSize);
+    m_destDir = "";
+    ReplaceMacro(buffer, kWorkSize);
+    m_destDir = buffer;
+
+    // File rows: kind character, mode character, the path as stored.
+    int32_t count = reader.Count();
+    for (int32_t i = 0; i < count && !reader.Damaged(); ++i) {
+        buffer[0] = ' ';
+        buffer[1] = ' ';
+        int32_t kind = reader.Int();
+        if (kind == 1)
+            buffer[0] = '0';
+        else if (kind == 0)
+            buffer[0] = '1';
+        reader.String(buffer + 2, kWorkSize - 2);
+        if (kind == 1) {
+            int32_t mode = reader.Int();
+            if (mode >= 0 && mode <= 3)
+                buffer[1] = static_cast<char>('0' + mode);
+        }
+        m_files.Add(buffer);
+    }
+
+    // Program objects: folders (kind 4) and programs (kind 5) add one row to
+    // each of the six lists; kinds 2 and 3 are read and dropped.
+    count = reader.Count();
+    for (int32_t i = 0; i < count && !reader.Damaged(); ++i) {
+        int32_t kind = reader.Int();
+        if (kind == 2) {
+            reader.Skip(buffer, 3);
+        } else if (kind == 3) {
+            reader.Skip(buffer, 8);
+        } else if (kind == 4 || kind == 5) {
+            memcpy(buffer, kObjectIdPrefix, kObjectIdPrefixLength);
+            reader.String(buffer + kObjectIdPrefixLength, kWorkSize - kObjectIdPrefixLength);
+            int parent = -1;
+            for (int row = 0; row < m_objectIds.GetSize() && parent < 0; ++row)
+                if (m_objectIds[row].EqualsIgnoreCase(buffer))
+                    parent = row;
+            if (parent >= 0)
+                m_objectLocations.Add(m_objectTitles[parent]);
+            else
+                m_objectLocations.Add(buffer);
+            m_objectTitles.Add(reader.String(buffer, kWorkSize));
+            if (kind == 4) {
+                m_objectClasses.Add("WPFolder");
+                memcpy(buffer, kObjectIdPrefix, kObjectIdPrefixLength);
+                reader.String(buffer + kObjectIdPrefixLength, kWorkSize - kObjectIdPrefixLength);
+                m_objectIds.Add(buffer);
+                m_objectWorkDirs.Add("");
+                m_objectPaths.Add("");
+            } else {
+                m_objectClasses.Add("WPProgram");
+                reader.Skip(buffer, 1);             // program type
+                m_objectPaths.Add(reader.String(buffer, kWorkSize));
+                m_objectIds.Add(reader.String(buffer, kWorkSize));
+                m_objectWorkDirs.Add(reader.String(buffer, kWorkSize));
+                reader.Skip(buffer, 2);
+            }
+        }
+    }
+
+    m_installUninstaller = reader.Int();
+    m_askPassword = reader.Int();
+    m_passwordCheck = static_cast<uint32_t>(reader.Int());
+
+    reader.Skip(buffer, 4);                         // reserved texts
+    count = reader.Count();                         // reserved list
+    for (int32_t i = 0; i < count && !reader.Damaged(); ++i)
+        reader.Skip(buffer, 1);
+    reader.Skip(buffer, 2);
+
+    m_runEntryLate = reader.String(buffer, kWorkSize);
+    m_runEntryEarly = reader.String(buffer, kWorkSize);
+    reader.Int();                                   // reserved value
+
+    if (reader.Sound())
+        return 1;
+
+    // A refused record leaves no half-filled lists behind.
+    RemoveAllRows();
+    return 0;
+}

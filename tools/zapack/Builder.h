@@ -1,0 +1,36 @@
+// Writing a package (install.1) or a self-extracting installer (stub, package,
+// 4-byte start-offset trailer) from a checked manifest.
+#pragma once
+
+#include <stdint.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "tools/zapack/Manifest.h"
+
+namespace zapack {
+
+struct BuildOptions
+{
+    std::filesystem::path output;
+    // Set: write an installer with this stub in front of the package.
+    std::optional<std::filesystem::path> stub;
+    // Replaces every body's stamp (seconds since 1970, taken as UTC).
+    std::optional<int64_t> sourceDateEpoch;
+    // Largest output the format can address; tests lower it.
+    uint64_t sizeLimit = 0xFFFFFFFFu;
+    // Called now and then: file bodies done, file bodies in all, bytes written.
+    std::function<void(size_t done, size_t total, uint64_t written)> progress;
+};
+
+// Writes the package to a temporary file beside options.output and renames it
+// into place at the end; on failure nothing is left behind and error says why.
+bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::string& error);
+
+// Parses SOURCE_DATE_EPOCH (decimal seconds); false when it is not a number.
+bool ParseSourceDateEpoch(const char* text, int64_t& seconds);
+
+}  // namespace zapack

@@ -1,0 +1,358 @@
+// Walks a package field by field and body by body, printing what it finds.
+// The record is read with the installer's own field readers and limits, and
+// checked once more at the end with the installer's record loader.
+#include "tools/zapack/Lister.h"
+
+#include <errno.h>
+#include <string.h>
+#include <zlib.h>
+
+#include <vector>
+
+#include "package/FieldReader.h"
+#include "package/ProjectRecord.h"
+#include "tools/zapack/PackageWriter.h"
+#include "tools/zapack/Text.h"
+
+namespace zapack {
+
+namespace {
+
+struct Damage
+{
+    long offset;
+    std::string what;
+};
+
+const char* const kModeNames[] = {"always", "if-newer", "unless-older", "backup"};
+
+std::string Quote(const std::string& cp1252)
+{
+    std::string out = "\"";
+    for (char c : Cp1252ToUtf8(cp1252)) {
+        unsigned char b = static_cast<unsigned char>(c);
+        if (c == '"') {
+            out += "\\\"";
+        } else if (b < 0x20 || b == 0x7F) {
+            char escape[8];
+            snprintf(escape, sizeof escape, "\\x%02X", b);
+            out += escape;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string Stamp(uint16_t date, uint16_t time)
+{
+    int year = (date >> 9) + 1980, month = (date >> 5) & 15, day = date & 31;
+    int hour = time >> 11, minute = (time >> 5) & 63, second = (time & 31) * 2;
+    char text[64];
+    if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
+        snprintf(text, sizeof text, "invalid stamp %04X %04X", date, time);
+    else
+        snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+    return text;
+}
+
+class Walker
+{
+public:
+    Walker(FILE* stream, long fileEnd, FILE* out) : m_stream(stream), m_fileEnd(fileEnd), m_out(out) {}
+
+    void Record();
+    void Bodies(long bodyEnd);
+    long FirstBody() const { return m_firstBody; }
+
+private:
+    long Tell() const { return ftell(m_stream); }
+    int32_t Int(const std::string& what);
+    std::string String(const std::string& what, int size = 512);
+    int32_t Count(const std::string& what);
+    uint32_t StoredBody(const std::string& what, long bodyEnd);
+    void CompressedBody(const std::string& what, long bodyEnd);
+
+    FILE* m_stream;
+    long m_fileEnd;
+    FILE* m_out;
+    uint32_t m_crc = kRecordChecksumStart;
+    std::vector<std::string> m_bodyRows;    // targets of the rows that have a body
+    bool m_readme = false, m_licence = false, m_uninstaller = false;
+    long m_firstBody = 0;
+};
+
+int32_t Walker::Int(const std::string& what)
+{
+    long at = Tell();
+    int damaged = 0;
+    int32_t value = 0;
+    m_crc = ReadInt(m_stream, &value, m_crc, &damaged);
+    if (damaged)
+        throw Damage{at, "the file ends inside " + what};
+    return value;
+}
+
+std::string Walker::String(const std::string& what, int size)
+{
+    long at = Tell();
+    std::vector<char> buffer(size);
+    int damaged = 0;
+    m_crc = ReadString(m_stream, buffer.data(), size, m_crc, &damaged);
+    if (!damaged)
+        return buffer.data();
+
+    // Say what was wrong with the field.
+    unsigned char length[4];
+    fseek(m_stream, at, SEEK_SET);
+    if (fread(length, 1, 4, m_stream) != 4)
+        throw Damage{at, "the file ends inside the length of " + what};
+    int32_t n = static_cast<int32_t>(GetU32(length));
+    if (n < 0 || n > size - 1)
+        throw Damage{at, what + " claims " + std::to_string(static_cast<uint32_t>(n)) + " bytes; at most " +
+                             std::to_string(size - 1) + " fit"};
+    if (at + 4 + static_cast<long>(n) + 1 > m_fileEnd)
+        throw Damage{at, "the file ends inside " + what};
+    throw Damage{at, what + " lacks its terminating zero byte"};
+}
+
+int32_t Walker::Count(const std::string& what)
+{
+    long at = Tell();
+    int32_t count = Int(what);
+    if (count > 0 && count > (m_fileEnd - Tell()) / 4)
+        throw Damage{at, what + " " + std::to_string(count) + " cannot fit in the " +
+                             std::to_string(m_fileEnd - Tell()) + " bytes left"};
+    return count;
+}
+
+void Walker::Record()
+{
+    fprintf(m_out, "leading value  %d\n", Int("the leading value"));
+    fprintf(m_out, "product        %s\n", Quote(String("the product")).c_str());
+    fprintf(m_out, "version        %s\n", Quote(String("the version")).c_str());
+    fprintf(m_out, "company        %s\n", Quote(String("the company")).c_str());
+    fprintf(m_out, "copyright      %s\n", Quote(String("the copyright")).c_str());
+    int32_t flag = Int("the readme flag");
+    m_readme = flag == 1;
+    fprintf(m_out, "readme         %d, source %s\n", flag, Quote(String("the readme source")).c_str());
+    flag = Int("the licence flag");
+    m_licence = flag == 1;
+    fprintf(m_out, "licence        %d, source %s\n", flag, Quote(String("the licence source")).c_str());
+    fprintf(m_out, "destination    %s\n", Quote(String("the destination")).c_str());
+
+    int32_t count = Count("the file count");
+    fprintf(m_out, "files          %d\n", count);
+    for (int32_t i = 0; i < count; ++i) {
+        std::string row = "file row " + std::to_string(i);
+        int32_t kind = Int("the kind of " + row);
+        std::string path = String("the path of " + row, 510);
+        std::string how;
+        if (kind == 1) {
+            int32_t mode = Int("the mode of " + row);
+            how = mode >= 0 && mode <= 3 ? kModeNames[mode] : "mode " + std::to_string(mode);
+            m_bodyRows.push_back(path);
+        }
+        std::string what = kind == 1 ? "file" : kind == 0 ? "folder" : "kind " + std::to_string(kind);
+        fprintf(m_out, "  %-5d %-8s %-13s %s\n", i, what.c_str(), how.c_str(), Quote(path).c_str());
+    }
+
+    count = Count("the object count");
+    fprintf(m_out, "objects        %d\n", count);
+    for (int32_t i = 0; i < count; ++i) {
+        std::string object = "object " + std::to_string(i);
+        int32_t kind = Int("the kind of " + object);
+        if (kind == 4) {
+            std::string parent = String("the parent of " + object, 503);
+            std::string title = String("the title of " + object);
+            std::string id = String("the identifier of " + object, 503);
+            fprintf(m_out, "  %-5d folder   %s id %s parent %s\n", i, Quote(title).c_str(), Quote(id).c_str(),
+                    Quote(parent).c_str());
+        } else if (kind == 5) {
+            static const char* const names[] = {"parent", "title", "program type", "path", "arguments",
+                                                "working directory", "first extra string", "second extra string"};
+            std::string s[8];
+            for (int k = 0; k < 8; ++k)
+                s[k] = String("the " + std::string(names[k]) + " of " + object, k == 0 ? 503 : 512);
+            fprintf(m_out, "  %-5d program  %s parent %s path %s arguments %s working dir %s type %s extra %s, %s\n",
+                    i, Quote(s[kProgramTitle]).c_str(), Quote(s[kProgramParent]).c_str(),
+                    Quote(s[kProgramPath]).c_str(), Quote(s[kProgramArguments]).c_str(),
+                    Quote(s[kProgramWorkDir]).c_str(), Quote(s[kProgramType]).c_str(),
+                    Quote(s[kProgramExtra1]).c_str(), Quote(s[kProgramExtra2]).c_str());
+        } else {
+            std::string strings;
+            for (int k = 0; k < ObjectStringCount(kind); ++k)
+                strings += (k ? ", " : " ") + Quote(String("string " + std::to_string(k) + " of " + object));
+            fprintf(m_out, "  %-5d kind %d%s\n", i, kind, strings.c_str());
+        }
+    }
+
+    flag = Int("the uninstaller flag");
+    m_uninstaller = flag == 1;
+    fprintf(m_out, "uninstaller    %d\n", flag);
+    flag = Int("the password flag");
+    uint32_t check = static_cast<uint32_t>(Int("the password check"));
+    fprintf(m_out, "password       %d, check value 0x%08X\n", flag, check);
+    std::string texts;
+    for (int k = 0; k < 4; ++k)
+        texts += (k ? ", " : "") + Quote(String("reserved text " + std::to_string(k)));
+    fprintf(m_out, "reserved texts %s\n", texts.c_str());
+    count = Count("the reserved list count");
+    texts.clear();
+    for (int32_t k = 0; k < count; ++k)
+        texts += ", " + Quote(String("reserved list entry " + std::to_string(k)));
+    fprintf(m_out, "reserved list  %d%s\n", count, texts.c_str());
+    texts.clear();
+    for (int k = 0; k < 2; ++k)
+        texts += (k ? ", " : "") + Quote(String("reserved text " + std::to_string(4 + k)));
+    fprintf(m_out, "reserved texts %s\n", texts.c_str());
+    fprintf(m_out, "run late       %s\n", Quote(String("the late run entry")).c_str());
+    fprintf(m_out, "run early      %s\n", Quote(String("the early run entry")).c_str());
+    fprintf(m_out, "reserved value %d\n", Int("the reserved value"));
+
+    long at = Tell();
+    uint32_t running = m_crc;
+    uint32_t stored = static_cast<uint32_t>(Int("the stored checksum"));
+    if (stored != running) {
+        char text[96];
+        snprintf(text, sizeof text, "stored checksum 0x%08X differs from the running checksum 0x%08X", stored, running);
+        throw Damage{at, text};
+    }
+    fprintf(m_out, "checksum       0x%08X (matches)\n", stored);
+    m_firstBody = Tell();
+}
+
+uint32_t Walker::StoredBody(const std::string& what, long bodyEnd)
+{
+    long at = Tell();
+    unsigned char header[4];
+    if (at + 4 > bodyEnd || fread(header, 1, 4, m_stream) != 4)
+        throw Damage{at, "the package ends before the " + what};
+    uint32_t n = GetU32(header);
+    if (static_cast<uint64_t>(at) + 4 + n > static_cast<uint64_t>(bodyEnd))
+        throw Damage{at, "the " + what + " (" + std::to_string(n) + " bytes) runs past the end of the package"};
+    fseek(m_stream, at + 4 + static_cast<long>(n), SEEK_SET);
+    fprintf(m_out, "  @%-10ld %-30s stored      %u bytes\n", at, what.c_str(), n);
+    return n;
+}
+
+void Walker::CompressedBody(const std::string& what, long bodyEnd)
+{
+    long at = Tell();
+    unsigned char header[8];
+    if (at + 8 > bodyEnd || fread(header, 1, 8, m_stream) != 8)
+        throw Damage{at, "the package ends before the body of " + what};
+    uint32_t n = GetU32(header);
+    uint16_t date = static_cast<uint16_t>(header[4] | (header[5] << 8));
+    uint16_t time = static_cast<uint16_t>(header[6] | (header[7] << 8));
+    if (static_cast<uint64_t>(at) + 8 + n > static_cast<uint64_t>(bodyEnd))
+        throw Damage{at, "the body of " + what + " (" + std::to_string(n) + " bytes) runs past the end of the package"};
+
+    z_stream z;
+    memset(&z, 0, sizeof z);
+    if (inflateInit(&z) != Z_OK)
+        throw Damage{at, "cannot start zlib"};
+    std::vector<unsigned char> in(64 * 1024), out(64 * 1024);
+    uint64_t inflated = 0;
+    uint32_t left = n;
+    int rc = Z_OK;
+    while (left > 0 && rc != Z_STREAM_END) {
+        size_t chunk = left < in.size() ? left : in.size();
+        if (fread(in.data(), 1, chunk, m_stream) != chunk) {
+            inflateEnd(&z);
+            throw Damage{at, "read error in the body of " + what};
+        }
+        left -= static_cast<uint32_t>(chunk);
+        z.next_in = in.data();
+        z.avail_in = static_cast<uInt>(chunk);
+        do {
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            rc = inflate(&z, Z_NO_FLUSH);
+            inflated += out.size() - z.avail_out;
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+                std::string message = z.msg ? z.msg : "error " + std::to_string(rc);
+                long stop = at + 8 + static_cast<long>(z.total_in);
+                inflateEnd(&z);
+                throw Damage{at, "the body of " + what + " does not inflate (zlib: " + message + ", at byte " +
+                                     std::to_string(stop) + ")"};
+            }
+        } while (z.avail_out == 0 && rc != Z_STREAM_END);
+    }
+    uint32_t unused = left + z.avail_in;
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END)
+        throw Damage{at, "the body of " + what + " ends before its zlib stream does"};
+    if (unused > 0)
+        throw Damage{at + 8 + static_cast<long>(n - unused),
+                     "the body of " + what + " has " + std::to_string(unused) + " bytes after its zlib stream"};
+    fseek(m_stream, at + 8 + static_cast<long>(n), SEEK_SET);
+    fprintf(m_out, "  @%-10ld %-30s compressed  %u bytes, %s, %llu bytes inflated, Adler-32 good\n", at, what.c_str(), n,
+            Stamp(date, time).c_str(), static_cast<unsigned long long>(inflated));
+}
+
+void Walker::Bodies(long bodyEnd)
+{
+    fprintf(m_out, "bodies\n");
+    if (m_readme)
+        StoredBody("readme text", bodyEnd);
+    if (m_licence)
+        StoredBody("licence text", bodyEnd);
+    for (size_t i = 0; i < m_bodyRows.size(); ++i)
+        CompressedBody(Quote(m_bodyRows[i]), bodyEnd);
+    if (m_uninstaller)
+        StoredBody("uninstaller", bodyEnd);
+    long at = Tell();
+    if (at != bodyEnd)
+        throw Damage{at, std::to_string(bodyEnd - at) + " bytes follow the last body the record announces"};
+}
+
+}  // namespace
+
+int ListPackage(const std::string& path, FILE* out, FILE* err)
+{
+    FILE* stream = fopen(path.c_str(), "rb");
+    if (!stream) {
+        fprintf(err, "zapack: %s: cannot open: %s\n", path.c_str(), strerror(errno));
+        return 1;
+    }
+    char mz[2] = {0, 0};
+    bool installer = fread(mz, 1, 2, stream) == 2 && mz[0] == 'M' && mz[1] == 'Z';
+    CProjectRecord located;
+    located.AttachPackage(stream);     // owns the stream from here
+    if (!located.LocatePackage()) {
+        fprintf(err, "zapack: %s: damaged at byte offset %ld: the trailer leaves no room for a package\n",
+                path.c_str(), located.m_packageEnd > 4 ? located.m_packageEnd - 4 : 0L);
+        return 1;
+    }
+    long start = ftell(stream);
+    long fileEnd = located.m_packageEnd;
+    long bodyEnd = installer ? fileEnd - 4 : fileEnd;
+    if (installer)
+        fprintf(out, "%s: installer, package at byte %ld, %ld bytes in all\n", path.c_str(), start, fileEnd);
+    else
+        fprintf(out, "%s: package, %ld bytes\n", path.c_str(), fileEnd);
+
+    Walker walker(stream, fileEnd, out);
+    try {
+        walker.Record();
+        walker.Bodies(bodyEnd);
+    } catch (const Damage& d) {
+        fflush(out);
+        fprintf(err, "zapack: %s: damaged at byte offset %ld: %s\n", path.c_str(), d.offset, d.what.c_str());
+        return 1;
+    }
+
+    // The installer's own loader must agree.
+    CProjectRecord record;
+    record.AttachPackage(fopen(path.c_str(), "rb"));
+    if (!record.LocatePackage() || !record.LoadProject() || ftell(record.m_package) != walker.FirstBody()) {
+        fprintf(err, "zapack: %s: damaged at byte offset %ld: the installer's record loader refuses the record\n",
+                path.c_str(), start);
+        return 1;
+    }
+    fprintf(out, "end            byte %ld%s; package sound\n", bodyEnd, installer ? ", then the 4-byte trailer" : "");
+    return 0;
+}
+
+}  // namespace zapack

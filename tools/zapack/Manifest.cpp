@@ -1,0 +1,705 @@
+// Manifest reading: TOML through toml++, every key checked, every text
+// converted to Windows-1252 and measured against what the installer's record
+// reader accepts.
+#include "tools/zapack/Manifest.h"
+
+#include <fnmatch.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <toml++/toml.h>
+
+#include "tools/zapack/Text.h"
+
+namespace fs = std::filesystem;
+
+namespace zapack {
+
+namespace {
+
+// What the installer's 512-byte working buffer holds (see CProjectRecord).
+const size_t kTextLimit = 511;
+const size_t kPathLimit = 509;          // behind the row's kind and mode characters
+const size_t kIdentifierLimit = 502;    // behind "OBJECTID="
+const size_t kProductLimit = 127;
+// The installation run works in 256-byte buffers.
+const size_t kInstallPathLimit = 255;
+
+struct ManifestError
+{
+    std::string message;
+};
+
+const char* const kModeNames[] = {"always", "if-newer", "unless-older", "backup"};
+
+size_t EditDistance(const std::string& a, const std::string& b)
+{
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+bool EqualsNoCaseAscii(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool HasWildcard(const std::string& s)
+{
+    return s.find_first_of("*?[") != std::string::npos;
+}
+
+// One table of the manifest with its path for messages ("file[2]", or "" at the top).
+struct Scope
+{
+    const toml::table& table;
+    std::string path;
+
+    std::string Key(const std::string& key) const { return path.empty() ? key : path + "." + key; }
+};
+
+// An entry of the file list or the object list with its place in the manifest,
+// so that [[file]], [[folder]] and [[raw_file]] keep the order they are written in.
+struct Placed
+{
+    Placed(toml::source_position where, int tieBreak) : at(where), order(tieBreak) {}
+
+    toml::source_position at;
+    int order;          // tie-break: table kind, then index
+    std::vector<FileEntry> files;
+    std::vector<BuildInput::Source> sources;
+    std::optional<ObjectEntry> object;
+    bool parentLiteral = false;
+    std::string parentKey;
+    long parentLine = 0;
+};
+
+class ManifestReader
+{
+public:
+    ManifestReader(std::string name, fs::path baseDir, const ManifestOptions& options, BuildInput& input)
+        : m_name(std::move(name)), m_base(std::move(baseDir)), m_options(options), m_input(input) {}
+
+    void Read(const toml::table& top);
+
+private:
+    [[noreturn]] void Fail(long line, const std::string& key, const std::string& message) const
+    {
+        std::string text = m_name;
+        if (line > 0)
+            text += ":" + std::to_string(line);
+        text += ": ";
+        if (!key.empty())
+            text += key + ": ";
+        throw ManifestError{text + message};
+    }
+    [[noreturn]] void Fail(const toml::node& node, const std::string& key, const std::string& message) const
+    {
+        Fail(static_cast<long>(node.source().begin.line), key, message);
+    }
+    std::string Where(const toml::node& node, const std::string& key) const
+    {
+        return m_name + ":" + std::to_string(node.source().begin.line) + ": " + key;
+    }
+
+    void CheckKeys(const Scope& s, std::initializer_list<const char*> allowed) const;
+    const toml::node* Find(const Scope& s, const char* key) const { return s.table.get(key); }
+    std::optional<std::string> Utf8(const Scope& s, const char* key, bool required) const;
+    std::string Text(const Scope& s, const char* key, size_t limit, bool required) const;
+    std::string Convert(const toml::node& node, const std::string& key, const std::string& utf8, size_t limit) const;
+    std::optional<int64_t> Integer(const Scope& s, const char* key, int64_t low, int64_t high) const;
+    std::optional<bool> Boolean(const Scope& s, const char* key) const;
+    std::vector<std::string> TextList(const Scope& s, const char* key, size_t limit) const;
+    std::vector<const toml::table*> Tables(const Scope& s, const char* key) const;
+    fs::path ReadableFile(const toml::node& node, const std::string& key, const std::string& source) const;
+
+    void ReadFile(const toml::table& t, int index, std::vector<Placed>& rows);
+    void ReadFolder(const toml::table& t, int index, std::vector<Placed>& rows);
+    void ReadRawFile(const toml::table& t, int index, std::vector<Placed>& rows);
+    void ReadMenuFolder(const toml::table& t, int index, std::vector<Placed>& objects);
+    void ReadShortcut(const toml::table& t, int index, std::vector<Placed>& objects);
+    void ReadRawObject(const toml::table& t, int index, std::vector<Placed>& objects);
+    void ReadRaw(const Scope& s);
+    void CheckParents(const std::vector<Placed>& objects) const;
+    std::string RowPath(const toml::node& node, const std::string& key, const std::string& target) const;
+
+    std::string m_name;
+    fs::path m_base;
+    const ManifestOptions& m_options;
+    BuildInput& m_input;
+};
+
+void ManifestReader::CheckKeys(const Scope& s, std::initializer_list<const char*> allowed) const
+{
+    for (auto&& [key, value] : s.table) {
+        std::string k(key.str());
+        bool known = false;
+        std::string closest;
+        size_t best = 3;
+        for (const char* a : allowed) {
+            if (k == a)
+                known = true;
+            size_t d = EditDistance(k, a);
+            if (d < best) {
+                best = d;
+                closest = a;
+            }
+        }
+        if (!known) {
+            std::string message = "unknown key";
+            if (!closest.empty())
+                message += " (did you mean " + closest + "?)";
+            Fail(static_cast<long>(key.source().begin.line), s.Key(k), message);
+        }
+    }
+}
+
+std::optional<std::string> ManifestReader::Utf8(const Scope& s, const char* key, bool required) const
+{
+    const toml::node* n = Find(s, key);
+    if (!n) {
+        if (required)
+            Fail(static_cast<long>(s.table.source().begin.line), s.Key(key), "missing");
+        return std::nullopt;
+    }
+    if (!n->is_string())
+        Fail(*n, s.Key(key), "must be a text");
+    return n->as_string()->get();
+}
+
+std::string ManifestReader::Convert(const toml::node& node, const std::string& key, const std::string& utf8,
+                                    size_t limit) const
+{
+    std::string text, error;
+    if (!Utf8ToCp1252(utf8, text, error))
+        Fail(node, key, error);
+    if (text.size() > limit)
+        Fail(node, key, "is " + std::to_string(text.size()) + " bytes long; the package holds at most " +
+                            std::to_string(limit));
+    return text;
+}
+
+std::string ManifestReader::Text(const Scope& s, const char* key, size_t limit, bool required) const
+{
+    std::optional<std::string> utf8 = Utf8(s, key, required);
+    if (!utf8)
+        return std::string();
+    std::string text = Convert(*Find(s, key), s.Key(key), *utf8, limit);
+    if (required && text.empty())
+        Fail(*Find(s, key), s.Key(key), "must not be empty");
+    return text;
+}
+
+std::optional<int64_t> ManifestReader::Integer(const Scope& s, const char* key, int64_t low, int64_t high) const
+{
+    const toml::node* n = Find(s, key);
+    if (!n)
+        return std::nullopt;
+    if (!n->is_integer())
+        Fail(*n, s.Key(key), "must be an integer");
+    int64_t v = n->as_integer()->get();
+    if (v < low || v > high)
+        Fail(*n, s.Key(key), "must lie between " + std::to_string(low) + " and " + std::to_string(high));
+    return v;
+}
+
+std::optional<bool> ManifestReader::Boolean(const Scope& s, const char* key) const
+{
+    const toml::node* n = Find(s, key);
+    if (!n)
+        return std::nullopt;
+    if (!n->is_boolean())
+        Fail(*n, s.Key(key), "must be true or false");
+    return n->as_boolean()->get();
+}
+
+std::vector<std::string> ManifestReader::TextList(const Scope& s, const char* key, size_t limit) const
+{
+    std::vector<std::string> list;
+    const toml::node* n = Find(s, key);
+    if (!n)
+        return list;
+    if (!n->is_array())
+        Fail(*n, s.Key(key), "must be a list of texts");
+    const toml::array& a = *n->as_array();
+    for (size_t i = 0; i < a.size(); ++i) {
+        std::string k = s.Key(key) + "[" + std::to_string(i) + "]";
+        if (!a[i].is_string())
+            Fail(a[i], k, "must be a text");
+        list.push_back(Convert(a[i], k, a[i].as_string()->get(), limit));
+    }
+    return list;
+}
+
+std::vector<const toml::table*> ManifestReader::Tables(const Scope& s, const char* key) const
+{
+    std::vector<const toml::table*> tables;
+    const toml::node* n = Find(s, key);
+    if (!n)
+        return tables;
+    if (!n->is_array_of_tables())
+        Fail(*n, s.Key(key), std::string("must be written as [[") + key + "]] tables");
+    for (const toml::node& e : *n->as_array())
+        tables.push_back(e.as_table());
+    return tables;
+}
+
+fs::path ManifestReader::ReadableFile(const toml::node& node, const std::string& key, const std::string& source) const
+{
+    fs::path p = m_base / fs::u8path(source);
+    std::error_code ec;
+    if (fs::is_directory(p, ec))
+        Fail(node, key, source + " is a directory (write " + source + "/** for the files below it)");
+    FILE* f = fopen(p.c_str(), "rb");
+    if (!f)
+        Fail(node, key, "cannot read " + source + ": " + strerror(errno));
+    fclose(f);
+    return p;
+}
+
+std::string ManifestReader::RowPath(const toml::node& node, const std::string& key, const std::string& target) const
+{
+    std::string path = Convert(node, key, target, kPathLimit);
+    if (path.empty())
+        Fail(node, key, "must not be empty");
+    if (path.size() > kInstallPathLimit)
+        m_input.warnings.push_back(Where(node, key) + ": target is " + std::to_string(path.size()) +
+                                   " bytes long; the installer works with paths of at most 255");
+    return path;
+}
+
+void ManifestReader::ReadFile(const toml::table& t, int index, std::vector<Placed>& rows)
+{
+    Scope s{t, "file[" + std::to_string(index) + "]"};
+    CheckKeys(s, {"source", "target", "mode"});
+    std::string source = *Utf8(s, "source", true);
+    std::string target = *Utf8(s, "target", true);
+    const toml::node& sourceNode = *Find(s, "source");
+    const toml::node& targetNode = *Find(s, "target");
+
+    int32_t mode = 0;
+    if (std::optional<std::string> m = Utf8(s, "mode", false)) {
+        mode = -1;
+        for (int i = 0; i < 4; ++i)
+            if (*m == kModeNames[i])
+                mode = i;
+        if (mode < 0)
+            Fail(*Find(s, "mode"), s.Key("mode"),
+                 "unknown mode \"" + *m + "\" (use always, if-newer, unless-older or backup)");
+    }
+
+    Placed placed(t.source().begin, index);
+    // A single file, or "dir/**" (every file below dir) or "dir/PATTERN"
+    // (the matching files directly in dir): one row per file, sorted.
+    fs::path pattern = fs::u8path(source);
+    std::string last = pattern.filename().u8string();
+    if (last != "**" && !HasWildcard(last)) {
+        if (HasWildcard(source))
+            Fail(sourceNode, s.Key("source"), "wildcards are allowed only in the last part of the path");
+        FileEntry row{1, RowPath(targetNode, s.Key("target"), target), mode};
+        placed.files.push_back(row);
+        placed.sources.push_back({ReadableFile(sourceNode, s.Key("source"), source), Where(sourceNode, s.Key("source"))});
+        rows.push_back(std::move(placed));
+        return;
+    }
+
+    std::string dirText = pattern.parent_path().u8string();
+    if (HasWildcard(dirText))
+        Fail(sourceNode, s.Key("source"), "wildcards are allowed only in the last part of the path");
+    fs::path dir = m_base / fs::u8path(dirText);
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec))
+        Fail(sourceNode, s.Key("source"), "no directory " + (dirText.empty() ? std::string(".") : dirText));
+
+    std::vector<std::pair<std::string, fs::path>> found;   // relative path with '/', file
+    auto consider = [&](const fs::directory_entry& e) {
+        std::error_code fec;
+        if (!e.is_regular_file(fec))
+            return;
+        std::string rel = e.path().lexically_relative(dir).generic_u8string();
+        if (last != "**" && fnmatch(last.c_str(), rel.c_str(), FNM_PERIOD) != 0)
+            return;
+        found.emplace_back(rel, e.path());
+    };
+    if (last == "**") {
+        for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+            consider(*it);
+    } else {
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+            consider(*it);
+    }
+    if (ec)
+        Fail(sourceNode, s.Key("source"), "cannot list " + dir.u8string() + ": " + ec.message());
+    if (found.empty())
+        Fail(sourceNode, s.Key("source"), "matches no file");
+    std::sort(found.begin(), found.end());
+
+    std::string base = target;
+    if (!base.empty() && base.back() != '\\')
+        base += '\\';
+    for (auto& [rel, file] : found) {
+        std::string relWindows = rel;
+        std::replace(relWindows.begin(), relWindows.end(), '/', '\\');
+        FileEntry row{1, RowPath(targetNode, s.Key("target") + " (for " + rel + ")", base + relWindows), mode};
+        placed.files.push_back(row);
+        FILE* f = fopen(file.c_str(), "rb");
+        if (!f)
+            Fail(sourceNode, s.Key("source"), "cannot read " + file.u8string() + ": " + strerror(errno));
+        fclose(f);
+        placed.sources.push_back({file, Where(sourceNode, s.Key("source")) + " (" + rel + ")"});
+    }
+    rows.push_back(std::move(placed));
+}
+
+void ManifestReader::ReadFolder(const toml::table& t, int index, std::vector<Placed>& rows)
+{
+    Scope s{t, "folder[" + std::to_string(index) + "]"};
+    CheckKeys(s, {"target"});
+    std::string target = *Utf8(s, "target", true);
+    Placed placed(t.source().begin, 1000000 + index);
+    placed.files.push_back(FileEntry{0, RowPath(*Find(s, "target"), s.Key("target"), target), 0});
+    rows.push_back(std::move(placed));
+}
+
+void ManifestReader::ReadRawFile(const toml::table& t, int index, std::vector<Placed>& rows)
+{
+    Scope s{t, "raw_file[" + std::to_string(index) + "]"};
+    CheckKeys(s, {"kind", "target", "mode", "source"});
+    std::optional<int64_t> kind = Integer(s, "kind", INT32_MIN, INT32_MAX);
+    if (!kind)
+        Fail(static_cast<long>(t.source().begin.line), s.Key("kind"), "missing");
+    Placed placed(t.source().begin, 2000000 + index);
+    FileEntry row{static_cast<int32_t>(*kind), Text(s, "target", kPathLimit, false), 0};
+    std::optional<int64_t> mode = Integer(s, "mode", INT32_MIN, INT32_MAX);
+    std::optional<std::string> source = Utf8(s, "source", false);
+    if (row.kind == 1) {
+        if (!source)
+            Fail(static_cast<long>(t.source().begin.line), s.Key("source"), "missing (a row of kind 1 has a body)");
+        row.mode = mode ? static_cast<int32_t>(*mode) : 0;
+        placed.sources.push_back({ReadableFile(*Find(s, "source"), s.Key("source"), *source),
+                                  Where(*Find(s, "source"), s.Key("source"))});
+    } else {
+        if (mode)
+            Fail(*Find(s, "mode"), s.Key("mode"), "only rows of kind 1 store a mode");
+        if (source)
+            Fail(*Find(s, "source"), s.Key("source"), "only rows of kind 1 have a body");
+    }
+    placed.files.push_back(row);
+    rows.push_back(std::move(placed));
+}
+
+void ManifestReader::ReadMenuFolder(const toml::table& t, int index, std::vector<Placed>& objects)
+{
+    Scope s{t, "menu_folder[" + std::to_string(index) + "]"};
+    CheckKeys(s, {"id", "title", "parent", "parent_literal"});
+    Placed placed(t.source().begin, index);
+    ObjectEntry o{4, {}};
+    o.strings.resize(3);
+    o.strings[kFolderId] = Text(s, "id", kIdentifierLimit, true);
+    o.strings[kFolderTitle] = Text(s, "title", kTextLimit, true);
+    o.strings[kFolderParent] = Text(s, "parent", kIdentifierLimit, false);
+    placed.parentLiteral = Boolean(s, "parent_literal").value_or(false);
+    if (Find(s, "parent")) {
+        placed.parentKey = s.Key("parent");
+        placed.parentLine = static_cast<long>(Find(s, "parent")->source().begin.line);
+    }
+    placed.object = o;
+    objects.push_back(std::move(placed));
+}
+
+void ManifestReader::ReadShortcut(const toml::table& t, int index, std::vector<Placed>& objects)
+{
+    Scope s{t, "shortcut[" + std::to_string(index) + "]"};
+    CheckKeys(s, {"parent", "title", "path", "arguments", "working_dir", "parent_literal"});
+    Placed placed(t.source().begin, 1000000 + index);
+    ObjectEntry o{5, {}};
+    o.strings.resize(8);
+    o.strings[kProgramParent] = Text(s, "parent", kIdentifierLimit, true);
+    o.strings[kProgramTitle] = Text(s, "title", kTextLimit, true);
+    o.strings[kProgramPath] = Text(s, "path", kTextLimit, true);
+    o.strings[kProgramArguments] = Text(s, "arguments", kTextLimit, false);
+    o.strings[kProgramWorkDir] = Text(s, "working_dir", kTextLimit, false);
+    placed.parentLiteral = Boolean(s, "parent_literal").value_or(false);
+    placed.parentKey = s.Key("parent");
+    placed.parentLine = static_cast<long>(Find(s, "parent")->source().begin.line);
+    placed.object = o;
+    objects.push_back(std::move(placed));
+}
+
+void ManifestReader::ReadRawObject(const toml::table& t, int index, std::vector<Placed>& objects)
+{
+    Scope s{t, "raw_object[" + std::to_string(index) + "]"};
+    CheckKeys(s, {"kind", "strings"});
+    std::optional<int64_t> kind = Integer(s, "kind", INT32_MIN, INT32_MAX);
+    if (!kind)
+        Fail(static_cast<long>(t.source().begin.line), s.Key("kind"), "missing");
+    ObjectEntry o{static_cast<int32_t>(*kind), TextList(s, "strings", kTextLimit)};
+    int expected = ObjectStringCount(o.kind);
+    if (static_cast<int>(o.strings.size()) != expected)
+        Fail(static_cast<long>(t.source().begin.line), s.Key("strings"),
+             "an object of kind " + std::to_string(o.kind) + " carries " + std::to_string(expected) +
+                 " strings, not " + std::to_string(o.strings.size()));
+    bool hasParent = o.kind == 4 || o.kind == 5;
+    for (size_t i = 0; i < o.strings.size(); ++i) {
+        bool identifier = hasParent && (i == 0 || (o.kind == 4 && i == kFolderId));
+        if (identifier && o.strings[i].size() > kIdentifierLimit)
+            Fail(*Find(s, "strings"), s.Key("strings") + "[" + std::to_string(i) + "]",
+                 "is " + std::to_string(o.strings[i].size()) + " bytes long; an identifier holds at most " +
+                     std::to_string(kIdentifierLimit));
+    }
+    Placed placed(t.source().begin, 2000000 + index);
+    placed.parentLiteral = true;    // raw objects are stored as written
+    placed.object = o;
+    objects.push_back(std::move(placed));
+}
+
+// The installer gives a program or folder the title of the first earlier
+// object whose identifier row equals "OBJECTID=" + parent, ignoring ASCII
+// case; program rows take part with their argument strings. A parent must
+// find a folder that way.
+void ManifestReader::CheckParents(const std::vector<Placed>& objects) const
+{
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const Placed& p = objects[i];
+        if (p.parentLiteral || p.parentKey.empty())
+            continue;
+        const std::string wanted = "OBJECTID=" + p.object->strings[0];
+        const ObjectEntry* hit = nullptr;
+        for (size_t j = 0; j < i && !hit; ++j) {
+            const ObjectEntry& o = *objects[j].object;
+            if (o.kind == 4 && EqualsNoCaseAscii("OBJECTID=" + o.strings[kFolderId], wanted))
+                hit = &o;
+            else if (o.kind == 5 && EqualsNoCaseAscii(o.strings[kProgramArguments], wanted))
+                hit = &o;
+        }
+        if (!hit)
+            Fail(p.parentLine, p.parentKey,
+                 "\"" + p.object->strings[0] + "\" names no earlier [[menu_folder]] (set parent_literal = true to store it as it stands)");
+        if (hit->kind != 4)
+            Fail(p.parentLine, p.parentKey,
+                 "\"" + p.object->strings[0] + "\" would find the shortcut \"" + hit->strings[kProgramTitle] +
+                     "\", whose arguments read the same, before any folder");
+    }
+}
+
+void ManifestReader::ReadRaw(const Scope& s)
+{
+    CheckKeys(s, {"leading_value", "readme_source", "licence_source", "file_count", "object_count",
+                  "reserved_texts", "reserved_list", "reserved_list_count", "reserved_texts_after",
+                  "reserved_value", "checksum_adjust"});
+    Record& r = m_input.record;
+    if (auto v = Integer(s, "leading_value", INT32_MIN, INT32_MAX))
+        r.leadingValue = static_cast<int32_t>(*v);
+    if (Find(s, "readme_source"))
+        r.readmeSource = Text(s, "readme_source", kTextLimit, false);
+    if (Find(s, "licence_source"))
+        r.licenceSource = Text(s, "licence_source", kTextLimit, false);
+    struct { const char* key; std::optional<int32_t>* count; size_t entries; } counts[] = {
+        {"file_count", &r.fileCount, r.files.size()},
+        {"object_count", &r.objectCount, r.objects.size()},
+        {"reserved_list_count", &r.reservedListCount, 0},
+    };
+    r.reservedList = TextList(s, "reserved_list", kTextLimit);
+    counts[2].entries = r.reservedList.size();
+    for (auto& c : counts) {
+        if (auto v = Integer(s, c.key, INT32_MIN, -1)) {
+            if (c.entries != 0)
+                Fail(*Find(s, c.key), s.Key(c.key), "a stored count of its own needs an empty list");
+            *c.count = static_cast<int32_t>(*v);
+        }
+    }
+    std::vector<std::string> texts = TextList(s, "reserved_texts", kTextLimit);
+    if (Find(s, "reserved_texts") && texts.size() != 4)
+        Fail(*Find(s, "reserved_texts"), s.Key("reserved_texts"), "needs exactly 4 texts");
+    for (size_t i = 0; i < texts.size(); ++i)
+        r.reservedTexts[i] = texts[i];
+    texts = TextList(s, "reserved_texts_after", kTextLimit);
+    if (Find(s, "reserved_texts_after") && texts.size() != 2)
+        Fail(*Find(s, "reserved_texts_after"), s.Key("reserved_texts_after"), "needs exactly 2 texts");
+    for (size_t i = 0; i < texts.size(); ++i)
+        r.reservedTextsAfter[i] = texts[i];
+    if (auto v = Integer(s, "reserved_value", INT32_MIN, INT32_MAX))
+        r.reservedValue = static_cast<int32_t>(*v);
+    if (auto v = Integer(s, "checksum_adjust", INT32_MIN, UINT32_MAX))
+        r.checksumAdjust = static_cast<uint32_t>(*v);
+}
+
+void ManifestReader::Read(const toml::table& top)
+{
+    Scope s{top, ""};
+    CheckKeys(s, {"product", "version", "company", "copyright", "destination", "readme", "licence",
+                  "text_encoding", "password", "uninstaller", "run_early", "run_late", "compression",
+                  "file", "folder", "raw_file", "menu_folder", "shortcut", "raw_object", "raw"});
+    Record& r = m_input.record;
+    r.product = Text(s, "product", kProductLimit, true);
+    r.version = Text(s, "version", kTextLimit, false);
+    r.company = Text(s, "company", kTextLimit, false);
+    r.copyright = Text(s, "copyright", kTextLimit, false);
+    r.destination = Text(s, "destination", kTextLimit, true);
+    r.runEarly = Text(s, "run_early", kTextLimit, false);
+    r.runLate = Text(s, "run_late", kTextLimit, false);
+
+    if (std::optional<std::string> e = Utf8(s, "text_encoding", false)) {
+        if (*e == "utf-8")
+            m_input.textIsUtf8 = true;
+        else if (*e == "windows-1252")
+            m_input.textIsUtf8 = false;
+        else
+            Fail(*Find(s, "text_encoding"), "text_encoding", "unknown encoding \"" + *e + "\" (use utf-8 or windows-1252)");
+    }
+    struct { const char* key; std::optional<BuildInput::Source>* body; int32_t* flag; std::string* source; } texts[] = {
+        {"readme", &m_input.readme, &r.readmeFlag, &r.readmeSource},
+        {"licence", &m_input.licence, &r.licenceFlag, &r.licenceSource},
+    };
+    for (auto& t : texts) {
+        if (std::optional<std::string> path = Utf8(s, t.key, false)) {
+            const toml::node& n = *Find(s, t.key);
+            *t.body = BuildInput::Source{ReadableFile(n, t.key, *path), Where(n, t.key)};
+            *t.flag = 1;
+            // Only the file name: the record carries no path of the build machine.
+            *t.source = Convert(n, t.key, fs::u8path(*path).filename().u8string(), kTextLimit);
+        }
+    }
+
+    if (const toml::node* n = Find(s, "password")) {
+        std::string password = Text(s, "password", SIZE_MAX, false);
+        if (password.empty())
+            Fail(*n, "password", "must not be empty (leave the key out for no password)");
+        r.passwordFlag = 1;
+        r.passwordCheck = PasswordCheck(password);
+    }
+
+    if (auto level = Integer(s, "compression", 0, 9))
+        m_input.compression = static_cast<int>(*level);
+
+    if (m_options.uninstaller) {
+        m_input.uninstaller = BuildInput::Source{*m_options.uninstaller, "--uninstaller"};
+    } else if (const toml::node* n = Find(s, "uninstaller")) {
+        if (n->is_boolean()) {
+            if (n->as_boolean()->get()) {
+                std::error_code ec;
+                if (!fs::is_regular_file(m_options.defaultUninstaller, ec))
+                    Fail(*n, "uninstaller", "the default uninstaller " + m_options.defaultUninstaller.string() +
+                                                " does not exist (build the Win32 tree, set ZAPACK_ZAPREM or pass --uninstaller)");
+                m_input.uninstaller = BuildInput::Source{m_options.defaultUninstaller, Where(*n, "uninstaller")};
+            }
+        } else if (n->is_string()) {
+            m_input.uninstaller = BuildInput::Source{ReadableFile(*n, "uninstaller", n->as_string()->get()),
+                                                     Where(*n, "uninstaller")};
+        } else {
+            Fail(*n, "uninstaller", "must be true, false or the path of the uninstaller program");
+        }
+    }
+    if (m_input.uninstaller) {
+        FILE* f = fopen(m_input.uninstaller->path.c_str(), "rb");
+        if (!f)
+            Fail(0, "uninstaller", "cannot read " + m_input.uninstaller->path.string() + ": " + strerror(errno));
+        fclose(f);
+        r.uninstallerFlag = 1;
+    }
+
+    std::vector<Placed> rows;
+    std::vector<const toml::table*> list = Tables(s, "file");
+    for (size_t i = 0; i < list.size(); ++i)
+        ReadFile(*list[i], static_cast<int>(i), rows);
+    list = Tables(s, "folder");
+    for (size_t i = 0; i < list.size(); ++i)
+        ReadFolder(*list[i], static_cast<int>(i), rows);
+    list = Tables(s, "raw_file");
+    for (size_t i = 0; i < list.size(); ++i)
+        ReadRawFile(*list[i], static_cast<int>(i), rows);
+
+    std::vector<Placed> objects;
+    list = Tables(s, "menu_folder");
+    for (size_t i = 0; i < list.size(); ++i)
+        ReadMenuFolder(*list[i], static_cast<int>(i), objects);
+    list = Tables(s, "shortcut");
+    for (size_t i = 0; i < list.size(); ++i)
+        ReadShortcut(*list[i], static_cast<int>(i), objects);
+    list = Tables(s, "raw_object");
+    for (size_t i = 0; i < list.size(); ++i)
+        ReadRawObject(*list[i], static_cast<int>(i), objects);
+
+    // Manifest order across the table kinds.
+    auto before = [](const Placed& a, const Placed& b) {
+        if (a.at.line != b.at.line)
+            return a.at.line < b.at.line;
+        if (a.at.column != b.at.column)
+            return a.at.column < b.at.column;
+        return a.order < b.order;
+    };
+    std::stable_sort(rows.begin(), rows.end(), before);
+    std::stable_sort(objects.begin(), objects.end(), before);
+    CheckParents(objects);
+
+    for (Placed& p : rows) {
+        r.files.insert(r.files.end(), p.files.begin(), p.files.end());
+        m_input.fileSources.insert(m_input.fileSources.end(), p.sources.begin(), p.sources.end());
+    }
+    for (Placed& p : objects)
+        r.objects.push_back(*p.object);
+
+    if (const toml::node* n = Find(s, "raw")) {
+        if (!n->is_table())
+            Fail(*n, "raw", "must be a table ([raw])");
+        ReadRaw(Scope{*n->as_table(), "raw"});
+    }
+}
+
+}  // namespace
+
+bool LoadManifestText(const std::string& text, const std::string& name, const fs::path& baseDir,
+                      const ManifestOptions& options, BuildInput& input, std::string& error)
+{
+    input = BuildInput();
+    try {
+        toml::table top = toml::parse(text, std::string(name));
+        ManifestReader(name, baseDir, options, input).Read(top);
+    } catch (const toml::parse_error& e) {
+        error = name + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
+        return false;
+    } catch (const ManifestError& e) {
+        error = e.message;
+        return false;
+    }
+    return true;
+}
+
+bool LoadManifest(const fs::path& manifest, const ManifestOptions& options, BuildInput& input, std::string& error)
+{
+    std::ifstream in(manifest, std::ios::binary);
+    if (!in) {
+        error = manifest.string() + ": cannot read: " + strerror(errno);
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    fs::path base = manifest.parent_path();
+    if (base.empty())
+        base = ".";
+    return LoadManifestText(text.str(), manifest.string(), base, options, input, error);
+}
+
+}  // namespace zapack

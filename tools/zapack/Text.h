@@ -1,0 +1,43 @@
+// Text conversion for package contents: UTF-8 (manifests, text files on the
+// build machine) to Windows-1252 (what the installer shows), and line ends.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+
+namespace zapack {
+
+// Windows-1252 byte of a Unicode code point, or -1 when it has none.
+int Cp1252FromCodePoint(uint32_t cp);
+
+// UTF-8 of a Windows-1252 text (the five unassigned bytes become U+FFFD).
+std::string Cp1252ToUtf8(const std::string& text);
+
+// Converts a whole UTF-8 text. On failure returns false and error names the
+// problem (bad UTF-8, or the first character Windows-1252 cannot hold).
+bool Utf8ToCp1252(const std::string& utf8, std::string& out, std::string& error);
+
+// Streaming form for text bodies: UTF-8 (or Windows-1252 passed through) in
+// chunks, out with CR LF line ends. A lone LF becomes CR LF; CR LF stays; a
+// UTF-8 byte-order mark at the start is dropped. Errors name the line.
+class TextBodyConverter
+{
+public:
+    explicit TextBodyConverter(bool utf8Input) : m_utf8(utf8Input) {}
+    bool Feed(const char* data, size_t size, bool final, std::string& out, std::string& error);
+
+private:
+    bool Emit(int byte, std::string& out);
+
+    bool m_utf8;
+    bool m_atStart = true;
+    bool m_lastWasCr = false;
+    uint32_t m_codePoint = 0;
+    int m_pending = 0;          // continuation bytes still expected
+    int m_sequenceLength = 0;
+    long m_line = 1;
+};
+
+}  // namespace zapack
