@@ -1,0 +1,103 @@
+// BuildPath on the host file system ('\' becomes '/' there), in a scratch
+// directory that is the current directory for the test.
+#include <gtest/gtest.h>
+
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/BuildPath.h"
+
+namespace {
+
+class BuildPathHostTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(nullptr, getcwd(m_oldDir, sizeof m_oldDir));
+        char name[] = "/tmp/buildpath-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(name));
+        m_dir = name;
+        ASSERT_EQ(0, chdir(m_dir.c_str()));
+    }
+    void TearDown() override
+    {
+        ASSERT_EQ(0, chdir(m_oldDir));
+        const std::string command = "rm -rf '" + m_dir + "'";
+        ASSERT_EQ(0, system(command.c_str()));
+    }
+    static int IsDirectory(const std::string& path)
+    {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    // Runs BuildPath on a copy in a heap block of exactly the text's size and
+    // checks the text is unchanged afterwards.
+    static void Build(const std::string& path)
+    {
+        std::vector<char> text(path.begin(), path.end());
+        text.push_back(0);
+        BuildPath(text.data());
+        EXPECT_EQ(path, std::string(text.data()));
+    }
+
+    char m_oldDir[PATH_MAX];
+    std::string m_dir;
+};
+
+}  // namespace
+
+TEST_F(BuildPathHostTest, CreatesEachDirectoryOfTheChain)
+{
+    Build("A\\B\\file.txt");
+    EXPECT_TRUE(IsDirectory("A"));
+    EXPECT_TRUE(IsDirectory("A/B"));
+    EXPECT_FALSE(IsDirectory("A/B/file.txt"));
+
+    Build("P//Q\\/R/file.txt");      // runs of separators count as one
+    EXPECT_TRUE(IsDirectory("P/Q/R"));
+}
+
+TEST_F(BuildPathHostTest, SkipsDriveAndDotComponents)
+{
+    ASSERT_EQ(0, mkdir("sub", 0777));
+    ASSERT_EQ(0, chdir("sub"));
+    Build("..\\data\\x.dat");
+    Build("A\\.\\B\\f");
+    Build("C:\\D\\f");
+    ASSERT_EQ(0, chdir(".."));
+    EXPECT_TRUE(IsDirectory("data"));          // ..\data, relative to sub
+    EXPECT_TRUE(IsDirectory("sub/A/B"));       // A, then A\.\B
+    EXPECT_FALSE(IsDirectory("sub/C:"));       // a drive is never created
+}
+
+TEST_F(BuildPathHostTest, NothingToBuild)
+{
+    Build("file.txt");
+    Build("\\file.txt");
+    Build("x\\");          // the separator behind the first character ends "x"
+    EXPECT_TRUE(IsDirectory("x"));
+    Build("");
+}
+
+// The working buffers hold 255 characters: a longer path is not built at all.
+TEST_F(BuildPathHostTest, LongestPathIsBuiltLongerIsNot)
+{
+    const std::string longName(120, 'n');
+    const std::string fits = longName + "\\" + longName + "\\" + std::string(255 - 242, 'f');
+    ASSERT_EQ(255u, fits.size());
+    Build(fits);
+    EXPECT_TRUE(IsDirectory(longName + "/" + longName));
+
+    const std::string other(120, 'o');
+    const std::string tooLong = other + "\\" + other + "\\" + std::string(256 - 242, 'f');
+    ASSERT_EQ(256u, tooLong.size());
+    Build(tooLong);
+    EXPECT_FALSE(IsDirectory(other));
+}

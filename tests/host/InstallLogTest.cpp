@@ -1,0 +1,375 @@
+// Install log: line formats, the written file, and reading it back.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "engine/InstallLog.h"
+
+namespace {
+
+// A scratch directory; files in it are removed with it.
+class LogFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/installlog-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(name));
+        m_dir = name;
+    }
+    void TearDown() override
+    {
+        for (const std::string& f : m_files)
+            unlink(f.c_str());
+        rmdir(m_dir.c_str());
+    }
+    std::string Path(const std::string& name)
+    {
+        m_files.push_back(m_dir + "/" + name);
+        return m_files.back();
+    }
+    std::string WriteFile(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = Path(name);
+        FILE* f = fopen(path.c_str(), "wb");
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+        return path;
+    }
+    static std::string ReadFile(const std::string& path)
+    {
+        std::string bytes;
+        FILE* f = fopen(path.c_str(), "rb");
+        if (!f)
+            return "(missing)";
+        char chunk[256];
+        size_t n;
+        while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
+            bytes.append(chunk, n);
+        fclose(f);
+        return bytes;
+    }
+
+    std::string m_dir;
+    std::vector<std::string> m_files;
+};
+
+struct ClassifyCase
+{
+    const char* line;
+    LogLine kind;
+    const char* operand;     // null for LogLine::Other
+};
+
+}  // namespace
+
+TEST(LogLineFormats, KeywordsMatchFormats)
+{
+    for (int i = 0; i < kLogLineKinds; ++i) {
+        const LogLineFormat& f = kLogLineFormats[i];
+        EXPECT_EQ(static_cast<int>(strlen(f.keyword)), f.keywordLength) << f.keyword;
+        EXPECT_EQ(0, strncmp(f.format, f.keyword, static_cast<size_t>(f.keywordLength))) << f.format;
+    }
+}
+
+TEST(AddLogLine, FormatsEveryKind)
+{
+    CStringArray lines;
+    EXPECT_EQ(1, AddLogLine(lines, LogLine::Application, "MyApp", "1.0"));
+    EXPECT_EQ(1, AddLogLine(lines, LogLine::Run, "C:\\MyApp\\setup.exe"));
+    EXPECT_EQ(1, AddLogLine(lines, LogLine::CreateFolder, "C:\\MyApp"));
+    EXPECT_EQ(1, AddLogLine(lines, LogLine::CreateObject, "MyApp", "MyApp"));
+    EXPECT_EQ(1, AddLogLine(lines, LogLine::CreateKey, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp"));
+    EXPECT_EQ(1, AddLogLine(lines, LogLine::CopyFile, "C:\\MyApp\\APP.EXE"));
+    EXPECT_EQ(1, AddLogLine(lines, LogLine::Rename, "C:\\MyApp\\APP.EXE", "C:\\MyApp\\APP.bak"));
+    const char* expected[] = {
+        "Application MyApp 1.0",
+        "Run C:\\MyApp\\setup.exe",
+        "CreateFolder C:\\MyApp",
+        "CreateObject MyApp\\MyApp.lnk",
+        "CreateKey SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp",
+        "CopyFile C:\\MyApp\\APP.EXE",
+        "Rename \"C:\\MyApp\\APP.EXE\" \"C:\\MyApp\\APP.bak\"",
+    };
+    ASSERT_EQ(7, lines.GetSize());
+    for (int i = 0; i < 7; ++i)
+        EXPECT_STREQ(expected[i], static_cast<const char*>(lines[i]));
+}
+
+// A line holds at most 511 characters; a longer one is not added at all.
+TEST(AddLogLine, LineThatDoesNotFitIsNotAdded)
+{
+    CStringArray lines;
+    const std::string fits(511 - 9, 'p');
+    EXPECT_EQ(1, AddLogLine(lines, LogLine::CopyFile, fits.c_str()));
+    ASSERT_EQ(1, lines.GetSize());
+    EXPECT_EQ(511, lines[0].GetLength());
+
+    const std::string tooLong(511 - 9 + 1, 'p');
+    EXPECT_EQ(0, AddLogLine(lines, LogLine::CopyFile, tooLong.c_str()));
+    const std::string half(300, 'q');
+    EXPECT_EQ(0, AddLogLine(lines, LogLine::Rename, half.c_str(), half.c_str()));
+    EXPECT_EQ(0, AddLogLine(lines, LogLine::Other, "x"));
+    EXPECT_EQ(1, lines.GetSize());
+}
+
+// The design's example installation, added in the order of the actions.
+TEST_F(LogFileTest, ExampleInstallationWrittenNewestFirstAndReadBack)
+{
+    CStringArray lines;
+    AddLogLine(lines, LogLine::CreateFolder, "C:\\MyApp");
+    AddLogLine(lines, LogLine::CopyFile, "C:\\MyApp\\APP.EXE");
+    AddLogLine(lines, LogLine::CreateKey, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp");
+    AddLogLine(lines, LogLine::CreateFolder, "MyApp");
+    AddLogLine(lines, LogLine::CreateObject, "MyApp", "MyApp");
+    AddLogLine(lines, LogLine::Application, "MyApp", "1.0");
+
+    const std::string destDir = m_dir + "/MyApp";
+    const std::string logPath = Path("MyApp\\install.log");   // "%s\install.log" on the host
+    ASSERT_EQ(1, WriteInstallLog(destDir.c_str(), lines));
+    EXPECT_EQ("Application MyApp 1.0\n"
+              "CreateObject MyApp\\MyApp.lnk\n"
+              "CreateFolder MyApp\n"
+              "CreateKey SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp\n"
+              "CopyFile C:\\MyApp\\APP.EXE\n"
+              "CreateFolder C:\\MyApp\n",
+              ReadFile(logPath));
+
+    char caption[512] = "Overwrite Me";
+    EXPECT_EQ(1, ReadLogCaption(logPath.c_str(), caption, sizeof caption));
+    EXPECT_STREQ("MyApp 1.0", caption);
+
+    CStringArray read;
+    ASSERT_EQ(1, ReadLogLines(logPath.c_str(), read));
+    const ClassifyCase expected[] = {
+        {"Application MyApp 1.0", LogLine::Other, nullptr},
+        {"CreateObject MyApp\\MyApp.lnk", LogLine::CreateObject, "MyApp\\MyApp.lnk"},
+        {"CreateFolder MyApp", LogLine::CreateFolder, "MyApp"},
+        {"CreateKey SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp", LogLine::CreateKey,
+         "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp"},
+        {"CopyFile C:\\MyApp\\APP.EXE", LogLine::CopyFile, "C:\\MyApp\\APP.EXE"},
+        {"CreateFolder C:\\MyApp", LogLine::CreateFolder, "C:\\MyApp"},
+    };
+    ASSERT_EQ(6, read.GetSize());
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(expected[i].line, static_cast<const char*>(read[i]));
+        const char* operand = "sentinel";
+        EXPECT_EQ(expected[i].kind, ClassifyLogLine(read[i], &operand));
+        if (expected[i].operand)
+            EXPECT_STREQ(expected[i].operand, operand);
+        else
+            EXPECT_EQ(nullptr, operand);
+    }
+    // The Programs folder title and the destination directory.
+    EXPECT_EQ(0, IsFullLogPath("MyApp"));
+    EXPECT_EQ(1, IsFullLogPath("C:\\MyApp"));
+}
+
+TEST_F(LogFileTest, WriteFailsWhenTheFileCannotBeCreated)
+{
+    CStringArray lines;
+    AddLogLine(lines, LogLine::Application, "MyApp", "1.0");
+    const std::string missingDir = m_dir + "/no/such";   // "…/no/such\install.log" has no directory
+    EXPECT_EQ(0, WriteInstallLog(missingDir.c_str(), lines));
+    const std::string tooLong(600, 'd');
+    EXPECT_EQ(0, WriteInstallLog(tooLong.c_str(), lines));
+}
+
+TEST_F(LogFileTest, EmptyListWritesAnEmptyFile)
+{
+    CStringArray lines;
+    const std::string logPath = Path("d\\install.log");
+    EXPECT_EQ(1, WriteInstallLog((m_dir + "/d").c_str(), lines));
+    EXPECT_EQ("", ReadFile(logPath));
+}
+
+TEST_F(LogFileTest, CaptionRule)
+{
+    struct CaptionCase
+    {
+        const char* name;
+        std::string bytes;
+        int fromLog;
+        const char* caption;
+    };
+    const CaptionCase cases[] = {
+        {"application line", "Application MyApp 1.0\nCreateFolder C:\\MyApp\n", 1, "MyApp 1.0"},
+        {"keyword case differs", "application MyApp 1.0\n", 0, "Ondrix"},
+        {"no line end", "Application MyApp 1.0", 1, "MyApp 1.0"},
+        {"only the keyword", "Application \n", 1, ""},
+        {"keyword without its space", "ApplicationMyApp\n", 0, "Ondrix"},
+        {"other first line", "CopyFile C:\\X.TXT\nApplication MyApp 1.0\n", 0, "Ondrix"},
+        {"empty log", "", 0, "Ondrix"},
+        {"empty first line", "\nApplication MyApp 1.0\n", 0, "Ondrix"},
+    };
+    int n = 0;
+    for (const CaptionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteFile("caption" + std::to_string(n++) + ".log", c.bytes);
+        char caption[512] = "Overwrite Me";
+        EXPECT_EQ(c.fromLog, ReadLogCaption(path.c_str(), caption, sizeof caption));
+        EXPECT_STREQ(c.caption, caption);
+    }
+    char caption[512] = "Overwrite Me";
+    EXPECT_EQ(0, ReadLogCaption((m_dir + "/missing.log").c_str(), caption, sizeof caption));
+    EXPECT_STREQ("Ondrix", caption);
+}
+
+// The first line is read with the 511-byte limit; the caption buffer bounds
+// the copy.
+TEST_F(LogFileTest, CaptionIsBounded)
+{
+    const std::string path = WriteFile("long.log", "Application " + std::string(600, 'n') + "\n");
+    char caption[512];
+    EXPECT_EQ(1, ReadLogCaption(path.c_str(), caption, sizeof caption));
+    EXPECT_EQ(std::string(510 - 12, 'n'), caption);
+
+    char small[6] = "XXXXX";
+    const std::string app = WriteFile("app.log", "Application MyApp 1.0\n");
+    EXPECT_EQ(1, ReadLogCaption(app.c_str(), small, 4));
+    EXPECT_STREQ("MyA", small);
+    EXPECT_EQ('X', small[4]);
+}
+
+TEST(ClassifyLogLine, Table)
+{
+    const ClassifyCase cases[] = {
+        {"copyfile C:\\X.TXT", LogLine::CopyFile, "C:\\X.TXT"},
+        {"COPYFILE C:\\X.TXT", LogLine::CopyFile, "C:\\X.TXT"},
+        {"CopyFile ", LogLine::CopyFile, ""},
+        {"createFOLDER \\Temp\\x", LogLine::CreateFolder, "\\Temp\\x"},
+        {"CreateObject  two spaces", LogLine::CreateObject, " two spaces"},
+        {"createkey SOFTWARE\\x", LogLine::CreateKey, "SOFTWARE\\x"},
+        {"RENAME \"a\" \"b\"", LogLine::Rename, "\"a\" \"b\""},
+        {"CopyFile", LogLine::Other, nullptr},
+        {"CopyFileX C:\\a", LogLine::Other, nullptr},
+        {"Run C:\\MyApp\\setup.exe", LogLine::Other, nullptr},
+        {"Application MyApp 1.0", LogLine::Other, nullptr},
+        {" CopyFile C:\\a", LogLine::Other, nullptr},
+        {"CreateFolder\tC:\\a", LogLine::Other, nullptr},
+        {"", LogLine::Other, nullptr},
+    };
+    for (const ClassifyCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        const char* operand = "sentinel";
+        EXPECT_EQ(c.kind, ClassifyLogLine(c.line, &operand));
+        if (c.operand)
+            EXPECT_STREQ(c.operand, operand);
+        else
+            EXPECT_EQ(nullptr, operand);
+    }
+    EXPECT_EQ(LogLine::CopyFile, ClassifyLogLine("copyfile x"));
+}
+
+TEST(IsFullLogPath, Table)
+{
+    struct { const char* operand; int full; } cases[] = {
+        {"C:\\MyApp", 1}, {"c:", 1}, {"\\Temp", 1}, {"\\\\server\\share", 1},
+        {"MyApp", 0}, {"My Folder\\Sub", 0}, {"1:\\x", 0}, {":x", 0}, {"/x", 0}, {"", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.full, IsFullLogPath(c.operand)) << c.operand;
+}
+
+TEST(SplitRenameLine, Table)
+{
+    struct RenameCase
+    {
+        const char* line;
+        int ok;
+        const char* earlier;
+        const char* backup;
+    };
+    const RenameCase cases[] = {
+        {"Rename \"C:\\MyApp\\APP.EXE\" \"C:\\MyApp\\APP.bak\"", 1, "C:\\MyApp\\APP.EXE", "C:\\MyApp\\APP.bak"},
+        {"Rename \"C:\\My App\\a b.exe\" \"C:\\My App\\a b.bak\"", 1, "C:\\My App\\a b.exe", "C:\\My App\\a b.bak"},
+        {"Rename \"a\" \"b\" \"c\"", 1, "a", "b"},
+        {"Rename \"a\"\"\" \"b\"", 1, "a", "b"},        // the empty piece between two quotes is dropped
+        {"Rename \"a\"", 0, nullptr, nullptr},
+        {"Rename \"a\" \"\"", 0, nullptr, nullptr},
+        {"Rename \"\" \"b\"", 0, nullptr, nullptr},
+        {"Rename \"a\"\"b\"", 0, nullptr, nullptr},      // no blank piece: only three pieces
+        {"Rename a b", 0, nullptr, nullptr},
+        {"Rename ", 0, nullptr, nullptr},
+    };
+    for (const RenameCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        char earlier[512] = "Overwrite Me";
+        char backup[512] = "Overwrite Me";
+        EXPECT_EQ(c.ok, SplitRenameLine(c.line, earlier, backup, sizeof earlier));
+        if (c.ok) {
+            EXPECT_STREQ(c.earlier, earlier);
+            EXPECT_STREQ(c.backup, backup);
+        }
+    }
+}
+
+TEST(SplitRenameLine, PieceThatDoesNotFitIsRefused)
+{
+    char earlier[8] = "XXXXXXX";
+    char backup[8] = "XXXXXXX";
+    EXPECT_EQ(1, SplitRenameLine("Rename \"1234567\" \"abcdefg\"", earlier, backup, 8));
+    EXPECT_STREQ("1234567", earlier);
+    EXPECT_STREQ("abcdefg", backup);
+    EXPECT_EQ(0, SplitRenameLine("Rename \"12345678\" \"a\"", earlier, backup, 8));
+    EXPECT_EQ(0, SplitRenameLine("Rename \"a\" \"12345678\"", earlier, backup, 8));
+}
+
+TEST(SplitRenameLine, RoundTripThroughTheWriter)
+{
+    CStringArray lines;
+    ASSERT_EQ(1, AddLogLine(lines, LogLine::Rename, "C:\\Program Files\\My App\\APP.EXE", "C:\\Program Files\\My App\\APP.bak"));
+    EXPECT_EQ(LogLine::Rename, ClassifyLogLine(lines[0]));
+    char earlier[512], backup[512];
+    ASSERT_EQ(1, SplitRenameLine(lines[0], earlier, backup, sizeof earlier));
+    EXPECT_STREQ("C:\\Program Files\\My App\\APP.EXE", earlier);
+    EXPECT_STREQ("C:\\Program Files\\My App\\APP.bak", backup);
+}
+
+// Lines are read 510 characters at a time: a longer line arrives in pieces,
+// and a line of exactly 510 leaves its line end for an empty line of its own.
+TEST_F(LogFileTest, LongLinesArriveInPieces)
+{
+    const std::string l510(510, 'a');
+    const std::string l511 = std::string(510, 'b') + "c";
+    std::string l2000;
+    for (int i = 0; i < 2000; ++i)
+        l2000 += static_cast<char>('0' + i % 10);
+    const std::string path = WriteFile("long.log", l510 + "\n" + l511 + "\n" + l2000 + "\nCopyFile C:\\last.txt");
+
+    CStringArray lines;
+    ASSERT_EQ(1, ReadLogLines(path.c_str(), lines));
+    const std::string expected[] = {
+        l510, "",
+        std::string(510, 'b'), "c",
+        l2000.substr(0, 510), l2000.substr(510, 510), l2000.substr(1020, 510), l2000.substr(1530),
+        "CopyFile C:\\last.txt",    // the last line needs no line end
+    };
+    ASSERT_EQ(9, lines.GetSize());
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(expected[i], std::string(lines[i])) << i;
+}
+
+TEST_F(LogFileTest, EmptyAndMissingLogs)
+{
+    CStringArray lines;
+    const std::string empty = WriteFile("empty.log", "");
+    EXPECT_EQ(1, ReadLogLines(empty.c_str(), lines));
+    EXPECT_EQ(0, lines.GetSize());
+    EXPECT_EQ(0, ReadLogLines((m_dir + "/missing.log").c_str(), lines));
+    EXPECT_EQ(0, lines.GetSize());
+
+    // Empty lines are kept (each costs the uninstaller one step) and a Run line
+    // is read but passed over.
+    const std::string blank = WriteFile("blank.log", "\n\nRun C:\\x.exe\n");
+    ASSERT_EQ(1, ReadLogLines(blank.c_str(), lines));
+    ASSERT_EQ(3, lines.GetSize());
+    EXPECT_STREQ("", static_cast<const char*>(lines[0]));
+    EXPECT_EQ(LogLine::Other, ClassifyLogLine(lines[2]));
+}
