@@ -1,0 +1,223 @@
+// Shared pieces of the engine's host tests: a scratch directory that is the
+// current directory while a test runs (so that "C:\..." paths land in its
+// "C:" subdirectory), package bodies built in memory, and file helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <time.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/InstallEngine.h"
+#include "engine/posix/FakeSystem.h"
+
+namespace enginetest {
+
+inline void PutU32(std::string& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+inline void PutU16(std::string& out, uint16_t v)
+{
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>(v >> 8));
+}
+
+inline uint16_t DosDate(int year, int month, int day)
+{
+    return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+}
+
+inline uint16_t DosTime(int hour, int minute, int second)
+{
+    return static_cast<uint16_t>((hour << 11) | (minute << 5) | (second / 2));
+}
+
+// A zlib stream of data (level 0 stores it: 11 bytes more than the data).
+inline std::string ZlibStream(const std::string& data, int level = 9)
+{
+    uLongf size = compressBound(data.size());
+    std::string z(size, '\0');
+    EXPECT_EQ(Z_OK, compress2(reinterpret_cast<Bytef*>(&z[0]), &size,
+                              reinterpret_cast<const Bytef*>(data.data()), data.size(), level));
+    z.resize(size);
+    return z;
+}
+
+// A compressed body around an already made stream; length states its size
+// unless given.
+inline std::string CompressedBodyOf(const std::string& stream, uint16_t date, uint16_t time, long length = -1)
+{
+    std::string body;
+    PutU32(body, length < 0 ? static_cast<uint32_t>(stream.size()) : static_cast<uint32_t>(length));
+    PutU16(body, date);
+    PutU16(body, time);
+    return body + stream;
+}
+
+inline std::string CompressedBody(const std::string& data, uint16_t date = DosDate(2001, 6, 15),
+                                  uint16_t time = DosTime(10, 30, 20), int level = 9)
+{
+    return CompressedBodyOf(ZlibStream(data, level), date, time);
+}
+
+inline std::string StoredBody(const std::string& data)
+{
+    std::string body;
+    PutU32(body, static_cast<uint32_t>(data.size()));
+    return body + data;
+}
+
+// Bytes that deflate cannot shrink, reproducibly.
+inline std::string NoiseBytes(size_t n, uint32_t seed = 1)
+{
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        s[i] = static_cast<char>(seed >> 24);
+    }
+    return s;
+}
+
+inline std::string ReadFile(const std::string& path)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return "(missing)";
+    std::string bytes;
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes.append(chunk, n);
+    fclose(f);
+    return bytes;
+}
+
+inline bool Exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+inline bool IsDirectory(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, f) << path;
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+// Sets a file's last-write and last-access time to a local time.
+inline void SetLocalTime(const std::string& path, int year, int month, int day, int hour, int minute, int second)
+{
+    struct tm t = {};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    const time_t stamp = mktime(&t);
+    struct timeval times[2] = {{stamp, 0}, {stamp, 0}};
+    ASSERT_EQ(0, utimes(path.c_str(), times)) << path;
+}
+
+// The local broken-down last-write time of a file.
+inline struct tm LocalWriteTime(const std::string& path)
+{
+    struct stat st;
+    struct tm t = {};
+    if (stat(path.c_str(), &st) == 0)
+        localtime_r(&st.st_mtime, &t);
+    return t;
+}
+
+inline void RemoveTree(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return;
+    if (S_ISDIR(st.st_mode)) {
+        if (DIR* dir = opendir(path.c_str())) {
+            while (struct dirent* e = readdir(dir)) {
+                if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                    RemoveTree(path + "/" + e->d_name);
+            }
+            closedir(dir);
+        }
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+inline std::vector<std::string> Lines(const CStringArray& lines)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < lines.GetSize(); ++i)
+        out.push_back(static_cast<const char*>(lines[i]));
+    return out;
+}
+
+// Runs a test in a fresh scratch directory with a "C:" drive directory and a
+// reset fake system.
+class EngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/enginetest-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(name));
+        m_dir = name;
+        ASSERT_NE(nullptr, getcwd(m_previous, sizeof m_previous));
+        ASSERT_EQ(0, chdir(m_dir.c_str()));
+        ASSERT_EQ(0, mkdir("C:", 0777));
+        fake::Reset();
+    }
+    void TearDown() override
+    {
+        fake::Reset();
+        ASSERT_EQ(0, chdir(m_previous));
+        RemoveTree(m_dir);
+    }
+
+    // Gives the engine a package stream holding bytes, read from the start.
+    void Attach(CInstallEngine& engine, const std::string& bytes)
+    {
+        FILE* f = tmpfile();
+        ASSERT_NE(nullptr, f);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        rewind(f);
+        engine.m_package = f;
+        engine.m_packageEnd = static_cast<long>(bytes.size());
+    }
+
+    static long Position(CInstallEngine& engine) { return ftell(engine.m_package); }
+
+    // Local path of an engine path.
+    static std::string Local(const std::string& path) { return fake::LocalPath(path); }
+
+    std::string m_dir;
+    char m_previous[4096];
+};
+
+}  // namespace enginetest

@@ -1,0 +1,461 @@
+// File extraction: compressed bodies under the four overwrite modes, stored
+// bodies, and damaged or short packages.
+#include "EngineFixture.h"
+
+namespace enginetest {
+namespace {
+
+using Extraction = EngineTest;
+
+const uint16_t kEntryDate = DosDate(2001, 6, 15);
+const uint16_t kEntryTime = DosTime(10, 30, 20);
+
+TEST_F(Extraction, EmptyBodyWritesAnEmptyFileAndLogsIt)
+{
+    CInstallEngine engine;
+    std::string package = CompressedBodyOf("", kEntryDate, kEntryTime) + StoredBody("next");
+    Attach(engine, package);
+    WriteFile("C:/old.txt", "previous content");
+    char row[] = "00C:\\old.txt";
+    EXPECT_EQ(1, engine.CopyCompressedFile(row));
+    EXPECT_EQ("", ReadFile("C:/old.txt"));
+    EXPECT_EQ(std::vector<std::string>{"CopyFile C:\\old.txt"}, Lines(engine.m_logLines));
+    EXPECT_EQ(8, Position(engine));
+    EXPECT_EQ(0, engine.GetFailureCount());
+    EXPECT_EQ(strcmp(row, "00C:\\old.txt"), 0) << "the row is not changed";
+}
+
+// Bodies around the 512-byte read chunk, each followed by a stored body
+// that must still be read from its right place.
+TEST_F(Extraction, BodiesAroundTheChunkSizeAreWrittenWhole)
+{
+    const size_t streamSizes[] = {12, 511, 512, 513, 1024, 1025, 5000};
+    for (size_t streamSize : streamSizes) {
+        SCOPED_TRACE(streamSize);
+        const std::string data = NoiseBytes(streamSize - 11, static_cast<uint32_t>(streamSize));
+        const std::string stream = ZlibStream(data, 0);
+        ASSERT_EQ(streamSize, stream.size());
+        CInstallEngine engine;
+        Attach(engine, CompressedBodyOf(stream, kEntryDate, kEntryTime) + StoredBody("after"));
+        char row[] = "00C:\\dir\\data.bin";
+        EXPECT_EQ(1, engine.CopyCompressedFile(row));
+        EXPECT_EQ(data, ReadFile("C:/dir/data.bin"));
+        EXPECT_EQ(static_cast<long>(8 + streamSize), Position(engine));
+        char next[] = "C:\\after.txt";
+        EXPECT_EQ(1, engine.CopyFileA(next));
+        EXPECT_EQ("after", ReadFile("C:/after.txt"));
+    }
+}
+
+TEST_F(Extraction, OutputManyTimesLargerThanEachChunkIsWrittenCompletely)
+{
+    std::string data(3 * 1024 * 1024, 'a');
+    for (size_t i = 0; i < data.size(); i += 4093)
+        data[i] = static_cast<char>('b' + i % 7);
+    const std::string body = CompressedBody(data);
+    ASSERT_GT(body.size(), 520u) << "several input chunks";
+    CInstallEngine engine;
+    Attach(engine, body);
+    char row[] = "00C:\\big.dat";
+    EXPECT_EQ(1, engine.CopyCompressedFile(row));
+    EXPECT_TRUE(ReadFile("C:/big.dat") == data);
+    EXPECT_EQ(static_cast<long>(body.size()), Position(engine));
+}
+
+TEST_F(Extraction, TargetGetsTheEntryStampAsLocalTime)
+{
+    CInstallEngine engine;
+    Attach(engine, CompressedBody("stamp", DosDate(2003, 11, 28), DosTime(23, 59, 58)));
+    char row[] = "00C:\\a\\b\\stamp.txt";
+    EXPECT_EQ(1, engine.CopyCompressedFile(row));
+    struct tm t = LocalWriteTime("C:/a/b/stamp.txt");
+    EXPECT_EQ(2003, t.tm_year + 1900);
+    EXPECT_EQ(11, t.tm_mon + 1);
+    EXPECT_EQ(28, t.tm_mday);
+    EXPECT_EQ(23, t.tm_hour);
+    EXPECT_EQ(59, t.tm_min);
+    EXPECT_EQ(58, t.tm_sec);
+    struct stat st;
+    ASSERT_EQ(0, stat("C:/a/b/stamp.txt", &st));
+    EXPECT_EQ(st.st_mtime, st.st_atime);
+}
+
+struct ModeCase
+{
+    char mode;
+    int existing;           // 0: no file; else the existing file's stamp relative to the entry
+    bool written;
+    std::vector<std::string> log;
+};
+
+// Stamps of an existing file, against an entry of 2001-06-15 10:30:20.
+enum { kNone, kDayOlder, kTwoSecondsOlder, kSame, kTwoSecondsNewer, kDayNewer, kYear2050, kEvening };
+
+void SetExisting(const std::string& path, int existing)
+{
+    switch (existing) {
+    case kDayOlder: SetLocalTime(path, 2001, 6, 14, 10, 30, 20); break;
+    case kTwoSecondsOlder: SetLocalTime(path, 2001, 6, 15, 10, 30, 18); break;
+    case kSame: SetLocalTime(path, 2001, 6, 15, 10, 30, 20); break;
+    case kTwoSecondsNewer: SetLocalTime(path, 2001, 6, 15, 10, 30, 22); break;
+    case kDayNewer: SetLocalTime(path, 2001, 6, 16, 10, 30, 20); break;
+    // Date and time fields with their top bit set: compared as unsigned.
+    case kYear2050: SetLocalTime(path, 2050, 1, 1, 0, 0, 0); break;
+    case kEvening: SetLocalTime(path, 2001, 6, 15, 17, 0, 0); break;
+    }
+}
+
+TEST_F(Extraction, OverwriteModesDecideFromTheExistingFilesStamp)
+{
+    const std::string copy = "CopyFile C:\\app\\file.txt";
+    const std::string rename = "Rename \"C:\\app\\file.txt\" \"C:\\app\\file.bak\"";
+    const ModeCase cases[] = {
+        {'0', kNone, true, {copy}},
+        {'0', kDayNewer, true, {copy}},
+        {'1', kNone, true, {copy}},
+        {'1', kDayOlder, true, {}},
+        {'1', kTwoSecondsOlder, true, {}},
+        {'1', kSame, false, {}},
+        {'1', kTwoSecondsNewer, false, {}},
+        {'1', kDayNewer, false, {}},
+        {'1', kYear2050, false, {}},
+        {'1', kEvening, false, {}},
+        {'2', kNone, true, {copy}},
+        {'2', kDayOlder, true, {}},
+        {'2', kSame, true, {}},
+        {'2', kTwoSecondsNewer, false, {}},
+        {'2', kDayNewer, false, {}},
+        {'2', kYear2050, false, {}},
+        {'3', kNone, true, {copy}},
+        {'3', kDayNewer, true, {rename, copy}},
+        {' ', kDayNewer, true, {copy}},
+        {'7', kNone, true, {copy}},
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode '" << c.mode << "' existing " << c.existing);
+        RemoveTree("C:/app");
+        ASSERT_EQ(0, mkdir("C:/app", 0777));
+        if (c.existing != kNone) {
+            WriteFile("C:/app/file.txt", "old");
+            SetExisting("C:/app/file.txt", c.existing);
+        }
+        CInstallEngine engine;
+        Attach(engine, CompressedBody("new", kEntryDate, kEntryTime) + CompressedBody("second"));
+        char row[] = "0?C:\\app\\file.txt";
+        row[1] = c.mode;
+        EXPECT_EQ(1, engine.CopyCompressedFile(row));
+        EXPECT_EQ(c.written ? "new" : "old", ReadFile("C:/app/file.txt"));
+        EXPECT_EQ(c.log, Lines(engine.m_logLines));
+        if (c.mode == '3' && c.existing != kNone) {
+            EXPECT_EQ("old", ReadFile("C:/app/file.bak"));
+        }
+        // A skip moves exactly over the body: the next one is read right.
+        char next[] = "00C:\\app\\second.txt";
+        EXPECT_EQ(1, engine.CopyCompressedFile(next));
+        EXPECT_EQ("second", ReadFile("C:/app/second.txt"));
+        EXPECT_EQ(0, engine.GetFailureCount());
+    }
+}
+
+TEST_F(Extraction, BackupNameIsCutAtTheFirstDotOfTheFileName)
+{
+    struct BackupCase
+    {
+        const char* target;         // engine path
+        const char* backup;
+    } cases[] = {
+        {"C:\\My.Dir\\a.txt", "C:\\My.Dir\\a.bak"},
+        {"C:\\MyApp\\README", "C:\\MyApp\\README.bak"},
+        {"C:\\MyApp\\archive.tar.gz", "C:\\MyApp\\archive.bak"},
+        {"C:\\My.Dir/sub.d/x.y.z", "C:\\My.Dir/sub.d/x.bak"},
+        {"C:\\MyApp\\.profile", "C:\\MyApp\\.bak"},
+    };
+    for (const BackupCase& c : cases) {
+        SCOPED_TRACE(c.target);
+        RemoveTree("C:/My.Dir");
+        RemoveTree("C:/MyApp");
+        ASSERT_EQ(0, mkdir("C:/My.Dir", 0777));
+        ASSERT_EQ(0, mkdir("C:/My.Dir/sub.d", 0777));
+        ASSERT_EQ(0, mkdir("C:/MyApp", 0777));
+        WriteFile(Local(c.target), "before");
+        WriteFile(Local(c.backup), "stale backup");
+        CInstallEngine engine;
+        Attach(engine, CompressedBody("after"));
+        std::string row = std::string("03") + c.target;
+        EXPECT_EQ(1, engine.CopyCompressedFile(&row[0]));
+        EXPECT_EQ("before", ReadFile(Local(c.backup)));
+        EXPECT_EQ("after", ReadFile(Local(c.target)));
+        const std::vector<std::string> expected = {
+            std::string("Rename \"") + c.target + "\" \"" + c.backup + "\"",
+            std::string("CopyFile ") + c.target,
+        };
+        EXPECT_EQ(expected, Lines(engine.m_logLines));
+    }
+}
+
+TEST_F(Extraction, TargetThatCannotBeCreatedIsLoggedAndCountedAndItsBodySkipped)
+{
+    ASSERT_EQ(0, mkdir("C:/taken", 0777));   // a directory where the file should go
+    CInstallEngine engine;
+    Attach(engine, CompressedBody(NoiseBytes(3000)) + CompressedBody("next"));
+    char row[] = "00C:\\taken";
+    EXPECT_EQ(0, engine.CopyCompressedFile(row));
+    EXPECT_TRUE(IsDirectory("C:/taken"));
+    EXPECT_EQ(std::vector<std::string>{"CopyFile C:\\taken"}, Lines(engine.m_logLines));
+    ASSERT_EQ(1, engine.GetFailureCount());
+    EXPECT_STREQ("C:\\taken", engine.m_failures[0]);
+    char next[] = "00C:\\next.txt";
+    EXPECT_EQ(1, engine.CopyCompressedFile(next));
+    EXPECT_EQ("next", ReadFile("C:/next.txt"));
+}
+
+TEST_F(Extraction, WriteFailureRemovesThePartialFileAndCountsIt)
+{
+    const std::string data = NoiseBytes(20000);
+    const std::string body = CompressedBody(data);
+    CInstallEngine engine;
+    Attach(engine, body + CompressedBody("next"));
+    fake::SetWriteLimit("C:\\full.bin", 5000);
+    char row[] = "00C:\\full.bin";
+    EXPECT_EQ(0, engine.CopyCompressedFile(row));
+    EXPECT_FALSE(Exists("C:/full.bin"));
+    EXPECT_EQ(std::vector<std::string>{"CopyFile C:\\full.bin"}, Lines(engine.m_logLines));
+    EXPECT_EQ(1, engine.GetFailureCount());
+    EXPECT_EQ(static_cast<long>(body.size()), Position(engine));
+}
+
+TEST_F(Extraction, RowLongerThanTheRowBufferIsRefusedAndItsBodyConsumed)
+{
+    CInstallEngine engine;
+    const std::string body = CompressedBody("x");
+    Attach(engine, body + CompressedBody("next"));
+    std::string row = "00C:\\" + std::string(260, 'n');
+    EXPECT_EQ(0, engine.CopyCompressedFile(&row[0]));
+    EXPECT_EQ(0, engine.m_logLines.GetSize());
+    EXPECT_EQ(1, engine.GetFailureCount());
+    EXPECT_EQ(static_cast<long>(body.size()), Position(engine));
+}
+
+// Corruptions of a body in the middle of a package.
+struct DamageCase
+{
+    const char* name;
+    std::string (*make)(const std::string& data);
+};
+
+std::string FlippedByte(const std::string& data)
+{
+    std::string s = ZlibStream(data);
+    s[s.size() / 2] ^= 0x55;
+    return CompressedBodyOf(s, kEntryDate, kEntryTime);
+}
+
+std::string CutChecksum(const std::string& data)
+{
+    std::string s = ZlibStream(data);
+    s.resize(s.size() - 4);
+    return CompressedBodyOf(s, kEntryDate, kEntryTime);
+}
+
+std::string CutHalf(const std::string& data)
+{
+    std::string s = ZlibStream(data);
+    s.resize(s.size() / 2);
+    return CompressedBodyOf(s, kEntryDate, kEntryTime);
+}
+
+std::string TrailingGarbage(const std::string& data)
+{
+    return CompressedBodyOf(ZlibStream(data) + "GARBAGE", kEntryDate, kEntryTime);
+}
+
+std::string BadChecksum(const std::string& data)
+{
+    std::string s = ZlibStream(data);
+    s[s.size() - 1] ^= 1;
+    return CompressedBodyOf(s, kEntryDate, kEntryTime);
+}
+
+std::string BadHeader(const std::string& data)
+{
+    std::string s = ZlibStream(data);
+    s[0] = 0x12;
+    return CompressedBodyOf(s, kEntryDate, kEntryTime);
+}
+
+std::string NeedsDictionary(const std::string& data)
+{
+    // CMF 0x78, FLG with FDICT set and a valid header check, a dictionary id.
+    std::string s = "\x78\xBB" + std::string("\x01\x02\x03\x04", 4) + ZlibStream(data).substr(2);
+    return CompressedBodyOf(s, kEntryDate, kEntryTime);
+}
+
+std::string TwoStreams(const std::string& data)
+{
+    return CompressedBodyOf(ZlibStream(data) + ZlibStream(data), kEntryDate, kEntryTime);
+}
+
+std::string NotZlibAtAll(const std::string& data)
+{
+    return CompressedBodyOf(data, kEntryDate, kEntryTime);
+}
+
+const DamageCase kDamage[] = {
+    {"flipped byte", FlippedByte},
+    {"cut Adler-32", CutChecksum},
+    {"cut in half", CutHalf},
+    {"trailing garbage", TrailingGarbage},
+    {"wrong Adler-32", BadChecksum},
+    {"bad header", BadHeader},
+    {"preset dictionary", NeedsDictionary},
+    {"two streams", TwoStreams},
+    {"raw bytes", NotZlibAtAll},
+};
+
+TEST_F(Extraction, DamagedStreamFailsRemovesTheFileAndLeavesTheReadPositionBehindIt)
+{
+    const std::string data = NoiseBytes(1500) + std::string(40000, 'q') + NoiseBytes(700, 9);
+    for (const DamageCase& c : kDamage) {
+        SCOPED_TRACE(c.name);
+        RemoveTree("C:/d");
+        const std::string body = c.make(data);
+        CInstallEngine engine;
+        Attach(engine, body + CompressedBody("next"));
+        char row[] = "00C:\\d\\damaged.bin";
+        EXPECT_EQ(0, engine.CopyCompressedFile(row));
+        EXPECT_FALSE(Exists("C:/d/damaged.bin"));
+        EXPECT_EQ(1, engine.GetFailureCount());
+        EXPECT_EQ(std::vector<std::string>{"CopyFile C:\\d\\damaged.bin"}, Lines(engine.m_logLines));
+        EXPECT_EQ(static_cast<long>(body.size()), Position(engine));
+        char next[] = "00C:\\d\\next.txt";
+        EXPECT_EQ(1, engine.CopyCompressedFile(next));
+        EXPECT_EQ("next", ReadFile("C:/d/next.txt"));
+    }
+}
+
+TEST_F(Extraction, DamagedStreamUnderModeThreeGivesTheEarlierFileItsNameBack)
+{
+    for (const DamageCase& c : kDamage) {
+        SCOPED_TRACE(c.name);
+        RemoveTree("C:/app");
+        ASSERT_EQ(0, mkdir("C:/app", 0777));
+        WriteFile("C:/app/tool.exe", "earlier version");
+        CInstallEngine engine;
+        Attach(engine, c.make(NoiseBytes(2000)));
+        char row[] = "03C:\\app\\tool.exe";
+        EXPECT_EQ(0, engine.CopyCompressedFile(row));
+        EXPECT_EQ("earlier version", ReadFile("C:/app/tool.exe"));
+        EXPECT_FALSE(Exists("C:/app/tool.bak"));
+        // Neither line may stay: the uninstaller would delete the earlier file.
+        EXPECT_EQ(0, engine.m_logLines.GetSize());
+        EXPECT_EQ(1, engine.GetFailureCount());
+    }
+}
+
+TEST_F(Extraction, ShortBodyTouchesNothingAndLeavesTheReadPositionAtTheEnd)
+{
+    const std::string whole = CompressedBody(NoiseBytes(3000));
+    struct ShortCase
+    {
+        const char* name;
+        std::string package;
+    } cases[] = {
+        {"cut inside the stream", whole.substr(0, 1000)},
+        {"cut inside the header", whole.substr(0, 5)},
+        {"nothing left", ""},
+        {"length past the end", CompressedBodyOf(ZlibStream("abc"), kEntryDate, kEntryTime, 0xFFFFFFF0)},
+    };
+    for (const ShortCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree("C:/app");
+        ASSERT_EQ(0, mkdir("C:/app", 0777));
+        WriteFile("C:/app/keep.txt", "kept");
+        for (char mode : {'0', '3'}) {
+            CInstallEngine engine;
+            Attach(engine, c.package);
+            char row[] = "0?C:\\app\\keep.txt";
+            row[1] = mode;
+            EXPECT_EQ(0, engine.CopyCompressedFile(row));
+            EXPECT_EQ("kept", ReadFile("C:/app/keep.txt"));
+            EXPECT_FALSE(Exists("C:/app/keep.bak"));
+            EXPECT_EQ(0, engine.m_logLines.GetSize());
+            EXPECT_EQ(1, engine.GetFailureCount());
+            EXPECT_EQ(static_cast<long>(c.package.size()), Position(engine));
+        }
+    }
+}
+
+TEST_F(Extraction, ReadsStayWithinThePackageEnd)
+{
+    // The stream goes on past the stated end of the package (an appended
+    // trailer, say): the body counts as short and nothing behind is read.
+    const std::string body = CompressedBody("inside") + "TRAILER";
+    CInstallEngine engine;
+    Attach(engine, body);
+    engine.m_packageEnd = 10;
+    char row[] = "00C:\\f.txt";
+    EXPECT_EQ(0, engine.CopyCompressedFile(row));
+    EXPECT_EQ(10, Position(engine));
+    EXPECT_FALSE(Exists("C:/f.txt"));
+}
+
+TEST_F(Extraction, StoredBodyIsCopiedInChunksWithoutLogOrStamp)
+{
+    const std::string data = NoiseBytes(2048 * 3 + 17);
+    CInstallEngine engine;
+    Attach(engine, StoredBody(data) + StoredBody("second"));
+    char path[] = "C:\\WINDOWS\\ZAPREM.EXE";
+    const time_t before = time(nullptr);
+    EXPECT_EQ(1, engine.CopyFileA(path));
+    EXPECT_TRUE(ReadFile("C:/WINDOWS/ZAPREM.EXE") == data);
+    EXPECT_EQ(0, engine.m_logLines.GetSize());
+    struct stat st;
+    ASSERT_EQ(0, stat("C:/WINDOWS/ZAPREM.EXE", &st));
+    EXPECT_GE(st.st_mtime, before - 1);
+    EXPECT_EQ(static_cast<long>(4 + data.size()), Position(engine));
+    char second[] = "C:\\second";
+    EXPECT_EQ(1, engine.CopyFileA(second));
+    EXPECT_EQ("second", ReadFile("C:/second"));
+    EXPECT_EQ(0, engine.GetFailureCount());
+}
+
+TEST_F(Extraction, StoredBodyFailuresKeepTheReadPositionRight)
+{
+    {
+        SCOPED_TRACE("target cannot be created");
+        ASSERT_EQ(0, mkdir("C:/dir", 0777));
+        CInstallEngine engine;
+        const std::string body = StoredBody(NoiseBytes(5000));
+        Attach(engine, body + StoredBody("x"));
+        char path[] = "C:\\dir";
+        EXPECT_EQ(0, engine.CopyFileA(path));
+        EXPECT_EQ(1, engine.GetFailureCount());
+        EXPECT_EQ(static_cast<long>(body.size()), Position(engine));
+    }
+    {
+        SCOPED_TRACE("short body");
+        CInstallEngine engine;
+        const std::string package = StoredBody(NoiseBytes(5000)).substr(0, 3000);
+        Attach(engine, package);
+        char path[] = "C:\\short.exe";
+        EXPECT_EQ(0, engine.CopyFileA(path));
+        EXPECT_FALSE(Exists("C:/short.exe"));
+        EXPECT_EQ(1, engine.GetFailureCount());
+        EXPECT_EQ(static_cast<long>(package.size()), Position(engine));
+    }
+    {
+        SCOPED_TRACE("write failure");
+        CInstallEngine engine;
+        const std::string body = StoredBody(NoiseBytes(9000));
+        Attach(engine, body);
+        fake::SetWriteLimit("C:\\full.exe", 100);
+        char path[] = "C:\\full.exe";
+        EXPECT_EQ(0, engine.CopyFileA(path));
+        EXPECT_FALSE(Exists("C:/full.exe"));
+        EXPECT_EQ(1, engine.GetFailureCount());
+        EXPECT_EQ(static_cast<long>(body.size()), Position(engine));
+    }
+}
+
+}  // namespace
+}  // namespace enginetest

@@ -1,0 +1,402 @@
+// The installation run: order of its steps, log lines, registry entry,
+// program objects, progress calls and pauses.
+#include "EngineFixture.h"
+
+#include "engine/InstallProgress.h"
+
+namespace enginetest {
+namespace {
+
+using InstallRun = EngineTest;
+
+const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+const char kProductKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp";
+
+// Every call, as text, in order.
+class RecordingProgress : public CInstallProgress
+{
+public:
+    void SetText(int line, const char* text) override
+    {
+        calls.push_back("text " + std::to_string(line) + " " + text);
+    }
+    void SetPosition(int position, int total) override
+    {
+        calls.push_back("position " + std::to_string(position) + "/" + std::to_string(total));
+    }
+    void End() override { calls.push_back("end"); }
+
+    std::vector<std::string> calls;
+};
+
+// The project record as the loader leaves it.
+void SetProject(CInstallEngine& engine)
+{
+    engine.m_product = "MyApp";
+    engine.m_version = "1.0";
+    engine.m_destDir = "C:\\Default";
+    engine.m_windowsDir = "C:\\WINDOWS";
+    engine.m_systemDir = "C:\\WINDOWS\\SYSTEM";
+    engine.m_programFilesDir = "C:\\Program Files";
+    engine.m_installUninstaller = 0;
+}
+
+void AddFolderObject(CInstallEngine& engine, const char* title, const char* id, const char* location = "")
+{
+    engine.m_objectClasses.Add("WPFolder");
+    engine.m_objectTitles.Add(title);
+    engine.m_objectIds.Add(std::string("OBJECTID=").append(id).c_str());
+    engine.m_objectLocations.Add(location);
+    engine.m_objectWorkDirs.Add("");
+    engine.m_objectPaths.Add("");
+}
+
+void AddProgramObject(CInstallEngine& engine, const char* title, const char* location, const char* path,
+                      const char* arguments = "", const char* workDir = "")
+{
+    engine.m_objectClasses.Add("WPProgram");
+    engine.m_objectTitles.Add(title);
+    engine.m_objectIds.Add(arguments);
+    engine.m_objectLocations.Add(location);
+    engine.m_objectWorkDirs.Add(workDir);
+    engine.m_objectPaths.Add(path);
+}
+
+std::vector<std::string> Reversed(std::vector<std::string> lines)
+{
+    return std::vector<std::string>(lines.rbegin(), lines.rend());
+}
+
+TEST_F(InstallRun, ExampleInstallationGivesExactlyTheDesignedLog)
+{
+    CInstallEngine engine;
+    SetProject(engine);
+    engine.m_installUninstaller = 1;
+    engine.m_files.Add("00%MAINDIR%\\APP.EXE");
+    AddFolderObject(engine, "MyApp", "<MYAPP>");
+    AddProgramObject(engine, "MyApp", "MyApp", "%MAINDIR%\\APP.EXE", "", "%MAINDIR%");
+    Attach(engine, CompressedBody("application") + StoredBody("uninstaller program"));
+    ASSERT_EQ(0, mkdir("C:/WINDOWS", 0777));
+    ASSERT_EQ(0, mkdir("C:/Programs", 0777));
+
+    engine.RunInstallation("C:\\MyApp", nullptr, 50);
+
+    const std::vector<std::string> file = {
+        "Application MyApp 1.0",
+        "CreateObject MyApp\\MyApp.lnk",
+        "CreateFolder MyApp",
+        "CreateKey SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp",
+        "CopyFile C:\\MyApp\\APP.EXE",
+        "CreateFolder C:\\MyApp",
+    };
+    EXPECT_EQ(file, Reversed(Lines(engine.m_logLines)));
+    EXPECT_EQ(0, engine.GetFailureCount());
+    EXPECT_STREQ("C:\\MyApp", engine.m_destDir);
+
+    EXPECT_EQ("application", ReadFile("C:/MyApp/APP.EXE"));
+    EXPECT_EQ("uninstaller program", ReadFile("C:/WINDOWS/ZAPREM.EXE"));
+    EXPECT_EQ(ftell(engine.m_package), engine.m_packageEnd);
+
+    const std::vector<std::string> keys = {kUninstallKey, kProductKey};
+    EXPECT_EQ(keys, fake::CreatedKeys());
+    EXPECT_EQ(0, fake::OpenKeyCount());
+    const fake::Key values = {{"DisplayName", "MyApp 1.0"},
+                              {"UninstallString", "C:\\WINDOWS\\zaprem.exe C:\\MyApp\\install.log"}};
+    EXPECT_EQ(values, fake::Registry()[kProductKey]);
+    EXPECT_TRUE(fake::Registry()[kUninstallKey].empty());
+
+    EXPECT_TRUE(IsDirectory("C:/Programs/MyApp"));
+    ASSERT_EQ(1u, fake::ShellLinks().size());
+    const fake::ShellLink& link = fake::ShellLinks()[0];
+    EXPECT_EQ("C:\\Programs\\MyApp\\MyApp.lnk", link.linkPath);
+    EXPECT_EQ("C:\\MyApp\\APP.EXE", link.target);
+    EXPECT_EQ("MyApp", link.description);
+    EXPECT_EQ("C:\\MyApp", link.workDir);
+    EXPECT_TRUE(link.hasIcon);
+    EXPECT_EQ("C:\\MyApp\\APP.EXE", link.iconPath);
+}
+
+TEST_F(InstallRun, RegistryValuesNameTheUninstallerAndTheLog)
+{
+    CInstallEngine engine;
+    SetProject(engine);
+    engine.m_installUninstaller = 1;
+    ASSERT_EQ(0, mkdir("D:", 0777));
+    ASSERT_EQ(0, mkdir("C:/WINDOWS", 0777));
+    Attach(engine, StoredBody("u"));
+    engine.RunInstallation("D:\\Apps\\MyApp", nullptr, 0);
+    EXPECT_EQ("MyApp 1.0", fake::Registry()[kProductKey]["DisplayName"]);
+    EXPECT_EQ("C:\\WINDOWS\\zaprem.exe D:\\Apps\\MyApp\\install.log",
+              fake::Registry()[kProductKey]["UninstallString"]);
+}
+
+TEST_F(InstallRun, ModeThreeReplacementReadsCopyFileThenRenameInTheFile)
+{
+    ASSERT_EQ(0, mkdir("C:/MyApp", 0777));
+    WriteFile("C:/MyApp/APP.EXE", "installed before");
+    CInstallEngine engine;
+    SetProject(engine);
+    engine.m_files.Add("03%MAINDIR%\\APP.EXE");
+    Attach(engine, CompressedBody("new"));
+    engine.RunInstallation("C:\\MyApp", nullptr, 0);
+    const std::vector<std::string> file = {
+        "Application MyApp 1.0",
+        "CopyFile C:\\MyApp\\APP.EXE",
+        "Rename \"C:\\MyApp\\APP.EXE\" \"C:\\MyApp\\APP.bak\"",
+        "CreateFolder C:\\MyApp",
+    };
+    EXPECT_EQ(file, Reversed(Lines(engine.m_logLines)));
+    EXPECT_EQ("installed before", ReadFile("C:/MyApp/APP.bak"));
+}
+
+TEST_F(InstallRun, WithoutUninstallerNoKeyNoFileAndNoStoredBodyIsRead)
+{
+    CInstallEngine engine;
+    SetProject(engine);
+    engine.m_files.Add("00%MAINDIR%\\A.TXT");
+    const std::string body = CompressedBody("a");
+    Attach(engine, body + StoredBody("not for us"));
+    ASSERT_EQ(0, mkdir("C:/WINDOWS", 0777));
+    engine.RunInstallation("C:\\MyApp", nullptr, 0);
+    EXPECT_EQ(static_cast<long>(body.size()), ftell(engine.m_package));
+    EXPECT_TRUE(fake::CreatedKeys().empty());
+    EXPECT_TRUE(fake::Registry().empty());
+    EXPECT_FALSE(Exists("C:/WINDOWS/ZAPREM.EXE"));
+    const std::vector<std::string> file = {"Application MyApp 1.0", "CopyFile C:\\MyApp\\A.TXT",
+                                           "CreateFolder C:\\MyApp"};
+    EXPECT_EQ(file, Reversed(Lines(engine.m_logLines)));
+}
+
+TEST_F(InstallRun, FolderRowIsLoggedButNotCreated)
+{
+    CInstallEngine engine;
+    SetProject(engine);
+    engine.m_files.Add("1 %MAINDIR%\\DATA");
+    engine.m_files.Add("  %MAINDIR%\\UNKNOWN");   // a kind the loader did not know: nothing
+    Attach(engine, "");
+    engine.RunInstallation("C:\\MyApp", nullptr, 0);
+    EXPECT_FALSE(Exists("C:/MyApp/DATA"));
+    EXPECT_FALSE(Exists("C:/MyApp"));
+    const std::vector<std::string> lines = {"CreateFolder C:\\MyApp", "CreateFolder C:\\MyApp\\DATA",
+                                            "Application MyApp 1.0"};
+    EXPECT_EQ(lines, Lines(engine.m_logLines));
+    EXPECT_EQ(0, engine.GetFailureCount());
+}
+
+TEST_F(InstallRun, RunEntriesComeFirstAndAfterTheObjects)
+{
+    CInstallEngine engine;
+    SetProject(engine);
+    engine.m_runEntryEarly = "early.exe";
+    engine.m_runEntryLate = "late.exe";
+    AddFolderObject(engine, "Group", "<G>");
+    ASSERT_EQ(0, mkdir("C:/Programs", 0777));
+    Attach(engine, "");
+    engine.RunInstallation("C:\\MyApp", nullptr, 0);
+    const std::vector<std::string> lines = {"Run early.exe", "CreateFolder C:\\MyApp", "CreateFolder Group",
+                                            "Run late.exe", "Application MyApp 1.0"};
+    EXPECT_EQ(lines, Lines(engine.m_logLines));
+}
+
+TEST_F(InstallRun, ProgressOfAnEmptyProject)
+{
+    CInstallEngine engine;
+    SetProject(engine);
+    Attach(engine, "");
+    RecordingProgress progress;
+    engine.RunInstallation("C:\\MyApp", &progress, 50);
+    const std::vector<std::string> calls = {
+        "position 0/1", "text 0 Copying file:", "position 0/1", "position 1/1",
+        "text 0 Creating program objects...", "text 1 ", "end",
+    };
+    EXPECT_EQ(calls, progress.calls);
+    EXPECT_EQ(std::vector<int>{50}, fake::Sleeps());
+}
+
+TEST_F(InstallRun, ProgressAndPausesFollowTheRows)
+{
+    CInstallEngine engine;
+    SetProject(engine);
+    engine.m_files.Add("00%MAINDIR%\\ONE.TXT");
+    engine.m_files.Add("1 %MAINDIR%\\SUB");
+    engine.m_files.Add("02%MAINDIR%\\SUB\\TWO.TXT");
+    Attach(engine, CompressedBody("1") + CompressedBody("2"));
+    RecordingProgress progress;
+    engine.RunInstallation("C:\\MyApp", &progress, 50);
+    const std::vector<std::string> calls = {
+        "position 0/4", "text 0 Copying file:",
+        "position 0/4", "position 1/4", "text 1 C:\\MyApp\\ONE.TXT",
+        "position 1/4", "position 2/4",
+        "position 2/4", "position 3/4", "text 1 C:\\MyApp\\SUB\\TWO.TXT",
+        "position 3/4", "position 4/4",
+        "text 0 Creating program objects...", "text 1 ",
+        "end",
+    };
+    EXPECT_EQ(calls, progress.calls);
+    EXPECT_EQ(std::vector<int>({50, 50, 50, 50}), fake::Sleeps());
+    EXPECT_EQ("2", ReadFile("C:/MyApp/SUB/TWO.TXT"));
+}
+
+TEST_F(InstallRun, NoPausesWhenAskedForNone)
+{
+    CInstallEngine engine;
+    SetProject(engine);
+    engine.m_files.Add("1 %MAINDIR%\\SUB");
+    Attach(engine, "");
+    engine.RunInstallation("C:\\MyApp", nullptr, 0);
+    EXPECT_TRUE(fake::Sleeps().empty());
+}
+
+TEST_F(InstallRun, RowsWhoseExpansionDoesNotFitAreRefusedAndTheirBodiesSkipped)
+{
+    CInstallEngine engine;
+    SetProject(engine);
+    const std::string longDir = "C:\\" + std::string(240, 'd');
+    engine.m_files.Add("00%MAINDIR%\\%MAINDIR%\\TOO.LONG");   // twice the destination: 480 characters
+    engine.m_files.Add("1 %MAINDIR%\\%MAINDIR%\\FOLDER");
+    engine.m_files.Add("00C:\\FITS.TXT");
+    Attach(engine, CompressedBody("refused") + CompressedBody("fits"));
+    engine.RunInstallation(longDir.c_str(), nullptr, 0);
+    EXPECT_EQ("fits", ReadFile("C:/FITS.TXT"));
+    EXPECT_EQ(2, engine.GetFailureCount());
+    EXPECT_STREQ("%MAINDIR%\\%MAINDIR%\\TOO.LONG", engine.m_failures[0]);
+    const std::vector<std::string> lines = {"CreateFolder " + longDir, "CopyFile C:\\FITS.TXT",
+                                            "Application MyApp 1.0"};
+    EXPECT_EQ(lines, Lines(engine.m_logLines));
+    EXPECT_EQ(ftell(engine.m_package), engine.m_packageEnd);
+}
+
+TEST_F(InstallRun, DestinationIsCutTo255Characters)
+{
+    CInstallEngine engine;
+    SetProject(engine);
+    Attach(engine, "");
+    const std::string typed = "C:\\" + std::string(300, 'x');
+    engine.RunInstallation(typed.c_str(), nullptr, 0);
+    EXPECT_EQ(typed.substr(0, 255), std::string(engine.m_destDir));
+}
+
+TEST_F(InstallRun, NullDestinationKeepsTheRecordsDefault)
+{
+    CInstallEngine engine;
+    SetProject(engine);
+    Attach(engine, "");
+    engine.RunInstallation(nullptr, nullptr, 0);
+    EXPECT_STREQ("C:\\Default", engine.m_destDir);
+    EXPECT_EQ("CreateFolder C:\\Default", Lines(engine.m_logLines)[0]);
+}
+
+TEST_F(InstallRun, FailedFilesAreCountedAndTheRunGoesOn)
+{
+    ASSERT_EQ(0, mkdir("C:/MyApp", 0777));
+    ASSERT_EQ(0, mkdir("C:/MyApp/BLOCKED", 0777));   // a directory where a file should go
+    CInstallEngine engine;
+    SetProject(engine);
+    engine.m_installUninstaller = 1;
+    ASSERT_EQ(0, mkdir("C:/WINDOWS", 0777));
+    engine.m_files.Add("00%MAINDIR%\\BLOCKED");
+    engine.m_files.Add("00%MAINDIR%\\OK.TXT");
+    std::string damaged = ZlibStream("damaged body");
+    damaged[4] ^= 0x40;
+    engine.m_files.Add("00%MAINDIR%\\DAMAGED.TXT");
+    Attach(engine, CompressedBody(NoiseBytes(900)) + CompressedBody("ok") +
+                       CompressedBodyOf(damaged, DosDate(2001, 1, 1), 0) + StoredBody("u"));
+    engine.RunInstallation("C:\\MyApp", nullptr, 0);
+    EXPECT_EQ("ok", ReadFile("C:/MyApp/OK.TXT"));
+    EXPECT_EQ("u", ReadFile("C:/WINDOWS/ZAPREM.EXE"));
+    ASSERT_EQ(2, engine.GetFailureCount());
+    EXPECT_STREQ("C:\\MyApp\\BLOCKED", engine.m_failures[0]);
+    EXPECT_STREQ("C:\\MyApp\\DAMAGED.TXT", engine.m_failures[1]);
+    EXPECT_EQ("C:\\WINDOWS\\zaprem.exe C:\\MyApp\\install.log", fake::Registry()[kProductKey]["UninstallString"]);
+}
+
+TEST_F(InstallRun, KeyThatCannotBeCreatedIsStillLoggedAndCounted)
+{
+    CInstallEngine engine;
+    SetProject(engine);
+    engine.m_installUninstaller = 1;
+    ASSERT_EQ(0, mkdir("C:/WINDOWS", 0777));
+    fake::FailKeyCreation(kProductKey);
+    Attach(engine, StoredBody("u"));
+    engine.RunInstallation("C:\\MyApp", nullptr, 0);
+    EXPECT_EQ(0u, fake::Registry().count(kProductKey));
+    EXPECT_EQ(std::string("CreateKey ") + kProductKey, Lines(engine.m_logLines)[1]);
+    ASSERT_EQ(1, engine.GetFailureCount());
+    EXPECT_STREQ(kProductKey, engine.m_failures[0]);
+}
+
+TEST_F(InstallRun, UninstallerPathThatDoesNotFitSkipsItsBody)
+{
+    CInstallEngine engine;
+    SetProject(engine);
+    engine.m_installUninstaller = 1;
+    engine.m_windowsDir = ("C:\\" + std::string(250, 'w')).c_str();
+    Attach(engine, StoredBody("uninstaller"));
+    engine.RunInstallation("C:\\MyApp", nullptr, 0);
+    EXPECT_EQ(ftell(engine.m_package), engine.m_packageEnd);
+    EXPECT_GE(engine.GetFailureCount(), 1);
+    EXPECT_STREQ("ZAPREM.EXE", engine.m_failures[0]);
+}
+
+TEST_F(InstallRun, ProgramObjectsWithoutAProgramsFolderAreCountedButLogged)
+{
+    CInstallEngine engine;
+    SetProject(engine);
+    fake::SetProgramsFolder(nullptr);
+    AddFolderObject(engine, "MyApp", "<MYAPP>");
+    AddProgramObject(engine, "Run", "MyApp", "%MAINDIR%\\APP.EXE");
+    Attach(engine, "");
+    engine.RunInstallation("C:\\MyApp", nullptr, 0);
+    EXPECT_EQ(2, engine.GetFailureCount());
+    EXPECT_TRUE(fake::ShellLinks().empty());
+    const std::vector<std::string> lines = {"CreateFolder C:\\MyApp", "CreateFolder MyApp",
+                                            "CreateObject MyApp\\Run.lnk", "Application MyApp 1.0"};
+    EXPECT_EQ(lines, Lines(engine.m_logLines));
+}
+
+TEST_F(InstallRun, ObjectWhoseExpansionDoesNotFitIsNotMade)
+{
+    CInstallEngine engine;
+    SetProject(engine);
+    ASSERT_EQ(0, mkdir("C:/Programs", 0777));
+    const std::string longDir = "C:\\" + std::string(200, 'd');
+    AddProgramObject(engine, "Long", "G", "%MAINDIR%\\%MAINDIR%\\A.EXE");
+    AddProgramObject(engine, "Short", "G", "C:\\B.EXE", "%SYSTEM%\\x", "%WINDOWS%");
+    Attach(engine, "");
+    engine.RunInstallation(longDir.c_str(), nullptr, 0);
+    ASSERT_EQ(1, engine.GetFailureCount());
+    EXPECT_STREQ("Long", engine.m_failures[0]);
+    ASSERT_EQ(1u, fake::ShellLinks().size());
+    EXPECT_EQ("C:\\Programs\\G\\Short.lnk", fake::ShellLinks()[0].linkPath);
+    EXPECT_EQ("C:\\WINDOWS\\SYSTEM\\x", fake::ShellLinks()[0].arguments);
+    EXPECT_EQ("C:\\WINDOWS", fake::ShellLinks()[0].workDir);
+    const std::vector<std::string> lines = {"CreateFolder " + longDir, "CreateObject G\\Short.lnk",
+                                            "Application MyApp 1.0"};
+    EXPECT_EQ(lines, Lines(engine.m_logLines));
+}
+
+TEST_F(InstallRun, ObjectLinesUseTheUnexpandedTitleAndLocation)
+{
+    CInstallEngine engine;
+    SetProject(engine);
+    ASSERT_EQ(0, mkdir("C:/Programs", 0777));
+    engine.m_objectClasses.Add("wpfolder");     // the class is compared without case
+    engine.m_objectTitles.Add("%MAINDIR%");
+    engine.m_objectIds.Add("OBJECTID=<X>");
+    engine.m_objectLocations.Add("");
+    engine.m_objectWorkDirs.Add("");
+    engine.m_objectPaths.Add("");
+    AddProgramObject(engine, "T", "OBJECTID=<NOWHERE>", "C:\\HELP.HLP");
+    Attach(engine, "");
+    engine.RunInstallation("C:\\MyApp", nullptr, 0);
+    const std::vector<std::string> lines = {"CreateFolder C:\\MyApp", "CreateFolder %MAINDIR%",
+                                            "CreateObject OBJECTID=<NOWHERE>\\T.lnk", "Application MyApp 1.0"};
+    EXPECT_EQ(lines, Lines(engine.m_logLines));
+    EXPECT_TRUE(IsDirectory("C:/Programs/%MAINDIR%"));
+    ASSERT_EQ(1u, fake::ShellLinks().size());
+    EXPECT_EQ("C:\\Programs\\OBJECTID=<NOWHERE>\\T.lnk", fake::ShellLinks()[0].linkPath);
+    EXPECT_FALSE(fake::ShellLinks()[0].hasIcon);
+}
+
+}  // namespace
+}  // namespace enginetest
