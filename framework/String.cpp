@@ -100,10 +100,11 @@ void CString::Empty()
     m_buffer[0] = 0;
 }
 
-int CString::Inside(const char* text) const
+// Offset of text in our buffer, or -1 when it lies elsewhere.
+long CString::OffsetInside(const char* text) const
 {
     uintptr_t p = (uintptr_t)text, b = (uintptr_t)m_buffer;
-    return (m_buffer && p >= b && p <= b + (uintptr_t)m_capacity) ? 1 : 0;
+    return (m_buffer && p >= b && p <= b + (uintptr_t)m_capacity) ? (long)(p - b) : -1;
 }
 
 int CString::Reserve(int n)
@@ -123,11 +124,10 @@ void CString::Assign(const char* text, int n)
     if (!m_buffer)
         return;
     // A text inside our buffer moves with it when the buffer is re-allocated.
-    bool inside = Inside(text);
-    size_t offset = inside ? (size_t)(text - m_buffer) : 0;
+    long offset = OffsetInside(text);
     if (!Reserve(n))
         return;
-    if (inside)
+    if (offset >= 0)
         text = m_buffer + offset;
     if (n)
         memmove(m_buffer, text, (size_t)n);
@@ -141,11 +141,10 @@ void CString::AppendBytes(const char* text, int n)
         return;
     if (n > 0x7fffffff - m_length)
         return;
-    bool inside = Inside(text);
-    size_t offset = inside ? (size_t)(text - m_buffer) : 0;
+    long offset = OffsetInside(text);
     if (!Reserve(m_length + n))
         return;
-    if (inside)
+    if (offset >= 0)
         text = m_buffer + offset;
     memmove(m_buffer + m_length, text, (size_t)n);
     m_length += n;

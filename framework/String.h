@@ -86,7 +86,7 @@ private:
     int FindLast(const char* text, int n) const;
     // Makes room for n text bytes; 0 (nothing changed) when that fails.
     int Reserve(int n);
-    int Inside(const char* text) const;     // text points into our buffer
+    long OffsetInside(const char* text) const;
     CString& Result();
 
     int m_length;
