@@ -20,8 +20,8 @@ const int kObjectIdPrefixLength = sizeof kObjectIdPrefix - 1;
 const long kSmallestRecord = 11 * 4 + 15 * 5;
 
 // Reads the fields of one record in order, folding them into the running
-// checksum, and remembers whether any of them was damaged. After damage the
-// remaining reads still stay inside their buffers; the record is refused.
+// checksum, and remembers whether any of them was damaged. After damage
+// nothing more is read: ints are 0 and strings empty, and the record is refused.
 class CRecordReader
 {
 public:
@@ -30,14 +30,17 @@ public:
     int32_t Int()
     {
         int32_t value = 0;
-        m_crc = ReadInt(m_stream, &value, m_crc, &m_damaged);
+        if (!m_damaged)
+            m_crc = ReadInt(m_stream, &value, m_crc, &m_damaged);
         return value;
     }
 
     // Reads a string into buffer, which has room for size bytes.
     char* String(char* buffer, int size)
     {
-        m_crc = ReadString(m_stream, buffer, size, m_crc, &m_damaged);
+        buffer[0] = 0;
+        if (!m_damaged)
+            m_crc = ReadString(m_stream, buffer, size, m_crc, &m_damaged);
         return buffer;
     }
 
@@ -54,7 +57,7 @@ public:
     int32_t Count()
     {
         int32_t count = Int();
-        if (m_damaged || count <= 0)
+        if (count <= 0)
             return 0;
         long at = ftell(m_stream);
         if (at < 0 || at > m_end || count > (m_end - at) / 4) {
@@ -68,7 +71,8 @@ public:
     int Sound()
     {
         int32_t stored = 0;
-        ReadInt(m_stream, &stored, 0, &m_damaged);
+        if (!m_damaged)
+            ReadInt(m_stream, &stored, 0, &m_damaged);
         return !m_damaged && static_cast<uint32_t>(stored) == m_crc;
     }
 
