@@ -1,0 +1,236 @@
+// Whole packages installed on the host: the loader leaves the stream on the
+// first body, the wizard's text bodies go by, and the run consumes every
+// remaining body in order.
+#include "EngineFixture.h"
+
+#include "engine/Platform.h"
+#include "tools/zapack/PackageWriter.h"
+
+namespace enginetest {
+namespace {
+
+using PackageInstall = EngineTest;
+
+// What the wizard does before the run: fill the three directories, load the
+// record, and read the readme and licence bodies.
+void Load(CInstallEngine& engine, const std::string& path)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    ASSERT_NE(nullptr, f) << path;
+    engine.AttachPackage(f);
+    ASSERT_EQ(1, engine.LocatePackage());
+    char directory[256];
+    PlatGetWindowsDirectory(directory, 255);
+    engine.m_windowsDir = directory;
+    PlatGetSystemDirectory(directory, 255);
+    engine.m_systemDir = directory;
+    PlatGetProgramFilesDir(directory, 256);
+    engine.m_programFilesDir = directory;
+    ASSERT_EQ(1, engine.LoadProject());
+    for (int flag : {engine.m_showReadme, engine.m_showLicense}) {
+        if (flag != 1)
+            continue;
+        unsigned char length[4];
+        ASSERT_EQ(4u, fread(length, 1, 4, engine.m_package));
+        fseek(engine.m_package, length[0] | length[1] << 8 | length[2] << 16 | length[3] << 24, SEEK_CUR);
+    }
+}
+
+void ExpectFixtureStamp(const std::string& path)
+{
+    SCOPED_TRACE(path);
+    // DOS 0x576E 0xB1AA: 2023-11-14 22:13:20, local time.
+    struct tm t = LocalWriteTime(path);
+    EXPECT_EQ(2023, t.tm_year + 1900);
+    EXPECT_EQ(11, t.tm_mon + 1);
+    EXPECT_EQ(14, t.tm_mday);
+    EXPECT_EQ(22, t.tm_hour);
+    EXPECT_EQ(13, t.tm_min);
+    EXPECT_EQ(20, t.tm_sec);
+}
+
+void ExpectBasicInstalled(CInstallEngine& engine)
+{
+    EXPECT_EQ(0, engine.GetFailureCount());
+    const std::string payload = PAYLOAD_DIR;
+    const struct
+    {
+        const char* installed;
+        const char* source;
+    } files[] = {
+        {"C:/MyApp/APP.EXE", "APP.EXE"},
+        {"C:/WINDOWS/SYSTEM/MYLIB.DLL", "MYLIB.DLL"},
+        {"C:/MyApp/SETTINGS.INI", "SETTINGS.INI"},
+        {"C:/MyApp/NOTES.TXT", "NOTES.TXT"},
+        {"C:/MyApp/docs/guide/chapter1.txt", "docs/guide/chapter1.txt"},
+        {"C:/MyApp/docs/index.txt", "docs/index.txt"},
+    };
+    for (const auto& f : files) {
+        EXPECT_EQ(ReadFile(payload + "/" + f.source), ReadFile(f.installed)) << f.installed;
+        ExpectFixtureStamp(f.installed);
+    }
+    EXPECT_FALSE(Exists("C:/MyApp/DATA"));
+    EXPECT_EQ(ReadFile(std::string(GENERATED_DIR) + "/zaprem-standin.exe"), ReadFile("C:/WINDOWS/ZAPREM.EXE"));
+
+    const std::vector<std::string> file = {
+        "Application MyApp 1.0",
+        "Run %MAINDIR%\\APP.EXE /setup",   // run entries are recorded as stored
+        "CreateObject MyApp\\Notes.lnk",
+        "CreateObject MyApp\\MyApp.lnk",
+        "CreateFolder MyApp",
+        "CreateKey SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp",
+        "CopyFile C:\\MyApp\\docs\\index.txt",
+        "CopyFile C:\\MyApp\\docs\\guide\\chapter1.txt",
+        "CreateFolder C:\\MyApp\\DATA",
+        "CopyFile C:\\MyApp\\NOTES.TXT",
+        "CopyFile C:\\MyApp\\SETTINGS.INI",
+        "CopyFile C:\\WINDOWS\\SYSTEM\\MYLIB.DLL",
+        "CopyFile C:\\MyApp\\APP.EXE",
+        "CreateFolder C:\\MyApp",
+        "Run early entry",
+    };
+    const std::vector<std::string> lines = Lines(engine.m_logLines);
+    EXPECT_EQ(file, std::vector<std::string>(lines.rbegin(), lines.rend()));
+
+    ASSERT_EQ(2u, fake::ShellLinks().size());
+    EXPECT_EQ("C:\\Programs\\MyApp\\MyApp.lnk", fake::ShellLinks()[0].linkPath);
+    EXPECT_EQ("C:\\MyApp\\APP.EXE", fake::ShellLinks()[0].target);
+    EXPECT_EQ("C:\\MyApp", fake::ShellLinks()[0].workDir);
+    EXPECT_EQ("C:\\Programs\\MyApp\\Notes.lnk", fake::ShellLinks()[1].linkPath);
+    EXPECT_EQ("C:\\WINDOWS\\NOTEPAD.EXE", fake::ShellLinks()[1].target);
+    EXPECT_EQ("C:\\MyApp\\NOTES.TXT", fake::ShellLinks()[1].arguments);
+    EXPECT_EQ("C:\\WINDOWS\\zaprem.exe C:\\MyApp\\install.log",
+              fake::Registry()["SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp"]["UninstallString"]);
+}
+
+void MakeDrive()
+{
+    ASSERT_EQ(0, mkdir("C:/WINDOWS", 0777));
+    ASSERT_EQ(0, mkdir("C:/WINDOWS/SYSTEM", 0777));
+    ASSERT_EQ(0, mkdir("C:/Programs", 0777));
+}
+
+TEST_F(PackageInstall, BasicFixtureInstallsEveryBodyInOrder)
+{
+    MakeDrive();
+    CInstallEngine engine;
+    Load(engine, std::string(FIXTURE_DIR) + "/basic.1");
+    EXPECT_STREQ("C:\\Program Files\\MyApp", engine.m_destDir);
+    engine.RunInstallation("C:\\MyApp", nullptr, 50);
+    ExpectBasicInstalled(engine);
+    EXPECT_EQ(engine.m_packageEnd, ftell(engine.m_package));
+    EXPECT_EQ(std::vector<int>(8, 50), fake::Sleeps());
+}
+
+TEST_F(PackageInstall, AppendedPackageStopsBeforeTheTrailer)
+{
+    MakeDrive();
+    CInstallEngine engine;
+    Load(engine, std::string(FIXTURE_DIR) + "/basic.exe");
+    engine.RunInstallation("C:\\MyApp", nullptr, 0);
+    ExpectBasicInstalled(engine);
+    EXPECT_EQ(engine.m_packageEnd - 4, ftell(engine.m_package));
+}
+
+TEST_F(PackageInstall, SecondRunUnderTheModesKeepsWhatIsNotOlder)
+{
+    MakeDrive();
+    {
+        CInstallEngine engine;
+        Load(engine, std::string(FIXTURE_DIR) + "/basic.1");
+        engine.RunInstallation("C:\\MyApp", nullptr, 0);
+    }
+    // Local edits, newer than the package's stamp.
+    WriteFile("C:/MyApp/SETTINGS.INI", "edited");
+    WriteFile("C:/WINDOWS/SYSTEM/MYLIB.DLL", "newer library");
+    fake::Reset();
+    CInstallEngine engine;
+    Load(engine, std::string(FIXTURE_DIR) + "/basic.1");
+    engine.RunInstallation("C:\\MyApp", nullptr, 0);
+    EXPECT_EQ("edited", ReadFile("C:/MyApp/SETTINGS.INI"));
+    EXPECT_EQ("newer library", ReadFile("C:/WINDOWS/SYSTEM/MYLIB.DLL"));
+    EXPECT_EQ(ReadFile(std::string(PAYLOAD_DIR) + "/NOTES.TXT"), ReadFile("C:/MyApp/NOTES.bak"));
+    const std::vector<std::string> lines = Lines(engine.m_logLines);
+    const std::vector<std::string> files(lines.begin() + 2, lines.begin() + 6);
+    const std::vector<std::string> expected = {
+        "CopyFile C:\\MyApp\\APP.EXE",
+        "Rename \"C:\\MyApp\\NOTES.TXT\" \"C:\\MyApp\\NOTES.bak\"",
+        "CopyFile C:\\MyApp\\NOTES.TXT",
+        "CreateFolder C:\\MyApp\\DATA",
+    };
+    EXPECT_EQ(expected, files);
+    EXPECT_EQ(ReadFile(std::string(GENERATED_DIR) + "/zaprem-standin.exe"), ReadFile("C:/WINDOWS/ZAPREM.EXE"));
+    EXPECT_EQ(engine.m_packageEnd, ftell(engine.m_package));
+}
+
+// A package written here: three files, the middle one damaged, and the
+// uninstaller; or the same package cut 10 bytes into its last file body's
+// stream.
+std::string WrittenPackage(bool damageMiddle, bool cut = false)
+{
+    zapack::Record record;
+    record.product = "Cut";
+    record.version = "1";
+    record.destination = "C:\\Cut";
+    record.uninstallerFlag = 1;
+    for (const char* name : {"%MAINDIR%\\ONE", "%MAINDIR%\\TWO", "%MAINDIR%\\THREE"}) {
+        zapack::FileEntry entry;
+        entry.path = name;
+        record.files.push_back(entry);
+    }
+    zapack::MemorySink sink;
+    EXPECT_TRUE(zapack::WriteRecord(sink, record).has_value());
+    std::string error;
+    const uint16_t date = DosDate(2020, 2, 2), time = DosTime(2, 2, 2);
+    EXPECT_TRUE(zapack::WriteCompressedBody(sink, zapack::ReadFromString("one"), date, time, 9, error));
+    const size_t middle = sink.bytes.size();
+    EXPECT_TRUE(zapack::WriteCompressedBody(sink, zapack::ReadFromString(NoiseBytes(3000)), date, time, 9, error));
+    if (damageMiddle)
+        sink.bytes[middle + 8 + 1500] ^= 0x11;
+    const size_t third = sink.bytes.size();
+    EXPECT_TRUE(zapack::WriteCompressedBody(sink, zapack::ReadFromString(std::string(9000, '3')), date, time, 9,
+                                            error));
+    EXPECT_GT(sink.bytes.size() - third, 8u + 10u + 4u);
+    EXPECT_TRUE(zapack::WriteStoredBody(sink, zapack::ReadFromString("MZ uninstaller"), error));
+    std::string bytes = sink.bytes;
+    if (cut)
+        bytes.resize(third + 8 + 10);
+    return bytes;
+}
+
+TEST_F(PackageInstall, DamagedBodyInTheMiddleLeavesTheOthersIntact)
+{
+    MakeDrive();
+    WriteFile("package.1", WrittenPackage(true));
+    CInstallEngine engine;
+    Load(engine, "package.1");
+    engine.RunInstallation(nullptr, nullptr, 0);
+    EXPECT_EQ("one", ReadFile("C:/Cut/ONE"));
+    EXPECT_FALSE(Exists("C:/Cut/TWO"));
+    EXPECT_EQ(std::string(9000, '3'), ReadFile("C:/Cut/THREE"));
+    EXPECT_EQ("MZ uninstaller", ReadFile("C:/WINDOWS/ZAPREM.EXE"));
+    ASSERT_EQ(1, engine.GetFailureCount());
+    EXPECT_STREQ("C:\\Cut\\TWO", engine.m_failures[0]);
+    EXPECT_EQ(engine.m_packageEnd, ftell(engine.m_package));
+}
+
+TEST_F(PackageInstall, PackageCutInsideALaterBodyInstallsWhatCameBefore)
+{
+    MakeDrive();
+    // The stored uninstaller is gone too.
+    WriteFile("package.1", WrittenPackage(false, true));
+    CInstallEngine engine;
+    Load(engine, "package.1");
+    engine.RunInstallation(nullptr, nullptr, 0);
+    EXPECT_EQ("one", ReadFile("C:/Cut/ONE"));
+    EXPECT_EQ(NoiseBytes(3000), ReadFile("C:/Cut/TWO"));
+    EXPECT_FALSE(Exists("C:/Cut/THREE"));
+    EXPECT_FALSE(Exists("C:/WINDOWS/ZAPREM.EXE"));
+    ASSERT_EQ(2, engine.GetFailureCount());
+    EXPECT_STREQ("C:\\Cut\\THREE", engine.m_failures[0]);
+    EXPECT_STREQ("C:\\WINDOWS\\ZAPREM.EXE", engine.m_failures[1]);
+    EXPECT_EQ(engine.m_packageEnd, ftell(engine.m_package));
+}
+
+}  // namespace
+}  // namespace enginetest
