@@ -344,3 +344,188 @@ TEST_F(RoundTripTest, StampIsTheLocalLastWriteTime)
 }
 
 }  // namespace
+
+namespace {
+
+// Bad manifests: one message naming the manifest, the line and the key, exit
+// status 1, and no output (not even a temporary file).
+TEST_F(ZapackTest, BadInputIsRefusedWithoutOutput)
+{
+    WriteFile(m_dir / "app.exe", "program");
+    WriteFile(m_dir / "dir/x.txt", "x");
+    WriteFile(m_dir / "text.txt", "not a program");
+    const std::string head = "product = \"P\"\ndestination = 'D'\n";
+    const std::string file = "[[file]]\nsource = \"app.exe\"\ntarget = 'T'\n";
+    struct Case { std::string manifest; std::string expected; std::string arguments = ""; } cases[] = {
+        {head + "[[file]]\nsource = \"missing.exe\"\ntarget = 'T'\n", "m.toml:4: file[0].source: cannot read missing.exe"},
+        {head + "license = \"text.txt\"\n", "m.toml:3: license: unknown key (did you mean licence?)"},
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = 'T'\nmode = \"sometimes\"\n",
+         "m.toml:6: file[0].mode: unknown mode \"sometimes\""},
+        {head + file + "colour = 1\n", "m.toml:6: file[0].colour: unknown key"},
+        {"destination = 'D'\n", "m.toml:1: product: missing"},
+        {"product = \"" + std::string(128, 'p') + "\"\ndestination = 'D'\n", "m.toml:1: product: is 128 bytes long; the package holds at most 127"},
+        {head + "company = \"" + std::string(512, 'c') + "\"\n", "m.toml:3: company: is 512 bytes long; the package holds at most 511"},
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = '" + std::string(510, 't') + "'\n", "m.toml:5: file[0].target: is 510 bytes long; the package holds at most 509"},
+        {head + "[[menu_folder]]\nid = \"" + std::string(503, 'i') + "\"\ntitle = \"T\"\n", "m.toml:4: menu_folder[0].id: is 503 bytes long; the package holds at most 502"},
+        {head + "copyright = \"\u2713 done\"\n", "m.toml:3: copyright: contains U+2713, which Windows-1252 cannot represent"},
+        {head + "[[shortcut]]\nparent = \"<NONE>\"\ntitle = \"T\"\npath = 'X'\n", "m.toml:4: shortcut[0].parent: \"<NONE>\" names no earlier [[menu_folder]]"},
+        {head + "[[shortcut]]\nparent = \"<LATER>\"\ntitle = \"T\"\npath = 'X'\n[[menu_folder]]\nid = \"<LATER>\"\ntitle = \"L\"\n",
+         "m.toml:4: shortcut[0].parent: \"<LATER>\" names no earlier [[menu_folder]]"},
+        {head + "[[shortcut]]\nparent = \"<M>\"\ntitle = \"T\"\npath = 'X'\narguments = 'OBJECTID=<m>'\n"
+                "[[menu_folder]]\nid = \"<M>\"\ntitle = \"M\"\n[[shortcut]]\nparent = \"<M>\"\ntitle = \"U\"\npath = 'X'\n",
+         "m.toml:4: shortcut[0].parent: \"<M>\" names no earlier"},
+        {head + "[[file]]\nsource = \"dir\"\ntarget = 'T'\n", "m.toml:4: file[0].source: dir is a directory (write dir/** for the files below it)"},
+        {head + "[[file]]\nsource = \"dir/*.exe\"\ntarget = 'T'\n", "m.toml:4: file[0].source: matches no file"},
+        {head + "[[raw_object]]\nkind = 2\nstrings = [\"a\"]\n", "m.toml:3: raw_object[0].strings: an object of kind 2 carries 3 strings, not 1"},
+        {head + file + "[raw]\nfile_count = 2\n", "m.toml:7: raw.file_count: must lie between -2147483648 and -1"},
+        {head + file + "[raw]\nfile_count = -1\n", "m.toml:7: raw.file_count: a stored count of its own needs an empty list"},
+        {head + "compression = 10\n", "m.toml:3: compression: must lie between 0 and 9"},
+        {head + "password = \"\"\n", "m.toml:3: password: must not be empty"},
+        {head + "product = \"again\"\n", "m.toml:3: "},
+        {head + "readme = \"missing.txt\"\n", "m.toml:3: readme: cannot read missing.txt"},
+        {head + "uninstaller = true\n", "m.toml:3: uninstaller: the default uninstaller /nonexistent/zaprem.exe does not exist"},
+        {head + "version = 1.0\n", "m.toml:3: version: must be a text"},
+        {head + "[file]\nsource = \"app.exe\"\n", "m.toml:3: file: must be written as [[file]] tables"},
+        {head + file, "stub text.txt: not a Windows program (it does not begin with MZ)", "--stub text.txt"},
+        {head + file, "stub absent.exe: cannot read", "-o x.exe"},
+    };
+    const std::vector<std::string> before = {"app.exe", "dir", "m.toml", "text.txt"};
+    for (const Case& c : cases) {
+        WriteFile(m_dir / "m.toml", c.manifest);
+        std::string arguments = "build m.toml " + (c.arguments.empty() ? std::string("-o out.1") : c.arguments);
+        Result run = Zapack(arguments, "ZAPACK_ZAPREM=/nonexistent/zaprem.exe ZAPACK_STUB=absent.exe");
+        EXPECT_EQ(1, run.status) << c.expected;
+        EXPECT_EQ(0u, run.err.find("zapack: " + c.expected)) << run.err;
+        EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
+        EXPECT_EQ(before, Listing()) << c.expected;
+    }
+}
+
+TEST_F(ZapackTest, PackagePastTheAddressableSizeIsRefused)
+{
+    // The real limit is 4 GiB; the builder takes a lower one so that the
+    // refusal can be seen without writing gigabytes.
+    WriteFile(m_dir / "noise.bin", std::string(100000, 'n'));
+    zapack::BuildInput input;
+    input.record.product = "P";
+    input.record.files = {{1, "X", 0}};
+    input.fileSources = {{m_dir / "noise.bin", "m.toml:5: file[0].source"}};
+    input.compression = 0;
+    zapack::BuildOptions options;
+    options.output = m_dir / "out.1";
+    options.sizeLimit = 50000;
+    std::string error;
+    EXPECT_FALSE(zapack::BuildPackage(input, options, error));
+    EXPECT_EQ("the package would pass 4 GiB, more than the format can address", error);
+    EXPECT_EQ((std::vector<std::string>{"noise.bin"}), Listing());
+
+    options.sizeLimit = 200000;
+    EXPECT_TRUE(zapack::BuildPackage(input, options, error)) << error;
+}
+
+TEST_F(ZapackTest, TextBodiesConvertAcrossReadChunks)
+{
+    // Two-byte characters and line ends fall on every chunk boundary.
+    std::string utf8, expected;
+    for (int i = 0; i < 70000; ++i) {
+        utf8 += (i % 3 == 0) ? "\xC3\xA9\n" : (i % 3 == 1) ? "\r\n" : "\xE2\x82\xAC";
+        expected += (i % 3 == 0) ? "\xE9\r\n" : (i % 3 == 1) ? "\r\n" : "\x80";
+    }
+    WriteFile(m_dir / "README.txt", "\xEF\xBB\xBF" + utf8);
+    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'D'\nreadme = \"README.txt\"\n");
+    ASSERT_EQ(0, Zapack("build m.toml").status);
+    CProjectRecord record;
+    record.AttachPackage(fopen((m_dir / "install.1").c_str(), "rb"));
+    ASSERT_EQ(1, record.LoadProject());
+    const std::string package = ReadFile(m_dir / "install.1");
+    size_t at = static_cast<size_t>(ftell(record.m_package));
+    ASSERT_EQ(expected.size(), U32(package, at));
+    EXPECT_TRUE(expected == package.substr(at + 4));
+
+    // Bytes that are no UTF-8 are refused with their line, unless the
+    // manifest says the texts are Windows-1252 already.
+    WriteFile(m_dir / "README.txt", "one\ntwo \xE9\n");
+    Result run = Zapack("build m.toml -o bad.1");
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos, run.err.find("m.toml:3: readme: ")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("line 2 is not valid UTF-8")) << run.err;
+    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'D'\nreadme = \"README.txt\"\ntext_encoding = \"windows-1252\"\n");
+    ASSERT_EQ(0, Zapack("build m.toml -o good.1").status);
+    EXPECT_NE(std::string::npos, ReadFile(m_dir / "good.1").find("one\r\ntwo \xE9\r\n"));
+}
+
+// Damage `zapack list` must find, with the byte offset it names.
+TEST_F(ZapackTest, ListNamesTheOffsetOfDamage)
+{
+    WriteFile(m_dir / "a.txt", std::string(5000, 'a') + "end");
+    WriteFile(m_dir / "z.exe", "MZ un");
+    WriteFile(m_dir / "stub.exe", "MZ stub");
+    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'D'\nuninstaller = \"z.exe\"\n"
+                                "[[file]]\nsource = \"a.txt\"\ntarget = 'A'\n");
+    ASSERT_EQ(0, Zapack("build m.toml -o good.1").status);
+    ASSERT_EQ(0, Zapack("build m.toml -o good.exe --stub stub.exe").status);
+    const std::string good = ReadFile(m_dir / "good.1");
+    CProjectRecord record;
+    record.AttachPackage(fopen((m_dir / "good.1").c_str(), "rb"));
+    ASSERT_EQ(1, record.LoadProject());
+    const size_t body = static_cast<size_t>(ftell(record.m_package));
+    const size_t length = U32(good, body);
+    const size_t uninstaller = body + 8 + length;
+
+    auto flip = [&](size_t at) { std::string b = good; b[at] = static_cast<char>(b[at] ^ 0x40); return b; };
+    struct Case { std::string bytes; std::string expected; } cases[] = {
+        {good.substr(0, 12), "damaged at byte offset 10: the file ends inside the length of the version"},
+        {good.substr(0, 17), "damaged at byte offset 15: the file ends inside the length of the company"},
+        {flip(body - 1), "damaged at byte offset " + std::to_string(body - 4) + ": stored checksum"},
+        {flip(body + 8 + length - 2), "damaged at byte offset " + std::to_string(body) + ": the body of \"A\" does not inflate (zlib: incorrect data check"},
+        {good.substr(0, body + 20), "damaged at byte offset " + std::to_string(body) + ": the body of \"A\" (" + std::to_string(length) + " bytes) runs past the end"},
+        {good.substr(0, uninstaller + 4), "damaged at byte offset " + std::to_string(uninstaller) + ": the uninstaller (5 bytes) runs past the end"},
+        {good + "xx", "damaged at byte offset " + std::to_string(good.size()) + ": 2 bytes follow the last body"},
+        {[&] { std::string b = good; b[4] = '\xFF'; b[5] = '\xFF'; b[6] = '\xFF'; b[7] = '\x7F'; return b; }(),
+         "damaged at byte offset 4: the product claims 2147483647 bytes; at most 511 fit"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(m_dir / "bad.1", c.bytes);
+        Result run = Zapack("list bad.1");
+        EXPECT_EQ(1, run.status) << c.expected;
+        EXPECT_EQ("zapack: bad.1: " + c.expected, run.err.substr(0, c.expected.size() + 15)) << run.err;
+    }
+
+    // An installer whose trailer points past its end.
+    std::string exe = ReadFile(m_dir / "good.exe");
+    ASSERT_EQ(0, Zapack("list good.exe").status);
+    exe[exe.size() - 1] = '\x10';
+    WriteFile(m_dir / "bad.exe", exe);
+    Result run = Zapack("list bad.exe");
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos, run.err.find("damaged at byte offset " + std::to_string(exe.size() - 4) + ": the trailer"))
+        << run.err;
+}
+
+TEST_F(ZapackTest, FixturesAreSound)
+{
+    for (const char* name : {"basic.1", "basic.exe", "minimal.1", "password.1", "large.1", "odd-rows.1",
+                             "negative-counts.1"}) {
+        Result run = Zapack(std::string("list ") + ONDRIX_FIXTURE_DIR "/" + name);
+        EXPECT_EQ(0, run.status) << name << ": " << run.err;
+    }
+    Result run = Zapack("list " ONDRIX_FIXTURE_DIR "/bad-checksum.1");
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos, run.err.find("stored checksum")) << run.err;
+}
+
+TEST_F(ZapackTest, HelpAndVersion)
+{
+    Result run = Zapack("--version", "");
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(0u, run.out.find("zapack ")) << run.out;
+    run = Zapack("build --help", "");
+    EXPECT_EQ(0, run.status);
+    for (const char* text : {"--stub", "--uninstaller", "ZAPACK_STUB", "ZAPACK_ZAPREM", "not encrypted", "SOURCE_DATE_EPOCH"})
+        EXPECT_NE(std::string::npos, run.out.find(text)) << text << "\n" << run.out;
+    run = Zapack("list --help", "");
+    EXPECT_EQ(0, run.status);
+    EXPECT_NE(std::string::npos, run.out.find("byte offset")) << run.out;
+}
+
+}  // namespace
