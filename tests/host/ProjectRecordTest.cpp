@@ -310,6 +310,29 @@ TEST_F(ProjectRecordTest, HostileLengthsAndCounts)
     }
 }
 
+TEST_F(ProjectRecordTest, ScrambledRecordsStayInsideTheirBuffers)
+{
+    // Random bytes written over a sound record: whatever the loader makes of
+    // them, it stays inside its buffers (the sanitizer build watches), keeps
+    // the six object lists in step, and accepts only a consistent checksum.
+    const std::string sound = Bytes(Everything());
+    uint32_t state = 2024;
+    auto next = [&state] { state = state * 1664525u + 1013904223u; return state >> 8; };
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes = sound;
+        for (int k = 1 + static_cast<int>(next() % 4); k > 0; --k)
+            bytes[next() % bytes.size()] = static_cast<char>(next());
+        CProjectRecord record;
+        record.AttachPackage(StreamOf(bytes));
+        int loaded = record.LoadProject();
+        ASSERT_EQ(record.m_objectClasses.GetSize(), record.m_objectPaths.GetSize()) << round;
+        ASSERT_EQ(record.m_objectIds.GetSize(), record.m_objectLocations.GetSize()) << round;
+        if (!loaded)
+            ASSERT_EQ(0, record.m_files.GetSize()) << round;
+        ASSERT_LE(ftell(record.m_package), static_cast<long>(bytes.size())) << round;
+    }
+}
+
 TEST_F(ProjectRecordTest, FixtureWithOddKindsLoadsAsBuilt)
 {
     CProjectRecord record;

@@ -6,7 +6,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <memory>
 
 #include "package/FieldReader.h"
 
@@ -177,13 +176,13 @@ ChunkReader ReadFromStream(FILE* stream)
     };
 }
 
-ChunkReader ReadFromString(const std::string& data)
+ChunkReader ReadFromString(std::string data)
 {
-    auto at = std::make_shared<size_t>(0);
-    return [&data, at](char* buffer, size_t size) -> long {
-        size_t n = std::min(size, data.size() - *at);
-        memcpy(buffer, data.data() + *at, n);
-        *at += n;
+    size_t at = 0;
+    return [data = std::move(data), at](char* buffer, size_t size) mutable -> long {
+        size_t n = std::min(size, data.size() - at);
+        memcpy(buffer, data.data() + at, n);
+        at += n;
         return static_cast<long>(n);
     };
 }

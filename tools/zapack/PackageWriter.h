@@ -137,11 +137,12 @@ using Progress = std::function<void(uint64_t sourceBytes)>;
 // Largest body length the format can state.
 const uint64_t kMaxBodyLength = 0xFFFFFFFFu;
 
-// Reads a source stream in chunks for the body writers. Returns the number of
-// bytes placed in buffer, 0 at the end, or -1 on a read error.
+// Reads a source in chunks for the body writers. Returns the number of bytes
+// placed in buffer, 0 at the end, or -1 on a read error.
 using ChunkReader = std::function<long(char* buffer, size_t size)>;
 ChunkReader ReadFromStream(FILE* stream);
-ChunkReader ReadFromString(const std::string& data);
+// Reads a copy of data (tests).
+ChunkReader ReadFromString(std::string data);
 
 // Stored body: 4-byte length, the content. `filter` (when given) turns each
 // chunk into the bytes to store; it is called once more with an empty chunk

@@ -22,30 +22,32 @@ std::string Describe(uint32_t cp)
     return text;
 }
 
-// Decodes one UTF-8 sequence at text[i]; advances i. Returns false on bad UTF-8.
-bool DecodeOne(const std::string& text, size_t& i, uint32_t& cp)
-{
-    unsigned char b = static_cast<unsigned char>(text[i++]);
-    int more;
-    if (b < 0x80) { cp = b; return true; }
-    if (b >= 0xC2 && b <= 0xDF) { cp = b & 0x1F; more = 1; }
-    else if (b >= 0xE0 && b <= 0xEF) { cp = b & 0x0F; more = 2; }
-    else if (b >= 0xF0 && b <= 0xF4) { cp = b & 0x07; more = 3; }
-    else return false;
-    const uint32_t minimum[4] = {0, 0x80, 0x800, 0x10000};
-    int length = more;
-    while (more-- > 0) {
-        if (i >= text.size())
-            return false;
-        unsigned char c = static_cast<unsigned char>(text[i++]);
-        if ((c & 0xC0) != 0x80)
-            return false;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    return cp >= minimum[length] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-}
-
 }  // namespace
+
+int Utf8Decoder::Feed(unsigned char b, uint32_t& cp)
+{
+    static const uint32_t kMinimum[4] = {0, 0x80, 0x800, 0x10000};
+    if (m_pending == 0) {
+        if (b < 0x80) { cp = b; return 1; }
+        if (b >= 0xC2 && b <= 0xDF) { m_value = b & 0x1F; m_pending = 1; }
+        else if (b >= 0xE0 && b <= 0xEF) { m_value = b & 0x0F; m_pending = 2; }
+        else if (b >= 0xF0 && b <= 0xF4) { m_value = b & 0x07; m_pending = 3; }
+        else return -1;
+        m_length = m_pending;
+        return 0;
+    }
+    if ((b & 0xC0) != 0x80) {
+        m_pending = 0;
+        return -1;
+    }
+    m_value = (m_value << 6) | (b & 0x3F);
+    if (--m_pending > 0)
+        return 0;
+    if (m_value < kMinimum[m_length] || m_value > 0x10FFFF || (m_value >= 0xD800 && m_value <= 0xDFFF))
+        return -1;
+    cp = m_value;
+    return 1;
+}
 
 int Cp1252FromCodePoint(uint32_t cp)
 {
@@ -81,12 +83,16 @@ std::string Cp1252ToUtf8(const std::string& text)
 bool Utf8ToCp1252(const std::string& utf8, std::string& out, std::string& error)
 {
     out.clear();
-    for (size_t i = 0; i < utf8.size();) {
+    Utf8Decoder decoder;
+    for (char c : utf8) {
         uint32_t cp;
-        if (!DecodeOne(utf8, i, cp)) {
+        int state = decoder.Feed(static_cast<unsigned char>(c), cp);
+        if (state < 0) {
             error = "is not valid UTF-8";
             return false;
         }
+        if (state == 0)
+            continue;
         if (cp == 0) {
             error = "contains a zero character, which a package text cannot hold";
             return false;
@@ -97,6 +103,10 @@ bool Utf8ToCp1252(const std::string& utf8, std::string& out, std::string& error)
             return false;
         }
         out.push_back(static_cast<char>(b));
+    }
+    if (decoder.Inside()) {
+        error = "is not valid UTF-8";
+        return false;
     }
     return true;
 }
@@ -121,47 +131,27 @@ bool TextBodyConverter::Feed(const char* data, size_t size, bool final, std::str
             Emit(b, out);
             continue;
         }
-        if (m_pending > 0) {
-            if ((b & 0xC0) != 0x80) {
-                error = "line " + std::to_string(m_line) + " is not valid UTF-8";
-                return false;
-            }
-            m_codePoint = (m_codePoint << 6) | (b & 0x3F);
-            if (--m_pending > 0)
-                continue;
-            const uint32_t minimum[4] = {0, 0x80, 0x800, 0x10000};
-            if (m_codePoint < minimum[m_sequenceLength] || m_codePoint > 0x10FFFF ||
-                (m_codePoint >= 0xD800 && m_codePoint <= 0xDFFF)) {
-                error = "line " + std::to_string(m_line) + " is not valid UTF-8";
-                return false;
-            }
-        } else if (b < 0x80) {
-            m_codePoint = b;
-        } else {
-            if (b >= 0xC2 && b <= 0xDF) { m_codePoint = b & 0x1F; m_pending = 1; }
-            else if (b >= 0xE0 && b <= 0xEF) { m_codePoint = b & 0x0F; m_pending = 2; }
-            else if (b >= 0xF0 && b <= 0xF4) { m_codePoint = b & 0x07; m_pending = 3; }
-            else {
-                error = "line " + std::to_string(m_line) + " is not valid UTF-8";
-                return false;
-            }
-            m_sequenceLength = m_pending;
-            continue;
+        uint32_t cp;
+        int state = m_decoder.Feed(b, cp);
+        if (state < 0) {
+            error = "line " + std::to_string(m_line) + " is not valid UTF-8";
+            return false;
         }
-        if (m_atStart && m_codePoint == 0xFEFF) {
-            m_atStart = false;
+        if (state == 0)
             continue;
-        }
+        bool first = m_atStart;
         m_atStart = false;
-        int c = Cp1252FromCodePoint(m_codePoint);
+        if (first && cp == 0xFEFF)
+            continue;
+        int c = Cp1252FromCodePoint(cp);
         if (c < 0) {
-            error = "line " + std::to_string(m_line) + " contains " + Describe(m_codePoint) +
+            error = "line " + std::to_string(m_line) + " contains " + Describe(cp) +
                     ", which Windows-1252 cannot represent";
             return false;
         }
         Emit(c, out);
     }
-    if (final && m_pending > 0) {
+    if (final && m_decoder.Inside()) {
         error = "line " + std::to_string(m_line) + " ends inside a UTF-8 sequence";
         return false;
     }

@@ -22,6 +22,21 @@ bool Utf8ToCp1252(const std::string& utf8, std::string& out, std::string& error)
 // Streaming form for text bodies: UTF-8 (or Windows-1252 passed through) in
 // chunks, out with CR LF line ends. A lone LF becomes CR LF; CR LF stays; a
 // UTF-8 byte-order mark at the start is dropped. Errors name the line.
+// Feeds UTF-8 one byte at a time: Feed returns 1 when a code point is
+// complete, 0 when more bytes are needed, -1 for bytes that are not UTF-8
+// (overlong forms and surrogates included).
+class Utf8Decoder
+{
+public:
+    int Feed(unsigned char b, uint32_t& cp);
+    bool Inside() const { return m_pending > 0; }
+
+private:
+    uint32_t m_value = 0;
+    int m_pending = 0;
+    int m_length = 0;
+};
+
 class TextBodyConverter
 {
 public:
@@ -34,9 +49,7 @@ private:
     bool m_utf8;
     bool m_atStart = true;
     bool m_lastWasCr = false;
-    uint32_t m_codePoint = 0;
-    int m_pending = 0;          // continuation bytes still expected
-    int m_sequenceLength = 0;
+    Utf8Decoder m_decoder;
     long m_line = 1;
 };
 

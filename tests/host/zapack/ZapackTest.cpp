@@ -303,6 +303,42 @@ TEST_F(RoundTripTest, InstallerTrailerPointsAtThePackage)
     EXPECT_EQ(exe, ReadFile(m_dir / "OTHER.EXE"));
 }
 
+TEST_F(RoundTripTest, UninstallerComesFromTheManifestOrTheCommandLine)
+{
+    WriteFile(m_dir / "other.exe", "MZ other uninstaller");
+    WriteFile(m_dir / "default.exe", "MZ default uninstaller");
+    // The uninstaller is the last body.
+    auto body = [&](const char* name, const std::string& expected) {
+        const std::string package = ReadFile(m_dir / name);
+        CProjectRecord record;
+        record.AttachPackage(fopen((m_dir / name).c_str(), "rb"));
+        ASSERT_EQ(1, record.LoadProject());
+        ASSERT_EQ(1, record.m_installUninstaller);
+        const size_t at = package.size() - expected.size() - 4;
+        EXPECT_EQ(expected.size(), U32(package, at)) << name;
+        EXPECT_EQ(expected, package.substr(at + 4)) << name;
+    };
+    ASSERT_EQ(0, Zapack("build m.toml -o a.1 --uninstaller other.exe").status);
+    body("a.1", "MZ other uninstaller");
+
+    std::string manifest = kFullManifest;
+    const std::string named = "uninstaller = \"zaprem.exe\"";
+    manifest.replace(manifest.find(named), named.size(), "uninstaller = true");
+    WriteFile(m_dir / "m.toml", manifest);
+    Result run = Zapack("build m.toml -o b.1", "SOURCE_DATE_EPOCH=1 ZAPACK_ZAPREM=default.exe");
+    ASSERT_EQ(0, run.status) << run.err;
+    body("b.1", "MZ default uninstaller");
+
+    manifest.replace(manifest.find("uninstaller = true"), 18, "uninstaller = false");
+    WriteFile(m_dir / "m.toml", manifest);
+    ASSERT_EQ(0, Zapack("build m.toml -o c.1").status);
+    CProjectRecord record;
+    record.AttachPackage(fopen((m_dir / "c.1").c_str(), "rb"));
+    ASSERT_EQ(1, record.LoadProject());
+    EXPECT_EQ(0, record.m_installUninstaller);
+    EXPECT_EQ(0, Zapack("list c.1").status);
+}
+
 TEST_F(RoundTripTest, SameInputsGiveTheSameBytes)
 {
     ASSERT_EQ(0, Zapack("build m.toml -o a.1").status);
