@@ -9,11 +9,11 @@
 
 namespace {
 
-// Every string of the record is read into one buffer of this size.
-const int kWorkSize = 512;
+const int kWorkSize = CProjectRecord::kBufferSize;
 
 const char kObjectIdPrefix[] = "OBJECTID=";
 const int kObjectIdPrefixLength = sizeof kObjectIdPrefix - 1;
+static_assert(kWorkSize - kObjectIdPrefixLength == CProjectRecord::kIdentifierSize, "identifier room");
 
 // The smallest record there is: eleven ints and fifteen empty strings (a
 // length and a zero byte each), with no file, object or reserved-list entry.
@@ -210,7 +210,7 @@ int CProjectRecord::LoadProject()
             buffer[0] = '0';
         else if (kind == 0)
             buffer[0] = '1';
-        reader.String(buffer + 2, kWorkSize - 2);
+        reader.String(buffer + 2, CProjectRecord::kRowPathSize);
         if (kind == 1) {
             int32_t mode = reader.Int();
             if (mode >= 0 && mode <= 3)
@@ -230,7 +230,7 @@ int CProjectRecord::LoadProject()
             reader.Skip(buffer, 8);
         } else if (kind == 4 || kind == 5) {
             memcpy(buffer, kObjectIdPrefix, kObjectIdPrefixLength);
-            reader.String(buffer + kObjectIdPrefixLength, kWorkSize - kObjectIdPrefixLength);
+            reader.String(buffer + kObjectIdPrefixLength, CProjectRecord::kIdentifierSize);
             int parent = -1;
             for (int row = 0; row < m_objectIds.GetSize() && parent < 0; ++row)
                 if (m_objectIds[row].EqualsIgnoreCase(buffer))
@@ -243,7 +243,7 @@ int CProjectRecord::LoadProject()
             if (kind == 4) {
                 m_objectClasses.Add("WPFolder");
                 memcpy(buffer, kObjectIdPrefix, kObjectIdPrefixLength);
-                reader.String(buffer + kObjectIdPrefixLength, kWorkSize - kObjectIdPrefixLength);
+                reader.String(buffer + kObjectIdPrefixLength, CProjectRecord::kIdentifierSize);
                 m_objectIds.Add(buffer);
                 m_objectWorkDirs.Add("");
                 m_objectPaths.Add("");

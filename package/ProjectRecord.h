@@ -12,6 +12,12 @@
 class CProjectRecord
 {
 public:
+    // The loader reads every string into one working buffer. Room, zero byte
+    // included, for any string; for a file row's path (behind the row's kind
+    // and mode characters); for a parent reference or identifier (behind
+    // "OBJECTID=").
+    enum { kBufferSize = 512, kRowPathSize = kBufferSize - 2, kIdentifierSize = kBufferSize - 9 };
+
     CProjectRecord();
     virtual ~CProjectRecord();   // closes m_package
 

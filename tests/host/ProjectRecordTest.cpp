@@ -327,8 +327,9 @@ TEST_F(ProjectRecordTest, ScrambledRecordsStayInsideTheirBuffers)
         int loaded = record.LoadProject();
         ASSERT_EQ(record.m_objectClasses.GetSize(), record.m_objectPaths.GetSize()) << round;
         ASSERT_EQ(record.m_objectIds.GetSize(), record.m_objectLocations.GetSize()) << round;
-        if (!loaded)
+        if (!loaded) {
             ASSERT_EQ(0, record.m_files.GetSize()) << round;
+        }
         ASSERT_LE(ftell(record.m_package), static_cast<long>(bytes.size())) << round;
     }
 }

@@ -24,8 +24,6 @@ struct Damage
     std::string what;
 };
 
-const char* const kModeNames[] = {"always", "if-newer", "unless-older", "backup"};
-
 std::string Quote(const std::string& cp1252)
 {
     std::string out = "\"";
@@ -68,7 +66,7 @@ public:
 private:
     long Tell() const { return ftell(m_stream); }
     int32_t Int(const std::string& what);
-    std::string String(const std::string& what, int size = 512);
+    std::string String(const std::string& what, int size = CProjectRecord::kBufferSize);
     int32_t Count(const std::string& what);
     uint32_t StoredBody(const std::string& what, long bodyEnd);
     void CompressedBody(const std::string& what, long bodyEnd);
@@ -146,7 +144,7 @@ void Walker::Record()
     for (int32_t i = 0; i < count; ++i) {
         std::string row = "file row " + std::to_string(i);
         int32_t kind = Int("the kind of " + row);
-        std::string path = String("the path of " + row, 510);
+        std::string path = String("the path of " + row, CProjectRecord::kRowPathSize);
         std::string how;
         if (kind == 1) {
             int32_t mode = Int("the mode of " + row);
@@ -163,9 +161,9 @@ void Walker::Record()
         std::string object = "object " + std::to_string(i);
         int32_t kind = Int("the kind of " + object);
         if (kind == 4) {
-            std::string parent = String("the parent of " + object, 503);
+            std::string parent = String("the parent of " + object, CProjectRecord::kIdentifierSize);
             std::string title = String("the title of " + object);
-            std::string id = String("the identifier of " + object, 503);
+            std::string id = String("the identifier of " + object, CProjectRecord::kIdentifierSize);
             fprintf(m_out, "  %-5d folder   %s id %s parent %s\n", i, Quote(title).c_str(), Quote(id).c_str(),
                     Quote(parent).c_str());
         } else if (kind == 5) {
@@ -173,7 +171,7 @@ void Walker::Record()
                                                 "working directory", "first extra string", "second extra string"};
             std::string s[8];
             for (int k = 0; k < 8; ++k)
-                s[k] = String("the " + std::string(names[k]) + " of " + object, k == 0 ? 503 : 512);
+                s[k] = String("the " + std::string(names[k]) + " of " + object, k == kProgramParent ? CProjectRecord::kIdentifierSize : CProjectRecord::kBufferSize);
             fprintf(m_out, "  %-5d program  %s parent %s path %s arguments %s working dir %s type %s extra %s, %s\n",
                     i, Quote(s[kProgramTitle]).c_str(), Quote(s[kProgramParent]).c_str(),
                     Quote(s[kProgramPath]).c_str(), Quote(s[kProgramArguments]).c_str(),

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <toml++/toml.h>
 
+#include "framework/Ascii.h"
+#include "package/ProjectRecord.h"
 #include "tools/zapack/Text.h"
 
 namespace fs = std::filesystem;
@@ -20,10 +22,10 @@ namespace zapack {
 
 namespace {
 
-// What the installer's 512-byte working buffer holds (see CProjectRecord).
-const size_t kTextLimit = 511;
-const size_t kPathLimit = 509;          // behind the row's kind and mode characters
-const size_t kIdentifierLimit = 502;    // behind "OBJECTID="
+// What the installer's record loader takes, in bytes without the zero.
+const size_t kTextLimit = CProjectRecord::kBufferSize - 1;
+const size_t kPathLimit = CProjectRecord::kRowPathSize - 1;
+const size_t kIdentifierLimit = CProjectRecord::kIdentifierSize - 1;
 const size_t kProductLimit = 127;
 // The installation run works in 256-byte buffers.
 const size_t kInstallPathLimit = 255;
@@ -32,8 +34,6 @@ struct ManifestError
 {
     std::string message;
 };
-
-const char* const kModeNames[] = {"always", "if-newer", "unless-older", "backup"};
 
 size_t EditDistance(const std::string& a, const std::string& b)
 {
@@ -50,20 +50,6 @@ size_t EditDistance(const std::string& a, const std::string& b)
         }
     }
     return row[b.size()];
-}
-
-bool EqualsNoCaseAscii(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 bool HasWildcard(const std::string& s)
@@ -489,9 +475,9 @@ void ManifestReader::CheckParents(const std::vector<Placed>& objects) const
         const ObjectEntry* hit = nullptr;
         for (size_t j = 0; j < i && !hit; ++j) {
             const ObjectEntry& o = *objects[j].object;
-            if (o.kind == 4 && EqualsNoCaseAscii("OBJECTID=" + o.strings[kFolderId], wanted))
+            if (o.kind == 4 && VekEqualNoCase(("OBJECTID=" + o.strings[kFolderId]).c_str(), wanted.c_str()))
                 hit = &o;
-            else if (o.kind == 5 && EqualsNoCaseAscii(o.strings[kProgramArguments], wanted))
+            else if (o.kind == 5 && VekEqualNoCase(o.strings[kProgramArguments].c_str(), wanted.c_str()))
                 hit = &o;
         }
         if (!hit)

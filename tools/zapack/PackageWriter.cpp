@@ -86,6 +86,8 @@ bool FileSink::PatchU32(uint64_t offset, uint32_t value)
     return fseeko(m_stream, static_cast<off_t>(m_start + m_position), SEEK_SET) == 0 && ok;
 }
 
+const char* const kModeNames[4] = {"always", "if-newer", "unless-older", "backup"};
+
 int ObjectStringCount(int32_t kind)
 {
     switch (kind) {

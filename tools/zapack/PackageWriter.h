@@ -71,6 +71,9 @@ struct ObjectEntry
     std::vector<std::string> strings;
 };
 
+// Manifest names of the overwrite modes 0 to 3.
+extern const char* const kModeNames[4];
+
 // Number of strings an object entry of this kind carries.
 int ObjectStringCount(int32_t kind);
 
