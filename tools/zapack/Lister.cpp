@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <vector>
@@ -309,6 +310,11 @@ void Walker::Bodies(long bodyEnd)
 
 int ListPackage(const std::string& path, FILE* out, FILE* err)
 {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        fprintf(err, "zapack: %s: not a file\n", path.c_str());
+        return 1;
+    }
     FILE* stream = fopen(path.c_str(), "rb");
     if (!stream) {
         fprintf(err, "zapack: %s: cannot open: %s\n", path.c_str(), strerror(errno));
