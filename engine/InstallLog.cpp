@@ -1,6 +1,8 @@
 // Install log: line formats, writing the file, reading it back.
 #include "engine/InstallLog.h"
 
+#include "engine/Macro.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -22,21 +24,6 @@ namespace {
 const LogLine kReadOrder[] = {
     LogLine::CopyFile, LogLine::CreateFolder, LogLine::CreateObject, LogLine::CreateKey, LogLine::Rename,
 };
-
-inline unsigned char UpperAscii(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
-int StartsWithNoCase(const char* text, const char* prefix, int length)
-{
-    for (int i = 0; i < length; ++i) {
-        if (text[i] == 0 ||
-            UpperAscii(static_cast<unsigned char>(text[i])) != UpperAscii(static_cast<unsigned char>(prefix[i])))
-            return 0;
-    }
-    return 1;
-}
 
 // Copies text into buffer (size bytes), cut to fit.
 void CopyCut(char* buffer, int size, const char* text)
@@ -137,7 +124,7 @@ LogLine ClassifyLogLine(const char* line, const char** operand)
 {
     for (LogLine kind : kReadOrder) {
         const LogLineFormat& format = kLogLineFormats[static_cast<int>(kind)];
-        if (StartsWithNoCase(line, format.keyword, format.keywordLength)) {
+        if (StartsWithNoCase(line, format.keyword)) {
             if (operand)
                 *operand = line + format.keywordLength;
             return kind;
@@ -152,8 +139,8 @@ int IsFullLogPath(const char* operand)
 {
     if (operand[0] == '\\')
         return 1;
-    const unsigned char drive = UpperAscii(static_cast<unsigned char>(operand[0]));
-    return drive >= 'A' && drive <= 'Z' && operand[1] == ':';
+    const char drive = operand[0];
+    return ((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z')) && operand[1] == ':';
 }
 
 int SplitRenameLine(const char* line, char* earlierPath, char* backupPath, int size)

@@ -41,6 +41,15 @@ int FindNoCase(const char* text, const char* pattern)
     return -1;
 }
 
+int StartsWithNoCase(const char* text, const char* prefix)
+{
+    for (int i = 0; prefix[i] != 0; ++i) {
+        if (UpperAscii(static_cast<unsigned char>(text[i])) != UpperAscii(static_cast<unsigned char>(prefix[i])))
+            return 0;
+    }
+    return 1;
+}
+
 int ReplaceFirst(char* buffer, const char* pattern, const char* replacement)
 {
     const int pos = FindNoCase(buffer, pattern);

@@ -6,6 +6,9 @@
 // pattern is never found.
 int FindNoCase(const char* text, const char* pattern);
 
+// 1 when text begins with prefix, ASCII letters compared without case.
+int StartsWithNoCase(const char* text, const char* prefix);
+
 // Replaces the first occurrence of pattern in buffer by replacement, in place.
 // Returns the position where the replacement begins, or -1 when the pattern
 // does not occur. The caller guarantees the room.
