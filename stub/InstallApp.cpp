@@ -1,0 +1,43 @@
+#include "stub/InstallApp.h"
+
+#include "engine/win32/ProgressDlg.h"
+#include "stub/WizardDlg.h"
+#include "stub/resource.h"
+
+// The one application object; the framework's entry point finds it.
+CInstallApp theApp;
+
+// The stub's progress template and its controls.
+const CProgressDlgIds g_progressDlgIds = {
+    IDD_PROGRESS, IDC_PROGRESS_LINE1, IDC_PROGRESS_LINE2, IDC_PROGRESS_FRAME, IDC_PROGRESS_PERCENT
+};
+
+CInstallApp::CInstallApp()
+{
+}
+
+CInstallApp::~CInstallApp()
+{
+}
+
+int CInstallApp::InitInstance()
+{
+    return 1;
+}
+
+void CInstallApp::Run()
+{
+    CWizardDlg* wizard = new CWizardDlg(nullptr);
+    if (wizard == nullptr)
+        return;
+    // A package that cannot be found or read whole gets one message and no
+    // wizard: nothing has been written anywhere yet.
+    if (wizard->PackageIsSound())
+        wizard->DoModal();
+    else
+        ::MessageBoxA(nullptr,
+                      "The installation package is damaged or incomplete. "
+                      "Please obtain a new copy of it.",
+                      "Install", MB_ICONERROR | MB_OK);
+    delete wizard;
+}

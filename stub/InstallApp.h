@@ -1,0 +1,15 @@
+// CInstallApp: the stub's application object. All the work happens in Run,
+// which shows the wizard modally.
+#pragma once
+
+#include "framework/WinApp.h"
+
+class CInstallApp : public CWinApp
+{
+public:
+    CInstallApp();
+    virtual ~CInstallApp();
+
+    virtual int InitInstance();     // 1: the framework goes on to Run
+    virtual void Run();
+};

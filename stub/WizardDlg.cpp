@@ -1,0 +1,407 @@
+#include "stub/WizardDlg.h"
+
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "engine/InstallProgress.h"
+#include "engine/Macro.h"
+#include "engine/Platform.h"
+#include "engine/win32/ProgressDlg.h"
+#include "framework/Button.h"
+#include "framework/Edit.h"
+#include "framework/PaintDC.h"
+#include "framework/WinApp.h"
+#include "stub/resource.h"
+
+namespace {
+
+// Texts and rows pass through buffers of this size.
+const int kTextSize = 256;
+// The picture strip shows this many rows of the bitmap.
+const int kStripRows = 275;
+// Pause after each file row and at the end of the run.
+const int kRunPauseMs = 50;
+// How many of the failed items the closing warning names.
+const int kFailuresNamed = 5;
+
+// The engine's view of the progress dialog.
+class CProgressWindow : public CInstallProgress
+{
+public:
+    explicit CProgressWindow(CProgressDlg* dialog) : m_dialog(dialog) {}
+
+    virtual void SetText(int line, const char* text)
+    {
+        CWnd* control = m_dialog->GetDlgItem(line == 0 ? g_progressDlgIds.firstLine
+                                                       : g_progressDlgIds.secondLine);
+        if (control != nullptr)
+            control->SetWindowTextA(text);
+    }
+    virtual void SetPosition(int position, int total) { m_dialog->SetPosition(position, total); }
+    virtual void End() { m_dialog->EndDialog(1); }
+
+private:
+    CProgressDlg* m_dialog;
+};
+
+// Replaces every pattern in text (a kTextSize buffer). Inserted text is not
+// searched again, so a value that itself holds the pattern cannot loop; an
+// occurrence whose replacement would not fit is left as it stands.
+void ReplaceEach(char* text, const char* pattern, const char* value)
+{
+    const int valueLength = (int)strlen(value);
+    int from = 0;
+    for (;;)
+    {
+        int at = ReplaceFirstWithin(text, kTextSize, from, pattern, value);
+        if (at < 0)
+            return;
+        from = at + valueLength;
+    }
+}
+
+}  // namespace
+
+VEK_BEGIN_MESSAGE_MAP(CWizardDlg, CDialog)
+    { WM_SIZE, 0, 0, 0, SIG_VOID, VEK_HANDLER_VOID(&CWizardDlg::OnSize) },
+    { WM_PAINT, 0, 0, 0, SIG_VOID, VEK_HANDLER_VOID(&CWizardDlg::OnPaint) },
+    { WM_COMMAND, 0, IDC_BACK, IDC_BACK, SIG_VOID, VEK_HANDLER_VOID(&CWizardDlg::OnBack) },
+    { WM_COMMAND, 0, IDC_NEXT, IDC_NEXT, SIG_VOID, VEK_HANDLER_VOID(&CWizardDlg::OnOK) },
+VEK_END_MESSAGE_MAP()
+
+CWizardDlg::CWizardDlg(CWnd* parent)
+    : CDialog(IDD_WIZARD, parent),
+      m_templateBase(IDD_TEMPLATE_BASE),
+      m_packageSound(0),
+      m_currentPage(0),
+      m_sideBitmap(nullptr),
+      m_progress(nullptr)
+{
+    for (int i = 0; i < kPageCount; i++)
+        m_pages[i] = nullptr;
+
+    CString exePath(AfxGetApp()->m_exeName);
+    exePath += ".exe";
+    const int opened = m_engine.OpenPackage(exePath);
+
+    // The destination's macros need the directories, so they come before the
+    // record. A registry value that cannot be read leaves the buffer as the
+    // system directory left it.
+    char directory[kTextSize] = "";
+    PlatGetWindowsDirectory(directory, 255);
+    m_engine.m_windowsDir = directory;
+    PlatGetSystemDirectory(directory, 255);
+    m_engine.m_systemDir = directory;
+    PlatGetProgramFilesDir(directory, 256);
+    m_engine.m_programFilesDir = directory;
+
+    m_packageSound = opened && m_engine.LoadProject();
+}
+
+CWizardDlg::~CWizardDlg()
+{
+    if (m_progress != nullptr)
+    {
+        m_progress->DestroyWindow();
+        delete m_progress;
+    }
+    for (int i = 0; i < kPageCount; i++)
+    {
+        if (m_pages[i] == nullptr)
+            continue;
+        // The windows went with the wizard's; this frees the control wrappers.
+        m_pages[i]->EndDialog(0);
+        delete m_pages[i];
+    }
+    if (m_sideBitmap != nullptr)
+        ::DeleteObject(m_sideBitmap);
+}
+
+void CWizardDlg::DoDataExchange(CDataExchange* exchange)
+{
+    CDialog::DoDataExchange(exchange);
+}
+
+PageSwitches CWizardDlg::Switches() const
+{
+    PageSwitches switches = { m_engine.m_askPassword, m_engine.m_showReadme, m_engine.m_showLicense };
+    return switches;
+}
+
+CWnd* CWizardDlg::PageControl(int page, int id)
+{
+    return m_pages[page] != nullptr ? m_pages[page]->GetDlgItem(id) : nullptr;
+}
+
+void CWizardDlg::ExpandPageText(int page, int id)
+{
+    CWnd* control = PageControl(page, id);
+    if (control == nullptr)
+        return;
+    char text[kTextSize];
+    text[0] = 0;
+    control->GetWindowTextA(text, kTextSize);
+    ReplaceEach(text, "%PRODUCT%", m_engine.m_product);
+    ReplaceEach(text, "%VERSION%", m_engine.m_version);
+    control->SetWindowTextA(text);
+}
+
+int CWizardDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    CenterWindow();
+
+    m_sideBitmap = ::LoadBitmapA(AfxGetApp()->m_instance, MAKEINTRESOURCEA(IDB_SIDE));
+
+    for (int k = 2; k <= 8; k++)
+    {
+        CDialog* page = new CDialog(m_templateBase + k, this);
+        m_pages[k - 2] = page;
+        if (page != nullptr)
+            page->Create(m_templateBase + k, this);
+    }
+
+    // The title font stays in use by the pages for the life of the wizard.
+    LOGFONTA description;
+    memset(&description, 0, sizeof description);
+    description.lfHeight = 26;
+    description.lfWeight = 700;
+    strcpy(description.lfFaceName, "Times New Roman");
+    HFONT titleFont = ::CreateFontIndirectA(&description);
+    for (int i = 0; i < kPageCount; i++)
+    {
+        CWnd* title = PageControl(i, IDC_PAGE_TITLE);
+        if (title != nullptr)
+            title->SendMessageA(WM_SETFONT, (WPARAM)titleFont, 1);
+    }
+
+    // Only the first placeholder of the caption is replaced.
+    char caption[kTextSize];
+    caption[0] = 0;
+    GetWindowTextA(caption, kTextSize);
+    ReplaceFirstWithin(caption, kTextSize, 0, "%PRODUCT%", m_engine.m_product);
+    SetWindowTextA(caption);
+
+    ExpandPageText(kPageWelcome, IDC_PAGE_TEXT1);
+    ExpandPageText(kPageWelcome, IDC_PAGE_TEXT2);
+    char productVersion[kTextSize];
+    snprintf(productVersion, sizeof productVersion, "%s %s", (const char*)m_engine.m_product,
+             (const char*)m_engine.m_version);
+    if (CWnd* control = PageControl(kPageWelcome, IDC_PRODUCT_VERSION))
+        control->SetWindowTextA(productVersion);
+    if (CWnd* control = PageControl(kPageWelcome, IDC_COMPANY))
+        control->SetWindowTextA(m_engine.m_company);
+    if (CWnd* control = PageControl(kPageWelcome, IDC_COPYRIGHT))
+        control->SetWindowTextA(m_engine.m_copyright);
+
+    // The two text bodies follow the record in this order.
+    if (m_engine.m_showReadme == 1)
+        DisplayFile(m_pages[kPageReadme], IDC_VIEWER);
+    if (m_engine.m_showLicense == 1)
+        DisplayFile(m_pages[kPageLicense], IDC_VIEWER);
+
+    if (m_engine.m_askPassword == 1)
+    {
+        if (CWnd* edit = PageControl(kPagePassword, IDC_PASSWORD))
+            static_cast<CEdit*>(edit)->LimitText(128);
+    }
+
+    if (CWnd* edit = PageControl(kPageDestination, IDC_DESTINATION))
+        static_cast<CEdit*>(edit)->LimitText(128);
+    ExpandPageText(kPageDestination, IDC_PAGE_TEXT1);
+    if (CWnd* edit = PageControl(kPageDestination, IDC_DESTINATION))
+        edit->SetWindowTextA(m_engine.m_destDir);
+
+    ExpandPageText(kPageReady, IDC_PAGE_TEXT1);
+    ExpandPageText(kPageCompleted, IDC_PAGE_TEXT1);
+
+    m_currentPage = kPageWelcome;
+    OnSize();
+    if (m_pages[kPageWelcome] != nullptr)
+        m_pages[kPageWelcome]->ShowWindow(SW_SHOW);
+    if (CWnd* back = GetDlgItem(IDC_BACK))
+        back->EnableWindow(0);
+    if (CWnd* next = GetDlgItem(IDC_NEXT))
+        next->SetFocus();
+    return 0;
+}
+
+void CWizardDlg::DisplayFile(CDialog* page, int controlId)
+{
+    FILE* package = m_engine.m_package;
+    char* text = nullptr;
+    unsigned char header[4];
+    if (package != nullptr && fread(header, 1, 4, package) == 4)
+    {
+        uint32_t length = header[0] | header[1] << 8 | header[2] << 16 | (uint32_t)header[3] << 24;
+        // A body cannot reach past the end of the package.
+        const long start = ftell(package);
+        const long rest = start >= 0 && m_engine.m_packageEnd > start ? m_engine.m_packageEnd - start : 0;
+        if (length > (uint32_t)rest)
+            length = (uint32_t)rest;
+        text = (char*)malloc(length + 1);
+        if (text != nullptr)
+            text[fread(text, 1, length, package)] = 0;
+        else
+            fseek(package, start + (long)length, SEEK_SET);   // later bodies follow it
+    }
+    CWnd* viewer = page != nullptr ? page->GetDlgItem(controlId) : nullptr;
+    if (viewer != nullptr)
+        viewer->SetWindowTextA(text != nullptr ? text : "");
+    free(text);
+}
+
+void CWizardDlg::OnSize()
+{
+    CDialog* page = m_pages[m_currentPage];
+    if (page == nullptr || page->m_hwnd == nullptr)
+        return;
+    ::SetWindowPos(page->m_hwnd, nullptr, 135, 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    page->SetFocus();
+}
+
+void CWizardDlg::OnPaint()
+{
+    CPaintDC dc(this);
+    if (m_sideBitmap == nullptr)
+        return;
+    CDC* memory = dc.CreateCompatibleDC();
+    if (memory == nullptr)
+        return;
+    BITMAP size;
+    memset(&size, 0, sizeof size);
+    ::GetObjectA(m_sideBitmap, sizeof size, &size);
+    HGDIOBJ previous = ::SelectObject(memory->m_hdc, m_sideBitmap);
+    dc.BitBlt(5, 5, size.bmWidth, kStripRows, memory, 0, 0, SRCCOPY);
+    ::SelectObject(memory->m_hdc, previous);
+    delete memory;
+}
+
+void CWizardDlg::ShowPage(int page)
+{
+    if (m_pages[m_currentPage] != nullptr)
+        m_pages[m_currentPage]->ShowWindow(SW_HIDE);
+    m_currentPage = page;
+    OnSize();
+    if (m_pages[page] != nullptr)
+        m_pages[page]->ShowWindow(SW_SHOW);
+}
+
+void CWizardDlg::OnOK()
+{
+    // Only the current page's entry is read.
+    PageEntries entries = { 0, "" };
+    char password[128];
+    password[0] = 0;
+    if (m_currentPage == kPageLicense)
+    {
+        if (CWnd* box = PageControl(kPageLicense, IDC_ACCEPT_LICENSE))
+            entries.licenseAccepted = static_cast<CButton*>(box)->GetCheck() == BST_CHECKED;
+    }
+    if (m_currentPage == kPagePassword)
+    {
+        if (CWnd* edit = PageControl(kPagePassword, IDC_PASSWORD))
+            edit->GetWindowTextA(password, sizeof password);
+        entries.password = password;
+    }
+
+    const NextDecision decision = DecideNext(m_currentPage, Switches(), entries, m_engine.m_passwordCheck);
+    switch (decision.action)
+    {
+    case kNextRefuseLicense:
+        MessageBoxA("You must accept the license conditions before installing this product!", "Install",
+                    MB_ICONWARNING | MB_OK);
+        break;
+    case kNextRefusePassword:
+        MessageBoxA("Please specify a valid password!", "Password", MB_ICONWARNING | MB_OK);
+        break;
+    case kNextShowPage:
+        ShowPage(decision.page);
+        if (CWnd* back = GetDlgItem(IDC_BACK))
+            back->EnableWindow(1);
+        break;
+    case kNextInstall:
+        ShowWindow(SW_HIDE);
+        RunInstallation();
+        ShowPage(decision.page);
+        if (CWnd* back = GetDlgItem(IDC_BACK))
+            back->EnableWindow(0);
+        if (CWnd* next = GetDlgItem(IDC_NEXT))
+            next->SetWindowTextA("&Finish");
+        ShowWindow(SW_SHOW);
+        break;
+    case kNextFinish:
+        ::PostQuitMessage(0);
+        break;
+    }
+}
+
+void CWizardDlg::OnBack()
+{
+    if (m_currentPage <= kPageWelcome)
+        return;
+    ShowPage(PageBefore(m_currentPage, Switches()));
+    if (m_currentPage == kPageWelcome)
+    {
+        if (CWnd* back = GetDlgItem(IDC_BACK))
+            back->EnableWindow(0);
+    }
+}
+
+void CWizardDlg::OnCancel()
+{
+    if (MessageBoxA("Do you want to abort this installation ?", "Install", MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return;
+    DestroyWindow();
+    ::PostQuitMessage(0);
+}
+
+void CWizardDlg::RunInstallation()
+{
+    // The user's last word on the destination.
+    char destination[kTextSize];
+    destination[0] = 0;
+    CWnd* edit = PageControl(kPageDestination, IDC_DESTINATION);
+    if (edit != nullptr)
+        edit->GetWindowTextA(destination, kTextSize);
+
+    // Without a progress window the run goes on all the same.
+    if (m_progress == nullptr)
+        m_progress = new CProgressDlg(nullptr);
+    int shown = 0;
+    if (m_progress != nullptr && m_progress->Create(m_templateBase + 9, nullptr) == 1)
+    {
+        m_progress->ShowWindow(SW_SHOW);
+        shown = 1;
+    }
+    CProgressWindow window(m_progress);
+    m_engine.RunInstallation(edit != nullptr ? destination : nullptr, shown ? &window : nullptr, kRunPauseMs);
+
+    ReportFailures();
+}
+
+void CWizardDlg::ReportFailures()
+{
+    const int count = m_engine.GetFailureCount();
+    if (count == 0)
+        return;
+    char line[64];
+    CString text(count == 1 ? "One item could not be installed:\n"
+                            : "Some items could not be installed:\n");
+    for (int i = 0; i < count && i < kFailuresNamed; i++)
+    {
+        text += "\n";
+        text += m_engine.m_failures[i];
+    }
+    if (count > kFailuresNamed)
+    {
+        snprintf(line, sizeof line, "\n... and %d more.", count - kFailuresNamed);
+        text += line;
+    }
+    snprintf(line, sizeof line, "\n\n%d item%s in all.", count, count == 1 ? "" : "s");
+    if (count > 1)
+        text += line;
+    MessageBoxA(text, "Install", MB_ICONWARNING | MB_OK);
+}

@@ -1,0 +1,61 @@
+// CWizardDlg: the installer's wizard, a frame dialog with the picture strip
+// on the left, one of seven page dialogs on the right and Back / Next /
+// Cancel below. It holds the installation engine (the project record, the
+// package stream and the installation operations); this class is the window
+// side and the page flow.
+#pragma once
+
+#include "engine/InstallEngine.h"
+#include "framework/Dialog.h"
+#include "stub/PageFlow.h"
+
+class CProgressDlg;
+
+class CWizardDlg : public CDialog
+{
+public:
+    // Opens the package, records the three system directories and reads the
+    // project record. Creates no window: DoModal does.
+    explicit CWizardDlg(CWnd* parent);
+    virtual ~CWizardDlg();
+
+// CDialog overrides
+    virtual void DoDataExchange(CDataExchange* exchange);
+    virtual void OnCancel();        // asks, then ends the program
+    virtual int OnInitDialog();     // builds and fills the pages; 0: the focus is set here
+    virtual void OnOK();            // the Next button (later Finish)
+
+// Own handlers, reached through the map
+    virtual void OnSize();          // places the current page at (135, 5)
+    virtual void OnPaint();         // paints the picture strip at (5, 5)
+    virtual void OnBack();
+
+// Operations
+    // 1 when the package was found and its project record read whole; the
+    // application shows the wizard only then.
+    int PackageIsSound() const { return m_packageSound; }
+    // Reads the next stored body of the package as text into a control of a page.
+    void DisplayFile(CDialog* page, int controlId);
+    // Reads the destination page, runs the whole installation behind the
+    // progress dialog and tells the user what could not be installed.
+    void RunInstallation();
+
+    VEK_DECLARE_MESSAGE_MAP()
+
+    int m_templateBase;             // page k is template m_templateBase + 2 + k, progress + 9
+    CInstallEngine m_engine;        // record, package stream, installation, log lines
+    int m_packageSound;
+    int m_currentPage;
+    CDialog* m_pages[kPageCount];   // owned
+    HBITMAP m_sideBitmap;           // bitmap resource 129
+    CProgressDlg* m_progress;       // made by RunInstallation, owned
+
+private:
+    PageSwitches Switches() const;
+    CWnd* PageControl(int page, int id);
+    // Hides the page shown, makes `page` current, places and shows it.
+    void ShowPage(int page);
+    // Replaces %PRODUCT% and then %VERSION% in a page control's text.
+    void ExpandPageText(int page, int id);
+    void ReportFailures();
+};
