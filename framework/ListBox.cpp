@@ -37,16 +37,15 @@ void CListBox::GetText(int index, char* buffer) { Send(m_hwnd, LB_GETTEXT, index
 
 void CListBox::GetText(int index, CString& text)
 {
+    // An index with no item (LB_ERR) leaves the string as it was.
     int length = GetTextLen(index);
     if (length < 0)
-        length = 0;
+        return;
     char* buffer = (char*)malloc(length + 1);
     if (buffer == nullptr)
         return;
     buffer[0] = 0;
-    // LB_GETTEXT answers LB_ERR without writing for an index out of range.
-    if (Send(m_hwnd, LB_GETTEXT, index, (LPARAM)buffer) < 0)
-        buffer[0] = 0;
+    Send(m_hwnd, LB_GETTEXT, index, (LPARAM)buffer);
     buffer[length] = 0;
     text = buffer;
     free(buffer);

@@ -23,7 +23,8 @@ public:
     int GetCurSel();
     void SetCurSel(int index);
     void GetText(int index, char* buffer);          // the caller's buffer must be large enough
-    // Into a CString; left unchanged when no buffer can be had.
+    // Into a CString; left unchanged when the index has no item or no
+    // buffer can be had.
     void GetText(int index, CString& text);
     int GetTextLen(int index);
     // Inserts at index, then deletes the item pushed to index + 1.
