@@ -312,9 +312,10 @@ TEST_F(Engine, ExtractedFileCarriesTheStampInLocalTime)
                        CompressedBody("second", DosDate(2003, 11, 28), DosTime(23, 59, 58)));
     std::string row = std::string("00") + kRoot + "\\a\\b\\stamp.txt";
     EXPECT_EQ(1, engine.CopyCompressedFile(&row[0]));
-    EXPECT_EQ("stamped", ReadFile(row.substr(2)));
+    // Times first: reading the file may move its last-access time.
     SYSTEMTIME written, accessed;
     LocalTimes(row.substr(2), &written, &accessed);
+    EXPECT_EQ("stamped", ReadFile(row.substr(2)));
     EXPECT_EQ(2003, written.wYear);
     EXPECT_EQ(11, written.wMonth);
     EXPECT_EQ(28, written.wDay);
