@@ -52,10 +52,15 @@ void CProgressDlg::SetPosition(int position, int total)
     int h = outer.Height();
     int right = (w - 2) * position / total;
 
-    LOGBRUSH description = { BS_SOLID, RGB(0, 0, 200), 0 };
-    HBRUSH brush = ::CreateBrushIndirect(&description);
-    RECT bar = { 1, 1, right, h - 2 };
-    ::FillRect(dc, &bar, brush);
-    ::DeleteObject(brush);
+    // At the start the bar is empty (right 0 or 1): the platform would paint
+    // an inverted rectangle over the frame's left border.
+    if (right > 1)
+    {
+        LOGBRUSH description = { BS_SOLID, RGB(0, 0, 200), 0 };
+        HBRUSH brush = ::CreateBrushIndirect(&description);
+        RECT bar = { 1, 1, right, h - 2 };
+        ::FillRect(dc, &bar, brush);
+        ::DeleteObject(brush);
+    }
     ::ReleaseDC(frame->m_hwnd, dc);
 }
