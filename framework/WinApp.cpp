@@ -106,6 +106,9 @@ static int EndsWithExe(const char* path, size_t n)
 int VekStartup(CWinApp* app, HINSTANCE instance, const char* modulePath, char* commandLine,
                int showCommand)
 {
+    // A program that defines no application object has nothing to run.
+    if (app == nullptr)
+        return 0;
     ::InitCommonControls();
     // The runtime's own limit may already be higher; never lower it.
     if (_getmaxstdio() < 150)

@@ -57,8 +57,8 @@ HINSTANCE VekGetInstance();
 // The start-up routine behind WinMain: common controls, open-file limit,
 // paths from modulePath (null: the module's own path, GetModuleFileNameA),
 // then InitInstance and, only when it returned 1, Run and ExitInstance.
-// Always returns 0. The path texts it made are freed before it returns and
-// their members set back to null.
+// Always returns 0 (also, doing nothing, for a null app). The path texts it
+// made are freed before it returns and their members set back to null.
 int VekStartup(CWinApp* app, HINSTANCE instance, const char* modulePath, char* commandLine,
                int showCommand);
 

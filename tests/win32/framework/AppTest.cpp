@@ -127,6 +127,9 @@ TEST(Startup, RunAndExitInstanceOnlyAfterInitInstanceReturnsOne)
             << "line " << row.line;
         EXPECT_EQ(row.calls, app.calls) << "line " << row.line;
     }
+    char commandLine[] = "";
+    EXPECT_EQ(0, VekStartup(nullptr, GetModuleHandleA(nullptr), "C:\\A\\SETUP.EXE", commandLine,
+                            SW_SHOW));
 }
 
 TEST(Startup, OwnModulePathCommonControlsAndFileLimit)
