@@ -429,6 +429,13 @@ TEST(Install, WizardTextsAreExpandedAndTheCompletedPageEndsTheProgram)
     EXPECT_EQ(GetText(s.page, 207), "E2E Test Company");
     EXPECT_EQ(GetText(s.page, 208), "Copyright 2024 E2E Test Company");
     EXPECT_FALSE(s.backEnabled);
+    // Pages stand at (135, 5) of the wizard's client area.
+    RECT r;
+    ASSERT_TRUE(GetWindowRect(s.page, &r));
+    POINT at = {r.left, r.top};
+    ASSERT_TRUE(ScreenToClient(s.wizard, &at));
+    EXPECT_EQ(at.x, 135);
+    EXPECT_EQ(at.y, 5);
 
     ASSERT_TRUE(InstallThrough(p, {kWelcome, kReadme, kLicense, kDestination}));
     s = ReadWizard(p);
@@ -449,6 +456,17 @@ TEST(Install, WizardTextsAreExpandedAndTheCompletedPageEndsTheProgram)
     EXPECT_FALSE(Back(p));
     EXPECT_TRUE(s.cancelEnabled);
     EXPECT_TRUE(FileExists(dest + "\\install.log"));
+    // The progress window is closed; if its window is still about, it shows
+    // the last texts of the run.
+    for (HWND w : p.TopWindows(false)) {
+        if (ClassOf(w) != "#32770" || !Child(w, 219))
+            continue;
+        EXPECT_FALSE(IsWindowVisible(w));
+        EXPECT_EQ(TextOf(w), "Installing");
+        EXPECT_EQ(GetText(w, 217), "Creating program objects...");
+        EXPECT_EQ(GetText(w, 218), "");
+        EXPECT_EQ(GetText(w, 220), "100%");
+    }
     ASSERT_TRUE(Finish(p));
 }
 
@@ -802,6 +820,23 @@ TEST(SelfExtracting, InstallsThePackageItCarries)
               "MZ stand-in for the uninstaller: the stub copies these bytes as they are.\n");
     std::string log = Contents(dest + "\\install.log");
     EXPECT_EQ(log.substr(0, 26), "Application E2E Full 2.1\r\n");
+}
+
+TEST(SelfExtracting, AnInstallFileThatIsAnInstallerIsReadThroughItsTrailer)
+{
+    const std::string dest = ProgramFilesDir() + "\\E2E Full";
+    Case c("install1-exe", "E2E Full", dest, "E2E Full");
+    std::string package;
+    ASSERT_TRUE(ReadFileBytes(FixturePath("full.1"), &package));
+    ASSERT_TRUE(c.PrepareWith(SelfExtracting(package)));
+    ASSERT_TRUE(c.Start());
+    WizardState s;
+    ASSERT_TRUE(WaitPage(c.P(), kWelcome, &s));
+    EXPECT_EQ(s.caption, "E2E Full Installation");
+    ASSERT_TRUE(Next(c.P()));
+    ASSERT_TRUE(WaitPage(c.P(), kReadme, &s));
+    EXPECT_EQ(GetText(s.page, 238), kReadmeText);
+    ASSERT_TRUE(CancelYes(c.P()));
 }
 
 TEST(SelfExtracting, AnInstallFileInTheCurrentDirectoryWins)
