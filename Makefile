@@ -3,8 +3,10 @@
 JOBS ?= $(shell nproc)
 HOST ?= build/host
 WIN ?= build/win32
+FUZZ ?= build/fuzz
+FUZZ_SECONDS ?= 600
 
-.PHONY: all deps host win32 test test-host test-win32 demo clean
+.PHONY: all deps host win32 test test-host test-win32 demo clean fuzz-tree fuzz test-fuzz
 
 all: host win32
 
@@ -27,7 +29,20 @@ test-host: host
 test-win32: win32 host
 	scripts/wine-session $(WIN)/wine ctest --test-dir $(WIN) --output-on-failure
 
-test: test-host test-win32
+# The libFuzzer targets: a clang tree of their own.
+fuzz-tree: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDRIX_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ) -j $(JOBS)
+
+# Fuzzes every target for FUZZ_SECONDS, in parallel.
+fuzz: fuzz-tree
+	FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz $(FUZZ)
+
+# Replays the seed corpora and every crash case found so far (fast).
+test-fuzz: fuzz-tree
+	ctest --test-dir $(FUZZ) --output-on-failure -j $(JOBS)
+
+test: test-host test-win32 test-fuzz
 
 demo: host win32
 	scripts/demo

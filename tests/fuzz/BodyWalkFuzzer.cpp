@@ -1,0 +1,281 @@
+// Fuzz target: the bytes are a package. The record is loaded and the bodies
+// behind it are walked in the stub's order through the engine's own
+// extraction: the readme and licence texts as the wizard reads them, one
+// compressed body per file row with CopyCompressedFile, and the uninstaller
+// with CopyFileA. Every directory the rows name is put inside this process's
+// scratch directory, so no write lands anywhere else.
+//
+// Checked on every body: the read position ends exactly behind it (or at the
+// end of the package when the body claims more than there is), and a file
+// reported as written holds exactly what the body's zlib stream inflates to.
+#include <string.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <string>
+
+#include "engine/InstallEngine.h"
+#include "engine/posix/FakeSystem.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+namespace {
+
+// The installation run's row buffer: 255 characters and the zero byte.
+const int kRowSize = 256;
+// Bytes one input may have written to the scratch directory in all.
+const long kScratchQuota = 16L << 20;
+// deflate packs at most 1032 output bytes into one input byte, less for the
+// stream's header and check value.
+const long kInflateRatio = 1032;
+
+uint32_t GetU32(const unsigned char* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+std::string LocalPath(const char* enginePath)
+{
+    return fake::LocalPath(enginePath);
+}
+
+bool IsRegularFile(const std::string& local, long* size = nullptr)
+{
+    struct stat st;
+    if (stat(local.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (size)
+        *size = static_cast<long>(st.st_size);
+    return true;
+}
+
+// A body as it lies at the read position: where the stub must stand after
+// it, and its content when it lies wholly inside the package.
+struct Body
+{
+    long start = 0;
+    long end = 0;           // where the read position must end up
+    bool whole = false;     // header and content inside the package
+    uint32_t length = 0;    // stated content length
+    std::string content;    // the content, when whole
+};
+
+Body PeekBody(CInstallEngine& engine, int headerSize)
+{
+    Body body;
+    FILE* package = engine.m_package;
+    body.start = ftell(package);
+    body.end = engine.m_packageEnd;
+    FUZZ_CHECK(body.start >= 0 && body.start <= engine.m_packageEnd);
+    if (engine.m_packageEnd - body.start < headerSize)
+        return body;
+    unsigned char header[8];
+    FUZZ_CHECK(fread(header, 1, static_cast<size_t>(headerSize), package) == static_cast<size_t>(headerSize));
+    body.length = GetU32(header);
+    const long room = engine.m_packageEnd - body.start - headerSize;
+    if (body.length <= static_cast<unsigned long>(room)) {
+        body.whole = true;
+        body.end = body.start + headerSize + static_cast<long>(body.length);
+        body.content.resize(body.length);
+        if (body.length > 0)
+            FUZZ_CHECK(fread(&body.content[0], 1, body.length, package) == body.length);
+    }
+    FUZZ_CHECK(fseek(package, body.start, SEEK_SET) == 0);
+    return body;
+}
+
+// What the body's zlib stream inflates to, as the engine must write it: one
+// complete stream that ends with the body's last byte; an empty body is an
+// empty file. False for anything else or more than limit bytes.
+bool Inflate(const std::string& stream, long limit, std::string* out)
+{
+    out->clear();
+    if (stream.empty())
+        return true;
+    z_stream z;
+    memset(&z, 0, sizeof z);
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
+    z.avail_in = static_cast<uInt>(stream.size());
+    unsigned char chunk[16384];
+    int result;
+    do {
+        z.next_out = chunk;
+        z.avail_out = sizeof chunk;
+        result = inflate(&z, Z_NO_FLUSH);
+        out->append(reinterpret_cast<char*>(chunk), sizeof chunk - z.avail_out);
+        if (static_cast<long>(out->size()) > limit)
+            break;
+    } while (result == Z_OK && !(z.avail_in == 0 && z.avail_out > 0));
+    inflateEnd(&z);
+    return result == Z_STREAM_END && z.avail_in == 0 && static_cast<long>(out->size()) <= limit;
+}
+
+class CBodyWalk
+{
+public:
+    explicit CBodyWalk(CInstallEngine& engine) : m_engine(engine), m_scratch(fuzz::Scratch::Get()) {}
+
+    // The wizard's reading of a stored text body: its length, cut at the
+    // end of the package, then the text.
+    void ReadTextBody()
+    {
+        const Body body = PeekBody(m_engine, 4);
+        FILE* package = m_engine.m_package;
+        unsigned char header[4];
+        if (fread(header, 1, 4, package) != 4)
+            return;
+        uint32_t length = GetU32(header);
+        const long start = ftell(package);
+        const long rest = m_engine.m_packageEnd - start;
+        if (length > static_cast<uint32_t>(rest))
+            length = static_cast<uint32_t>(rest);
+        std::string text(length, '\0');
+        if (length > 0)
+            FUZZ_CHECK(fread(&text[0], 1, length, package) == length);
+        FUZZ_CHECK(ftell(package) == body.end);
+        if (body.whole)
+            FUZZ_CHECK(text == body.content);
+    }
+
+    // One file row of kind '0', expanded as the installation run does.
+    void ExtractRow(const char* stored)
+    {
+        char row[kRowSize];
+        const size_t length = strlen(stored);
+        bool expanded = length + 1 <= static_cast<size_t>(kRowSize);
+        if (expanded) {
+            memcpy(row, stored, length + 1);
+            expanded = m_engine.ReplaceMacro(row, kRowSize) == 1;
+        }
+        if (!expanded) {
+            // The run skips a row it cannot expand. CopyCompressedFile
+            // refuses a row longer than the row buffer in the same way: the
+            // body goes by and nothing on disk is touched.
+            std::string refused = "00" + std::string(kRowSize, 'x');
+            Extract(&refused[0], false);
+            return;
+        }
+        // Kind and mode stay; the path is put inside the scratch directory.
+        std::string confined = row;
+        if (confined.size() >= 2)
+            confined = confined.substr(0, 2) + m_scratch.Confine(row + 2);
+        Extract(&confined[0], true);
+    }
+
+    void ExtractUninstaller()
+    {
+        std::string path = static_cast<const char*>(m_engine.m_windowsDir);
+        path += "\\ZAPREM.EXE";
+        FUZZ_CHECK(m_scratch.Contains(path.c_str()));
+        const Body body = PeekBody(m_engine, 4);
+        const int written = m_engine.CopyFileA(&path[0]);
+        FUZZ_CHECK(ftell(m_engine.m_package) == body.end);
+        if (written) {
+            FUZZ_CHECK(body.whole);
+            std::string bytes;
+            FUZZ_CHECK(fuzz::ReadLocalFile(LocalPath(path.c_str()), &bytes));
+            FUZZ_CHECK(bytes == body.content);
+        }
+    }
+
+private:
+    void Extract(char* row, bool mayWrite)
+    {
+        const size_t rowLength = strlen(row);
+        const char* target = rowLength >= 2 ? row + 2 : "";
+        const char mode = rowLength >= 2 ? row[1] : '0';
+        const bool checkable = rowLength >= 2 && rowLength < static_cast<size_t>(kRowSize);
+        if (checkable)
+            FUZZ_CHECK(m_scratch.Contains(target));
+        const std::string local = LocalPath(target);
+        const bool existed = checkable && IsRegularFile(local);
+
+        const Body body = PeekBody(m_engine, 8);
+        const long room = kScratchQuota - m_written;
+        // Only a body that might inflate beyond the quota gets a limit: the
+        // limit's stream has no file descriptor, so the file time is not set.
+        if (checkable && static_cast<long long>(body.length) * kInflateRatio + 1024 > room)
+            fake::SetWriteLimit(target, room > 0 ? room : 0);
+
+        const int lines = m_engine.m_logLines.GetSize();
+        const int result = m_engine.CopyCompressedFile(row);
+        FUZZ_CHECK(ftell(m_engine.m_package) == body.end);
+        if (!mayWrite)
+            FUZZ_CHECK(result == 0 && m_engine.m_logLines.GetSize() == lines);
+
+        if (!result) {
+            FUZZ_CHECK(m_engine.GetFailureCount() > 0);
+            FUZZ_CHECK(strcmp(m_engine.m_failures[m_engine.GetFailureCount() - 1], target) == 0);
+            return;
+        }
+        FUZZ_CHECK(checkable && body.whole);
+        long size = 0;
+        const bool isFile = IsRegularFile(local, &size);
+        if (isFile)
+            m_written += size;
+        // Modes '1' and '2' may keep the file that was there; every other
+        // mode, and any mode on a new file, writes the body.
+        if ((mode == '1' || mode == '2') && existed)
+            return;
+        FUZZ_CHECK(isFile);
+        std::string expected;
+        FUZZ_CHECK(Inflate(body.content, room, &expected));
+        std::string bytes;
+        FUZZ_CHECK(fuzz::ReadLocalFile(local, &bytes));
+        FUZZ_CHECK(bytes == expected);
+        const int last = m_engine.m_logLines.GetSize() - 1;
+        FUZZ_CHECK(last >= lines);
+        FUZZ_CHECK(strcmp(m_engine.m_logLines[last], (std::string("CopyFile ") + target).c_str()) == 0);
+    }
+
+    CInstallEngine& m_engine;
+    const fuzz::Scratch& m_scratch;
+    long m_written = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::Scratch::Get();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::Scratch& scratch = fuzz::Scratch::Get();
+    fake::Reset();
+    {
+        fuzz::InputStream input(data, size);
+        CInstallEngine engine;
+        const std::string root = scratch.Engine();
+        engine.m_windowsDir = (root + "\\WINDOWS").c_str();
+        engine.m_systemDir = (root + "\\WINDOWS\\SYSTEM").c_str();
+        engine.m_programFilesDir = (root + "\\Program Files").c_str();
+        engine.AttachPackage(input.Open());
+        // The stub shows its "damaged" message and reads no body.
+        if (engine.LocatePackage() && engine.LoadProject()) {
+            // The destination the user confirms: the package's own, unless
+            // it lies outside the scratch directory.
+            if (!scratch.Contains(engine.m_destDir))
+                engine.m_destDir = (root + "\\dest").c_str();
+
+            CBodyWalk walk(engine);
+            if (engine.m_showReadme == 1)
+                walk.ReadTextBody();
+            if (engine.m_showLicense == 1)
+                walk.ReadTextBody();
+            for (int i = 0; i < engine.m_files.GetSize(); ++i) {
+                if (engine.m_files[i].GetAt(0) == '0')
+                    walk.ExtractRow(engine.m_files[i]);
+            }
+            if (engine.m_installUninstaller == 1)
+                walk.ExtractUninstaller();
+        }
+    }
+    scratch.Clear();
+    fake::Reset();
+    return 0;
+}

@@ -1,0 +1,249 @@
+// Makes the fuzz targets' seed corpora from packages that zapack built:
+//   make_fuzz_seeds OUT PACKAGE-OR-DIRECTORY...
+// OUT is made afresh. A directory stands for every file in it.
+// OUT/record and OUT/bodies get every package as it is; OUT/macro the file
+// rows and program-object strings of each sound package (once alone, once
+// with directory values); OUT/log the install logs of installing each sound
+// package on the host twice into the same place (the second log holds the
+// Rename lines of files that were there).
+#include <dirent.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/InstallEngine.h"
+#include "engine/Platform.h"
+#include "engine/posix/FakeSystem.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+namespace {
+
+bool WriteBytes(const std::string& path, const std::string& bytes)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return fclose(file) == 0 && written;
+}
+
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool Absolute(const char* path, std::string* absolute)
+{
+    char resolved[PATH_MAX];
+    if (!realpath(path, resolved))
+        return false;
+    *absolute = resolved;
+    return true;
+}
+
+// The wizard's reading of a stored text body.
+void SkipTextBody(FILE* package, long packageEnd)
+{
+    unsigned char header[4];
+    if (fread(header, 1, 4, package) != 4)
+        return;
+    const uint32_t length = header[0] | header[1] << 8 | header[2] << 16 | static_cast<uint32_t>(header[3]) << 24;
+    const long here = ftell(package);
+    const long rest = packageEnd - here;
+    fseek(package, here + (length > static_cast<uint32_t>(rest) ? rest : static_cast<long>(length)), SEEK_SET);
+}
+
+// A path that stays below the current directory: not rooted, no "..".
+bool StaysHere(const char* path)
+{
+    if (path[0] == '\\' || path[0] == '/')
+        return false;
+    const char* p = path;
+    while (*p) {
+        while (*p == '\\' || *p == '/')
+            ++p;
+        const char* start = p;
+        while (*p && *p != '\\' && *p != '/')
+            ++p;
+        if (p - start == 2 && start[0] == '.' && start[1] == '.')
+            return false;
+    }
+    return true;
+}
+
+// Every place the installation would write to stays below the current
+// directory (the host's "C:\..." is "./C:/...").
+bool InstallsHere(CInstallEngine& engine)
+{
+    for (int i = 0; i < engine.m_files.GetSize(); ++i) {
+        char row[256];
+        const char* stored = engine.m_files[i];
+        if (strlen(stored) + 1 > sizeof row)
+            continue;
+        strcpy(row, stored);
+        if (engine.ReplaceMacro(row, sizeof row) && strlen(row) >= 2 && !StaysHere(row + 2))
+            return false;
+    }
+    for (int i = 0; i < engine.m_objectTitles.GetSize(); ++i) {
+        const std::string link = "x\\" + std::string(engine.m_objectLocations[i]) + "\\" +
+                                 std::string(engine.m_objectTitles[i]);
+        if (!StaysHere(link.c_str()))
+            return false;
+    }
+    return true;
+}
+
+// Installs the package in the current directory; the log's bytes, or empty
+// when the package would write elsewhere or wrote no log.
+std::string InstallLog(const std::string& package)
+{
+    fake::Reset();
+    CInstallEngine engine;
+    char directory[256];
+    PlatGetWindowsDirectory(directory, sizeof directory);
+    engine.m_windowsDir = directory;
+    PlatGetSystemDirectory(directory, sizeof directory);
+    engine.m_systemDir = directory;
+    PlatGetProgramFilesDir(directory, sizeof directory);
+    engine.m_programFilesDir = directory;
+    FILE* stream = fopen(package.c_str(), "rb");
+    if (!stream)
+        return "";
+    engine.AttachPackage(stream);
+    if (!engine.LocatePackage() || !engine.LoadProject())
+        return "";
+    if (engine.m_showReadme == 1)
+        SkipTextBody(engine.m_package, engine.m_packageEnd);
+    if (engine.m_showLicense == 1)
+        SkipTextBody(engine.m_package, engine.m_packageEnd);
+    if (!StaysHere(engine.m_destDir))
+        engine.m_destDir = "C:\\Dest";
+    if (!InstallsHere(engine))
+        return "";
+    engine.RunInstallation(nullptr, nullptr, 0);
+    // The log is written through the runtime's fopen, whose name keeps its
+    // backslashes on the host.
+    std::string log;
+    fuzz::ReadLocalFile(std::string(engine.m_destDir) + "\\install.log", &log);
+    return log;
+}
+
+bool MacroSeeds(const std::string& out, const std::string& name, const CProjectRecord& record)
+{
+    int n = 0;
+    const char values[] = "\nC:\\MyApp\nC:\\Program Files\nC:\\WINDOWS\nC:\\WINDOWS\\SYSTEM";
+    auto add = [&](const char* text) {
+        if (!text[0])
+            return true;
+        const std::string base = out + "/macro/" + name + "-" + std::to_string(n++);
+        return WriteBytes(base, text) && WriteBytes(base + "-values", std::string(text) + values);
+    };
+    for (int i = 0; i < record.m_files.GetSize(); ++i) {
+        if (!add(record.m_files[i]))
+            return false;
+    }
+    for (int i = 0; i < record.m_objectPaths.GetSize(); ++i) {
+        if (!add(record.m_objectPaths[i]) || !add(record.m_objectIds[i]) || !add(record.m_objectWorkDirs[i]))
+            return false;
+    }
+    return true;
+}
+
+// The packages an argument names: itself, or the files of a directory in
+// name order.
+void AddPackages(const char* argument, std::vector<std::string>* packages)
+{
+    struct stat st;
+    if (stat(argument, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        packages->push_back(argument);
+        return;
+    }
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(argument)) {
+        while (struct dirent* entry = readdir(dir)) {
+            const std::string path = std::string(argument) + "/" + entry->d_name;
+            if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                names.push_back(path);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    packages->insert(packages->end(), names.begin(), names.end());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        fprintf(stderr, "usage: make_fuzz_seeds OUT PACKAGE-OR-DIRECTORY...\n");
+        return 2;
+    }
+    const std::string out = argv[1];
+    std::vector<std::string> packages;
+    for (int i = 2; i < argc; ++i)
+        AddPackages(argv[i], &packages);
+    fuzz::RemoveTree(out);
+    for (const char* sub : {"", "/record", "/bodies", "/macro", "/log"})
+        mkdir((out + sub).c_str(), 0777);
+
+    // Installations run in a scratch directory where "C:\..." is "C:/...".
+    char previous[PATH_MAX];
+    if (!getcwd(previous, sizeof previous))
+        return 1;
+    char scratch[] = "/tmp/ondrix-seeds-XXXXXX";
+    if (!mkdtemp(scratch))
+        return 1;
+
+    int failures = 0;
+    for (const std::string& argument : packages) {
+        std::string package;
+        std::string bytes;
+        if (!Absolute(argument.c_str(), &package) || !fuzz::ReadLocalFile(package, &bytes)) {
+            fprintf(stderr, "make_fuzz_seeds: cannot read %s\n", argument.c_str());
+            ++failures;
+            continue;
+        }
+        const std::string name = BaseName(package);
+        if (!WriteBytes(out + "/record/" + name, bytes) || !WriteBytes(out + "/bodies/" + name, bytes)) {
+            ++failures;
+            continue;
+        }
+
+        CProjectRecord record;
+        record.AttachPackage(fopen(package.c_str(), "rb"));
+        if (!record.LocatePackage() || !record.LoadProject())
+            continue;   // a damaged package only seeds the loader
+        if (!MacroSeeds(out, name, record))
+            ++failures;
+
+        const std::string place = std::string(scratch) + "/" + name;
+        mkdir(place.c_str(), 0777);
+        if (chdir(place.c_str()) != 0 || mkdir("C:", 0777) != 0) {
+            ++failures;
+            continue;
+        }
+        const std::string first = InstallLog(package);
+        const std::string second = InstallLog(package);
+        if (chdir(previous) != 0)
+            return 1;
+        // A package without file rows makes no destination directory, so no
+        // log can be written for it.
+        if (first.empty())
+            continue;
+        if (!WriteBytes(out + "/log/" + name + ".log", first) ||
+            !WriteBytes(out + "/log/" + name + "-again.log", second))
+            ++failures;
+    }
+    fake::Reset();
+    fuzz::RemoveTree(scratch);
+    return failures ? 1 : 0;
+}
