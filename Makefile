@@ -1,12 +1,14 @@
 # make test: everything a fresh Debian 12 machine needs, both builds, all tests.
 # make demo: build, pack examples/demo into build/demo/setup.exe and run it.
+# make bench: build, then time our installer against a peer and the native floor (bench/README.md).
 JOBS ?= $(shell nproc)
 HOST ?= build/host
 WIN ?= build/win32
 FUZZ ?= build/fuzz
 FUZZ_SECONDS ?= 600
+BENCH ?= build/bench
 
-.PHONY: all deps host win32 test test-host test-win32 demo clean fuzz-tree fuzz test-fuzz
+.PHONY: all deps host win32 test test-host test-win32 demo clean fuzz-tree fuzz test-fuzz bench
 
 all: host win32
 
@@ -46,6 +48,11 @@ test: test-host test-win32 test-fuzz
 
 demo: host win32
 	scripts/demo
+
+# Not a test: measures, then writes bench/results.md, results.json and chart.png.
+bench: host win32
+	@scripts/setup-deps bench
+	scripts/wine-session $(BENCH)/wine python3 bench/run.py --host $(HOST) --win $(WIN) --work $(BENCH)
 
 clean:
 	rm -rf build

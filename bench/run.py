@@ -1,0 +1,660 @@
+#!/usr/bin/env python3
+"""Installation benchmark: our setup.exe /S against a stock peer installer of
+the same payload, and against the native floor, side by side in one run, on
+one machine, in one Wine prefix.
+
+Run through `make bench` (which builds both trees and starts a private Wine
+prefix, display and warm server with scripts/wine-session), or by hand:
+
+    scripts/wine-session build/bench/wine python3 bench/run.py \
+        --host build/host --win build/win32 --work build/bench
+
+What it does:
+  1. generates the payloads with a fixed seed (bench/payload.cpp):
+       large  (a) 8 files of 32 MiB of text-like data
+       small  (b) 2000 files of 4 KiB, in 10 folders
+       huge   (c) one file of 1 GiB, for memory
+       mib        one file of 1 MiB, the memory baseline of (c)
+  2. packs each with zapack (zlib level 9, our stub and zaprem) and with the
+     peer's packer (zlib; it has no level setting for zlib), from
+     bench/peer.nsi.in;
+  3. installs each, alternating the contenders in every round, into the same
+     directory C:\\bench\\out of the prefix (deleted, then `sync`, before every
+     run; packages stay in the page cache for both alike after a warm-up run),
+     and inflates the same zlib streams natively on the host into the same
+     directory (bench/floor.cpp);
+  4. removes the installed (b) with zaprem /S (and the peer's uninstaller);
+  5. writes bench/results.md, bench/results.json and bench/chart.png and the
+     table into bench/README.md.
+
+Wall time is taken around the whole process (Wine start-up included). Peak
+memory is the peak resident set (VmHWM, from wait4's ru_maxrss) of the Unix
+process that runs the Windows program: under Wine the Windows process is that
+very process.
+"""
+
+import argparse
+import concurrent.futures
+import datetime
+import hashlib
+import json
+import os
+import platform
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+BENCH = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(BENCH)
+MIB = 1 << 20
+
+SETS = {
+    "large": {"label": "(a) 8 x 32 MiB", "short": "a", "bytes": 8 * 32 * MIB, "files": 8},
+    "small": {"label": "(b) 2000 x 4 KiB", "short": "b", "bytes": 2000 * 4096, "files": 2000},
+    "huge": {"label": "(c) 1 x 1 GiB", "short": "c", "bytes": 1024 * MIB, "files": 1},
+    "mib": {"label": "1 x 1 MiB", "short": "c0", "bytes": MIB, "files": 1},
+}
+ORDER = ["large", "small", "huge", "mib"]
+CONTENDERS = ["ours", "peer", "floor"]
+DEST_WIN = "C:\\bench\\out"
+SOURCE_DATE_EPOCH = "1700000000"
+# Bump when the payload generator's output changes.
+PAYLOAD_VERSION = "1"
+
+OURS_MANIFEST = """product = "BenchOurs"
+version = "1.0"
+company = "Bench"
+destination = 'C:\\bench\\out'
+uninstaller = true
+compression = 9
+
+[[file]]
+source = "{source}/**"
+target = '%MAINDIR%'
+"""
+
+
+def log(*args):
+    print("bench:", *args, flush=True)
+
+
+def die(message):
+    print("bench: " + message, file=sys.stderr, flush=True)
+    sys.exit(1)
+
+
+def sha256_file(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        while True:
+            block = f.read(4 * MIB)
+            if not block:
+                break
+            h.update(block)
+    return h.hexdigest()
+
+
+def sha256_text(*parts):
+    h = hashlib.sha256()
+    for p in parts:
+        h.update(p.encode() if isinstance(p, str) else p)
+        h.update(b"\0")
+    return h.hexdigest()
+
+
+def up_to_date(target, sources):
+    if not os.path.exists(target):
+        return False
+    t = os.path.getmtime(target)
+    return all(os.path.getmtime(s) <= t for s in sources)
+
+
+def run_checked(cmd, **kw):
+    r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **kw)
+    if r.returncode != 0:
+        die("%s failed (%d):\n%s" % (" ".join(cmd), r.returncode, r.stdout[-4000:]))
+    return r.stdout
+
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        self.host = os.path.abspath(args.host)
+        self.win = os.path.abspath(args.win)
+        self.work = os.path.abspath(args.work)
+        self.out = os.path.abspath(args.out)
+        self.zapack = os.path.join(self.host, "tools", "zapack", "zapack")
+        self.stub = os.path.join(self.win, "stub", "stub.exe")
+        self.zaprem = os.path.join(self.win, "uninstaller", "zaprem.exe")
+        self.prefix = os.environ.get("WINEPREFIX")
+        if not self.prefix or not os.path.isfile(os.path.join(self.prefix, "system.reg")):
+            die("WINEPREFIX is not a Wine prefix; run me through scripts/wine-session (make bench)")
+        self.dest = os.path.join(self.prefix, "drive_c", "bench", "out")
+        self.bin = os.path.join(self.work, "bin")
+        self.contenders = [c for c in CONTENDERS if c not in args.skip]
+        self.sets = [s for s in ORDER if s in args.sets]
+        for path in (self.zapack, self.stub, self.zaprem):
+            if not os.path.isfile(path):
+                die("missing %s: build both trees first (make host win32)" % path)
+        self.packages = {}   # set -> {contender: info}
+        self.results = {}    # set -> {contender: [run, ...]}
+        self.removal = {}    # contender -> [run, ...] for "small"
+
+    # ---------------------------------------------------------------- build
+
+    def build_tools(self):
+        os.makedirs(self.bin, exist_ok=True)
+        cxx = os.environ.get("CXX", "c++")
+        for name, libs in (("payload", []), ("floor", ["-lz"])):
+            src = os.path.join(BENCH, name + ".cpp")
+            exe = os.path.join(self.bin, name)
+            if not up_to_date(exe, [src]):
+                run_checked([cxx, "-O2", "-std=c++17", "-Wall", "-Wextra", "-o", exe, src] + libs)
+        peak_src = os.path.join(BENCH, "peak.c")
+        self.peak = os.path.join(self.bin, "peak")
+        if not up_to_date(self.peak, [peak_src]):
+            run_checked([os.environ.get("CC", "cc"), "-O2", "-Wall", "-o", self.peak, peak_src])
+        # An empty Windows program: what starting a process under Wine costs.
+        noop_c = os.path.join(self.bin, "noop.c")
+        noop = os.path.join(self.bin, "noop.exe")
+        if not os.path.exists(noop):
+            with open(noop_c, "w") as f:
+                f.write("#include <windows.h>\nint WINAPI WinMain(HINSTANCE a, HINSTANCE b, LPSTR c, int d)"
+                        " { return 0; }\n")
+            run_checked(["i686-w64-mingw32-gcc", "-Os", "-s", "-mwindows", "-o", noop, noop_c])
+        self.noop = noop
+
+    def payload(self, name):
+        root = os.path.join(self.work, "payload")
+        d = os.path.join(root, name)
+        stamp = d + ".json"
+        key = sha256_text(PAYLOAD_VERSION, open(os.path.join(BENCH, "payload.cpp"), "rb").read())
+        if os.path.exists(stamp):
+            with open(stamp) as f:
+                info = json.load(f)
+            if info.get("key") == key and os.path.isdir(d):
+                return info
+        log("generating payload", name)
+        shutil.rmtree(d, ignore_errors=True)
+        run_checked([os.path.join(self.bin, "payload"), root, name])
+        files = {}
+        for base, _, names in os.walk(d):
+            for n in names:
+                p = os.path.join(base, n)
+                files[os.path.relpath(p, d)] = [os.path.getsize(p), sha256_file(p)]
+        total = sum(v[0] for v in files.values())
+        if total != SETS[name]["bytes"] or len(files) != SETS[name]["files"]:
+            die("payload %s: %d files, %d bytes" % (name, len(files), total))
+        info = {"key": key, "dir": d, "files": files, "bytes": total}
+        with open(stamp, "w") as f:
+            json.dump(info, f)
+        return info
+
+    def pack_ours(self, name, payload):
+        d = os.path.join(self.work, "pkg", name, "ours")
+        os.makedirs(d, exist_ok=True)
+        exe = os.path.join(d, "setup.exe")
+        manifest = OURS_MANIFEST.format(source=os.path.relpath(payload["dir"], d))
+        key = sha256_text(manifest, payload["key"], open(self.stub, "rb").read(), open(self.zaprem, "rb").read())
+        stamp = os.path.join(d, "stamp.json")
+        if os.path.exists(stamp) and os.path.exists(exe):
+            with open(stamp) as f:
+                info = json.load(f)
+            if info.get("key") == key:
+                return info
+        with open(os.path.join(d, "m.toml"), "w") as f:
+            f.write(manifest)
+        env = dict(os.environ, SOURCE_DATE_EPOCH=SOURCE_DATE_EPOCH)
+        t0 = time.monotonic()
+        run_checked([self.zapack, "build", os.path.join(d, "m.toml"), "-o", exe, "--stub", self.stub,
+                     "--uninstaller", self.zaprem], env=env)
+        pack_s = time.monotonic() - t0
+        listing = run_checked([self.zapack, "list", exe])
+        with open(os.path.join(d, "listing.txt"), "w") as f:
+            f.write(listing)
+        compressed = [int(m.group(1)) for m in re.finditer(r"\scompressed\s+(\d+) bytes", listing)]
+        stored = re.search(r"uninstaller\s+stored\s+(\d+) bytes", listing)
+        if len(compressed) != len(payload["files"]) or not stored:
+            die("zapack list of %s: %d compressed bodies, uninstaller %s" % (exe, len(compressed), bool(stored)))
+        size = os.path.getsize(exe)
+        info = {
+            "key": key, "exe": exe, "size": size, "payload_compressed": sum(compressed),
+            "stub": os.path.getsize(self.stub), "uninstaller": int(stored.group(1)),
+            "pack_seconds": round(pack_s, 1),
+        }
+        info["overhead"] = size - info["payload_compressed"]
+        # What is neither stub, uninstaller nor stream: record, body headers, trailer.
+        info["record_and_headers"] = info["overhead"] - info["stub"] - info["uninstaller"]
+        with open(stamp, "w") as f:
+            json.dump(info, f)
+        return info
+
+    def pack_peer(self, name, payload):
+        d = os.path.join(self.work, "pkg", name, "peer")
+        os.makedirs(d, exist_ok=True)
+        exe = os.path.join(d, "setup.exe")
+        rel = sorted(payload["files"])
+        uninstall = ['  Delete "$INSTDIR\\%s"' % r.replace("/", "\\") for r in rel]
+        dirs = sorted({os.path.dirname(r) for r in rel if os.path.dirname(r)}, reverse=True)
+        uninstall += ['  RMDir "$INSTDIR\\%s"' % x.replace("/", "\\") for x in dirs]
+        with open(os.path.join(BENCH, "peer.nsi.in")) as f:
+            script = f.read()
+        script = (script.replace("@NAME@", "BenchPeer").replace("@OUTFILE@", exe)
+                  .replace("@INSTALL@", '  File /r "%s/*"' % payload["dir"])
+                  .replace("@UNINSTALL@", "\n".join(uninstall)))
+        version = run_checked(["makensis", "-VERSION"]).strip()
+        key = sha256_text(script, payload["key"], version)
+        stamp = os.path.join(d, "stamp.json")
+        if os.path.exists(stamp) and os.path.exists(exe):
+            with open(stamp) as f:
+                info = json.load(f)
+            if info.get("key") == key:
+                return info
+        nsi = os.path.join(d, "peer.nsi")
+        with open(nsi, "w") as f:
+            f.write(script)
+        t0 = time.monotonic()
+        output = run_checked(["makensis", "-V4", "-NOCD", nsi])
+        pack_s = time.monotonic() - t0
+        with open(os.path.join(d, "makensis.txt"), "w") as f:
+            f.write(output)
+
+        def sizes(label):
+            m = re.search(r"^%s:\s+(\d+) / (\d+) bytes" % re.escape(label), output, re.M)
+            if not m:
+                die("makensis output has no %r line" % label)
+            return int(m.group(1)), int(m.group(2))
+
+        header, _ = sizes("EXE header size")
+        data_c, data_u = sizes("Install data")
+        uninst_c, _ = sizes("Uninstall code+data")
+        size = os.path.getsize(exe)
+        # Every data block carries a 4-byte length in both columns; the
+        # uncompressed column less the payload is those lengths alone.
+        block_headers = data_u - payload["bytes"]
+        info = {
+            "key": key, "exe": exe, "size": size, "version": version,
+            "payload_compressed": data_c - block_headers,
+            "stub": header, "uninstaller": uninst_c, "pack_seconds": round(pack_s, 1),
+        }
+        info["overhead"] = size - info["payload_compressed"]
+        info["record_and_headers"] = info["overhead"] - info["stub"] - info["uninstaller"]
+        with open(stamp, "w") as f:
+            json.dump(info, f)
+        return info
+
+    def build_packages(self):
+        payloads = {}
+        for name in self.sets:
+            payloads[name] = self.payload(name)
+        self.payloads = payloads
+        jobs = {}
+        with concurrent.futures.ThreadPoolExecutor(max_workers=max(2, min(8, os.cpu_count() or 2))) as pool:
+            for name in self.sets:
+                jobs[(name, "ours")] = pool.submit(self.pack_ours, name, payloads[name])
+                jobs[(name, "peer")] = pool.submit(self.pack_peer, name, payloads[name])
+            for (name, who), job in jobs.items():
+                self.packages.setdefault(name, {})[who] = job.result()
+        for name in self.sets:
+            o, p = self.packages[name]["ours"], self.packages[name]["peer"]
+            log("%-5s ours %d bytes (payload %d), peer %d bytes (payload %d)"
+                % (name, o["size"], o["payload_compressed"], p["size"], p["payload_compressed"]))
+
+    # -------------------------------------------------------------- measure
+
+    def clear_dest(self):
+        shutil.rmtree(self.dest, ignore_errors=True)
+        if os.path.exists(self.dest):
+            die("cannot remove " + self.dest)
+        os.makedirs(os.path.dirname(self.dest), exist_ok=True)
+        os.sync()
+
+    def timed(self, cmd, cwd=None, timeout=1800):
+        """Runs cmd through bench/peak.c; returns (exit code, wall seconds,
+        peak resident set in KiB)."""
+        result = os.path.join(self.work, "peak.txt")
+        if os.path.exists(result):
+            os.unlink(result)
+        p = subprocess.Popen([self.peak, result] + cmd, cwd=cwd, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            p.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(p.pid, 9)
+            p.wait()
+            return -1, timeout, 0
+        if p.returncode != 0 or not os.path.exists(result):
+            die("could not start " + " ".join(cmd))
+        with open(result) as f:
+            rc, wall, rss = f.read().split()
+        return int(rc), float(wall), int(rss)
+
+    def command(self, who, name):
+        if who == "ours":
+            exe = self.packages[name]["ours"]["exe"]
+            return ["wine", exe, "/S", "/D=" + DEST_WIN], os.path.dirname(exe)
+        if who == "peer":
+            exe = self.packages[name]["peer"]["exe"]
+            return ["wine", exe, "/S", "/D=" + DEST_WIN], os.path.dirname(exe)
+        if who == "floor":
+            pkg = self.packages[name]["ours"]
+            listing = os.path.join(os.path.dirname(pkg["exe"]), "listing.txt")
+            return [os.path.join(self.bin, "floor"), listing, pkg["exe"], self.dest], None
+        if who == "floor-stub-loop":
+            pkg = self.packages[name]["ours"]
+            listing = os.path.join(os.path.dirname(pkg["exe"]), "listing.txt")
+            return [os.path.join(self.bin, "floor"), listing, pkg["exe"], self.dest, "--like-stub"], None
+        raise ValueError(who)
+
+    def verify(self, name, who, full):
+        """The payload's files stand in the destination with their sizes (and
+        contents, when full)."""
+        expected = self.payloads[name]["files"]
+        for rel, (size, digest) in expected.items():
+            p = os.path.join(self.dest, rel)
+            if not os.path.isfile(p):
+                die("%s %s: %s was not installed" % (who, name, rel))
+            if os.path.getsize(p) != size:
+                die("%s %s: %s has %d bytes, not %d" % (who, name, rel, os.path.getsize(p), size))
+            if full and sha256_file(p) != digest:
+                die("%s %s: %s differs from the payload" % (who, name, rel))
+
+    def install_once(self, name, who, verify_full):
+        self.clear_dest()
+        cmd, cwd = self.command(who, name)
+        rc, wall, rss = self.timed(cmd, cwd, timeout=self.args.timeout)
+        if rc != 0:
+            die("%s %s: %s exited %d after %.1f s" % (who, name, " ".join(cmd), rc, wall))
+        self.verify(name, who, verify_full)
+        return {"wall": wall, "rss_kib": rss}
+
+    def remove_once(self, who):
+        """Removes the installation in the destination; timed."""
+        if who == "ours":
+            log_path = os.path.join(self.dest, "install.log")
+            if not os.path.isfile(log_path):
+                die("ours small: no install.log")
+            cmd = ["wine", "C:\\windows\\ZAPREM.EXE", "/S", DEST_WIN + "\\install.log"]
+        else:
+            cmd = ["wine", os.path.join(self.dest, "uninst.exe"), "/S", "_?=" + DEST_WIN]
+        rc, wall, rss = self.timed(cmd, timeout=self.args.timeout)
+        if rc != 0:
+            die("%s removal exited %d" % (who, rc))
+        left = [r for r in self.payloads["small"]["files"] if os.path.exists(os.path.join(self.dest, r))]
+        if left:
+            die("%s removal left %d of the payload's files (%s ...)" % (who, len(left), left[0]))
+        return {"wall": wall, "rss_kib": rss}
+
+    def measure(self):
+        extra = [] if self.args.no_diagnostics else ["floor-stub-loop"]
+        for name in self.sets:
+            who_all = self.contenders + [x for x in extra if "floor" not in self.args.skip]
+            runs = self.args.runs
+            log("measuring %s: %s, %d runs each after a warm-up" % (name, ", ".join(who_all), runs))
+            res = {w: [] for w in who_all}
+            # Warm-up: page cache, Wine's first start in this prefix.
+            for who in who_all:
+                self.install_once(name, who, verify_full=True)
+                if name == "small" and who in ("ours", "peer"):
+                    self.remove_once(who)
+            for i in range(runs):
+                k = i % len(who_all)
+                for who in who_all[k:] + who_all[:k]:
+                    r = self.install_once(name, who, verify_full=False)
+                    res[who].append(r)
+                    if name == "small" and who in ("ours", "peer"):
+                        self.removal.setdefault(who, []).append(self.remove_once(who))
+                log("  round %d: %s" % (i + 1, ", ".join("%s %.2f s" % (w, res[w][-1]["wall"]) for w in who_all)))
+            self.results[name] = res
+        self.clear_dest()
+        # Wine's own cost of starting and ending an empty program.
+        noop = []
+        for i in range(self.args.runs + 1):
+            rc, wall, rss = self.timed(["wine", self.noop])
+            if rc != 0:
+                die("the empty program exited %d" % rc)
+            if i:
+                noop.append({"wall": wall, "rss_kib": rss})
+        self.noop_runs = noop
+
+    # --------------------------------------------------------------- report
+
+    @staticmethod
+    def med(runs, key="wall"):
+        return statistics.median(r[key] for r in runs) if runs else None
+
+    def machine(self):
+        cpu = ""
+        try:
+            with open("/proc/cpuinfo") as f:
+                for line in f:
+                    if line.startswith("model name"):
+                        cpu = line.split(":", 1)[1].strip()
+                        break
+        except OSError:
+            pass
+        wine = run_checked(["wine", "--version"]).strip()
+        return {
+            "date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
+            "cpu": cpu, "cores": os.cpu_count(), "kernel": platform.release(), "wine": wine,
+            "peer": self.packages[self.sets[0]]["peer"]["version"] if self.sets else "",
+            "load_before": self.load_before, "load_after": os.getloadavg(),
+            "runs": self.args.runs,
+        }
+
+    def report(self):
+        info = self.machine()
+        rows = {}
+        for name in self.sets:
+            mb = SETS[name]["bytes"] / 1e6
+            res = self.results[name]
+            row = {}
+            for who, runs in res.items():
+                wall = self.med(runs)
+                row[who] = {"wall": wall, "mbps": mb / wall, "rss_mib": self.med(runs, "rss_kib") / 1024.0,
+                            "walls": [round(r["wall"], 4) for r in runs],
+                            "rss_kib": [r["rss_kib"] for r in runs]}
+            rows[name] = row
+        self.rows = rows
+        data = {"machine": info, "packages": self.packages, "results": rows,
+                "removal": {w: {"wall": self.med(r), "walls": [round(x["wall"], 4) for x in r]}
+                            for w, r in self.removal.items()},
+                "wine_empty_program": {"wall": self.med(self.noop_runs),
+                                       "rss_mib": self.med(self.noop_runs, "rss_kib") / 1024.0}}
+        self.data = data
+        with open(os.path.join(self.out, "results.json"), "w") as f:
+            json.dump(data, f, indent=1, sort_keys=True)
+        text = self.markdown()
+        with open(os.path.join(self.out, "results.md"), "w") as f:
+            f.write(text)
+        self.chart()
+        self.update_readme(text)
+        print(text)
+
+    def targets(self):
+        """(text, met) for each target, from the medians."""
+        r, out = self.rows, []
+
+        def have(name, *who):
+            return name in r and all(w in r[name] for w in who)
+
+        if have("large", "ours", "peer", "floor"):
+            o, p, f = r["large"]["ours"]["wall"], r["large"]["peer"]["wall"], r["large"]["floor"]["wall"]
+            out.append(("(a) ours / peer wall time <= 0.8: %.2f s / %.2f s = %.2f" % (o, p, o / p), o / p <= 0.8))
+            out.append(("(a) ours / floor wall time <= 1.5: %.2f s / %.2f s = %.2f" % (o, f, o / f), o / f <= 1.5))
+        if have("small", "ours", "peer"):
+            o, p = r["small"]["ours"]["wall"], r["small"]["peer"]["wall"]
+            out.append(("(b) ours / peer wall time <= 1: %.3f s / %.3f s = %.2f" % (o, p, o / p), o <= p))
+        if have("huge", "ours") and have("mib", "ours"):
+            big, small = r["huge"]["ours"]["rss_mib"], r["mib"]["ours"]["rss_mib"]
+            out.append(("(c) ours: peak memory for 1 GiB within 1 MiB of that for 1 MiB: %.2f MiB vs %.2f MiB"
+                        " (%+.2f MiB)" % (big, small, big - small), abs(big - small) <= 1.0))
+        ok = [n for n in self.sets if "ours" in self.packages[n] and "peer" in self.packages[n]]
+        if ok:
+            fixed_o = self.packages[ok[0]]["ours"]["stub"] + self.packages[ok[0]]["ours"]["uninstaller"]
+            worst = max(ok, key=lambda n: self.packages[n]["ours"]["overhead"] - self.packages[n]["peer"]["overhead"])
+            po = self.packages[worst]["peer"]["overhead"]
+            out.append(("overhead: ours (stub + zaprem) %d bytes < peer's installer overhead %d bytes (%s)"
+                        % (fixed_o, min(self.packages[n]["peer"]["overhead"] for n in ok), "every payload"),
+                        all(self.packages[n]["ours"]["stub"] + self.packages[n]["ours"]["uninstaller"]
+                            < self.packages[n]["peer"]["overhead"] for n in ok)))
+            out.append(("overhead: ours whole (stub + zaprem + record + headers + trailer) < peer's, worst"
+                        " payload %s: %d vs %d bytes" % (SETS[worst]["short"], self.packages[worst]["ours"]["overhead"], po),
+                        all(self.packages[n]["ours"]["overhead"] < self.packages[n]["peer"]["overhead"] for n in ok)))
+        return out
+
+    def markdown(self):
+        i, r, d = self.data["machine"], self.rows, self.data
+        names = {"ours": "ours (setup.exe /S)", "peer": "peer (/S)", "floor": "native floor",
+                 "floor-stub-loop": "native, our loop (diagnostic)"}
+        L = []
+        L.append("# Benchmark results")
+        L.append("")
+        L.append("Generated by `make bench` (bench/run.py) on %s: %s, %d cores, Linux %s, %s, peer packer %s. "
+                 "Medians of %d runs each, after one warm-up run. Load average before / after: %s / %s."
+                 % (i["date"], i["cpu"], i["cores"], i["kernel"], i["wine"], i["peer"], i["runs"],
+                    " ".join("%.1f" % x for x in i["load_before"]), " ".join("%.1f" % x for x in i["load_after"])))
+        L.append("")
+        L.append("Wall time is the whole process from start to exit, Wine start-up included (an empty Windows program"
+                 " takes %.3f s here). MB/s is installed output (10^6 bytes) per second of wall time. Peak memory is "
+                 "the peak resident set (VmHWM, read through wait4) of the Unix process that runs the Windows program,"
+                 " the same measure for every contender." % d["wine_empty_program"]["wall"])
+        L.append("")
+        L.append("| payload | contender | wall s | MB/s | ours / this | peak memory MiB |")
+        L.append("|---|---|---:|---:|---:|---:|")
+        for name in self.sets:
+            row = r[name]
+            for who in row:
+                x = row[who]
+                ratio = ""
+                if "ours" in row and who != "ours":
+                    ratio = "%.2f" % (row["ours"]["wall"] / x["wall"])
+                L.append("| %s | %s | %.3f | %.1f | %s | %.2f |" % (SETS[name]["label"], names[who], x["wall"],
+                                                                   x["mbps"], ratio, x["rss_mib"]))
+        L.append("")
+        if d["removal"]:
+            L.append("Removal of (b), 2000 files in 10 folders: " + "; ".join(
+                "%s %.3f s" % ("zaprem /S" if w == "ours" else "peer's uninstaller /S", v["wall"])
+                for w, v in sorted(d["removal"].items())) + " (medians).")
+            L.append("")
+        L.append("Installer size and overhead (overhead = installer size minus the payload's compressed bytes; "
+                 "ours: zlib level 9, the peer: zlib at its packer's fixed level, which cannot be set):")
+        L.append("")
+        L.append("| payload | installer | size | compressed payload | overhead | of which stub | uninstaller | "
+                 "record, headers, trailer |")
+        L.append("|---|---|---:|---:|---:|---:|---:|---:|")
+        for name in self.sets:
+            for who in ("ours", "peer"):
+                p = self.packages[name].get(who)
+                if p:
+                    L.append("| %s | %s | %d | %d | %d | %d | %d | %d |" % (
+                        SETS[name]["label"], who, p["size"], p["payload_compressed"], p["overhead"], p["stub"],
+                        p["uninstaller"], p["record_and_headers"]))
+        L.append("")
+        L.append("Targets:")
+        L.append("")
+        for text, met in self.targets():
+            L.append("- %s: **%s**" % (text, "met" if met else "missed"))
+        L.append("")
+        L.append("![throughput, memory and overhead](chart.png)")
+        L.append("")
+        return "\n".join(L)
+
+    def chart(self):
+        work = os.path.join(self.work, "chart")
+        os.makedirs(work, exist_ok=True)
+        who = [w for w in ("ours", "peer", "floor") if any(w in self.rows[n] for n in self.sets)]
+        with open(os.path.join(work, "speed.dat"), "w") as f:
+            f.write("set " + " ".join(who) + "\n")
+            for name in self.sets:
+                if name == "mib":
+                    continue
+                f.write('"%s" %s\n' % (SETS[name]["label"], " ".join(
+                    "%.2f" % self.rows[name][w]["mbps"] if w in self.rows[name] else "0" for w in who)))
+        with open(os.path.join(work, "memory.dat"), "w") as f:
+            f.write("set ours peer\n")
+            for name in ("mib", "huge"):
+                if name in self.rows:
+                    f.write('"%s" %s\n' % ("1 MiB" if name == "mib" else "1 GiB", " ".join(
+                        "%.2f" % self.rows[name][w]["rss_mib"] if w in self.rows[name] else "0"
+                        for w in ("ours", "peer"))))
+        with open(os.path.join(work, "overhead.dat"), "w") as f:
+            f.write("set ours peer\n")
+            for name in self.sets:
+                f.write('"%s" %.1f %.1f\n' % (SETS[name]["short"], self.packages[name]["ours"]["overhead"] / 1024.0,
+                                             self.packages[name]["peer"]["overhead"] / 1024.0))
+        plot = """
+set terminal pngcairo size 1500,520 font "Sans,11"
+set output "{png}"
+set style data histograms
+set style histogram clustered gap 1
+set style fill solid 0.85 border -1
+set boxwidth 0.9
+set key top right
+set grid ytics
+set yrange [0:*]
+set multiplot layout 1,3 title "Installer benchmark (medians of {runs} runs, {wine})"
+set title "Installed output, MB/s (higher is better)"
+set xtics nomirror
+plot for [i=2:{n}] "{work}/speed.dat" using i:xtic(1) title columnheader(i) lc i-1
+set title "Peak memory of the installing process, MiB"
+plot for [i=2:3] "{work}/memory.dat" using i:xtic(1) title columnheader(i) lc i-1
+set title "Installer overhead, KiB (lower is better)"
+plot for [i=2:3] "{work}/overhead.dat" using i:xtic(1) title columnheader(i) lc i-1
+unset multiplot
+""".format(png=os.path.join(self.out, "chart.png"), runs=self.args.runs, wine=self.data["machine"]["wine"],
+           n=len(who) + 1, work=work)
+        with open(os.path.join(work, "chart.gp"), "w") as f:
+            f.write(plot)
+        run_checked(["gnuplot", os.path.join(work, "chart.gp")])
+
+    def update_readme(self, text):
+        path = os.path.join(self.out, "README.md")
+        if not os.path.exists(path):
+            return
+        with open(path) as f:
+            readme = f.read()
+        begin, end = "<!-- results begin -->", "<!-- results end -->"
+        if begin not in readme or end not in readme:
+            return
+        body = text.split("\n", 2)[2]     # without the heading
+        readme = readme[:readme.index(begin) + len(begin)] + "\n" + body + "\n" + readme[readme.index(end):]
+        with open(path, "w") as f:
+            f.write(readme)
+
+    def run(self):
+        started = time.monotonic()
+        self.build_tools()
+        self.build_packages()
+        log("packages ready after %.0f s" % (time.monotonic() - started))
+        self.load_before = os.getloadavg()
+        self.measure()
+        self.report()
+        log("done in %.0f s" % (time.monotonic() - started))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--host", default=os.path.join(ROOT, "build", "host"), help="host build tree (zapack)")
+    ap.add_argument("--win", default=os.path.join(ROOT, "build", "win32"), help="Win32 build tree (stub, zaprem)")
+    ap.add_argument("--work", default=os.path.join(ROOT, "build", "bench"), help="payloads, packages, tools")
+    ap.add_argument("--out", default=BENCH, help="where results.md, results.json and chart.png go")
+    ap.add_argument("--runs", type=int, default=5, help="measured runs of each contender and payload (>= 5)")
+    ap.add_argument("--sets", default=",".join(ORDER), help="payloads to run: " + ",".join(ORDER))
+    ap.add_argument("--skip", default="", help="contenders to leave out (ours,peer,floor), for trials")
+    ap.add_argument("--no-diagnostics", action="store_true", help="leave out the native run of our loop")
+    ap.add_argument("--timeout", type=float, default=900, help="seconds before one run counts as hung")
+    args = ap.parse_args()
+    args.sets = [s for s in args.sets.split(",") if s]
+    args.skip = [s for s in args.skip.split(",") if s]
+    for s in args.sets:
+        if s not in SETS:
+            ap.error("unknown payload " + s)
+    Bench(args).run()
+
+
+if __name__ == "__main__":
+    main()
