@@ -32,6 +32,9 @@ public:
         g_noTemplate = WindowsDir() + "\\zaprem_notemplate.exe";
         ASSERT_TRUE(CopyFileA(WinePath(ZAPREM_EXE).c_str(), g_zaprem.c_str(), FALSE));
         ASSERT_TRUE(CopyFileA(WinePath(ZAPREM_NOTEMPLATE_EXE).c_str(), g_noTemplate.c_str(), FALSE));
+        ASSERT_TRUE(SkipWindowManagerWaits("zaprem.exe"));
+        ASSERT_TRUE(SkipWindowManagerWaits("zaprem_notemplate.exe"));
+        ASSERT_FALSE(ProgramsFolder().empty()) << "no Programs shell folder in the prefix";
     }
     void TearDown() override
     {
@@ -57,7 +60,6 @@ protected:
         m_programsDir = ProgramsFolder() + "\\Zaprem Test";
         RemoveTree(m_programsDir);
         DeleteRegTree(HKEY_LOCAL_MACHINE, kProductKey);
-        ASSERT_FALSE(ProgramsFolder().empty());
         ASSERT_TRUE(MakeDirs(m_dest));
     }
     void TearDown() override
