@@ -5,6 +5,10 @@
 // with CopyFileA. Every directory the rows name is put inside this process's
 // scratch directory, so no write lands anywhere else.
 //
+// Almost every change to a record breaks its checksum, and the stub reads no
+// body behind a damaged record; so before the walk the stored checksum is
+// set to the running one (the record loader's own target covers checksums).
+//
 // Checked on every body: the read position ends exactly behind it (or at the
 // end of the package when the body claims more than there is), and a file
 // reported as written holds exactly what the body's zlib stream inflates to.
@@ -16,6 +20,8 @@
 
 #include "engine/InstallEngine.h"
 #include "engine/posix/FakeSystem.h"
+#include "package/Constants.h"
+#include "package/FieldReader.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {
@@ -112,10 +118,119 @@ bool Inflate(const std::string& stream, long limit, std::string* out)
     return result == Z_STREAM_END && z.avail_in == 0 && static_cast<long>(out->size()) <= limit;
 }
 
+// Reads a record's fields as LoadProject does, folding them into the running
+// checksum, up to the stored checksum.
+class CRecordFields
+{
+public:
+    CRecordFields(FILE* stream, long end) : m_stream(stream), m_end(end) {}
+
+    int32_t Int()
+    {
+        int32_t value = 0;
+        if (!m_damaged)
+            m_crc = ReadInt(m_stream, &value, m_crc, &m_damaged);
+        return value;
+    }
+
+    void Strings(int count, int size = CProjectRecord::kBufferSize)
+    {
+        for (int i = 0; i < count && !m_damaged; ++i)
+            m_crc = ReadString(m_stream, m_buffer, size, m_crc, &m_damaged);
+    }
+
+    int32_t Count()
+    {
+        const int32_t count = Int();
+        if (count <= 0 || m_damaged)
+            return 0;
+        const long at = ftell(m_stream);
+        if (at < 0 || at > m_end || count > (m_end - at) / 4) {
+            m_damaged = 1;
+            return 0;
+        }
+        return count;
+    }
+
+    // Where the stored checksum lies and what it must be; false when the
+    // record is damaged before it.
+    bool Checksum(long* offset, uint32_t* crc)
+    {
+        Int();              // leading value
+        Strings(4);         // product, version, company, copyright
+        Int();              // readme flag
+        Strings(1);
+        Int();              // licence flag
+        Strings(1);
+        Strings(1);         // destination
+        for (int32_t i = Count(); i > 0 && !m_damaged; --i) {
+            const int32_t kind = Int();
+            Strings(1, CProjectRecord::kRowPathSize);
+            if (kind == 1)
+                Int();      // mode
+        }
+        for (int32_t i = Count(); i > 0 && !m_damaged; --i) {
+            const int32_t kind = Int();
+            if (kind == 2) {
+                Strings(3);
+            } else if (kind == 3) {
+                Strings(8);
+            } else if (kind == 4) {
+                Strings(1, CProjectRecord::kIdentifierSize);
+                Strings(1);
+                Strings(1, CProjectRecord::kIdentifierSize);
+            } else if (kind == 5) {
+                Strings(1, CProjectRecord::kIdentifierSize);
+                Strings(7);
+            }
+        }
+        Int();              // uninstaller flag
+        Int();              // password flag
+        Int();              // password check
+        Strings(4);
+        Strings(Count());   // reserved list
+        Strings(2);
+        Strings(2);         // run entries
+        Int();              // reserved value
+        *offset = ftell(m_stream);
+        *crc = m_crc;
+        return !m_damaged && *offset >= 0 && m_end - *offset >= 4;
+    }
+
+private:
+    FILE* m_stream;
+    long m_end;
+    uint32_t m_crc = kRecordChecksumStart;
+    int m_damaged = 0;
+    char m_buffer[CProjectRecord::kBufferSize];
+};
+
+// Stores the running checksum as the record's checksum. True when the record
+// is otherwise sound, so that the loader must now accept it.
+bool RepairChecksum(fuzz::InputStream& input)
+{
+    CProjectRecord record;
+    record.AttachPackage(input.Open());
+    if (!record.LocatePackage())
+        return false;
+    long offset;
+    uint32_t crc;
+    if (!CRecordFields(record.m_package, record.m_packageEnd).Checksum(&offset, &crc))
+        return false;
+    std::vector<uint8_t>& bytes = input.Bytes();
+    for (int i = 0; i < 4; ++i)
+        bytes[static_cast<size_t>(offset) + i] = static_cast<uint8_t>(crc >> (8 * i));
+    return true;
+}
+
 class CBodyWalk
 {
 public:
-    explicit CBodyWalk(CInstallEngine& engine) : m_engine(engine), m_scratch(fuzz::Scratch::Get()) {}
+    // written: the bytes this input has put in the scratch directory so far.
+    CBodyWalk(CInstallEngine& engine, long* written)
+        : m_engine(engine), m_scratch(fuzz::Scratch::Get()), m_written(*written)
+    {
+    }
 
     // The wizard's reading of a stored text body: its length, cut at the
     // end of the package, then the text.
@@ -232,8 +347,44 @@ private:
 
     CInstallEngine& m_engine;
     const fuzz::Scratch& m_scratch;
-    long m_written = 0;
+    long& m_written;
 };
+
+// One installation of the package, as far as bodies go. False when the
+// record is refused.
+bool Install(fuzz::InputStream& input, bool repaired, long* written)
+{
+    const std::string root = fuzz::Scratch::Get().Engine();
+    CInstallEngine engine;
+    engine.m_windowsDir = (root + "\\WINDOWS").c_str();
+    engine.m_systemDir = (root + "\\WINDOWS\\SYSTEM").c_str();
+    engine.m_programFilesDir = (root + "\\Program Files").c_str();
+    engine.AttachPackage(input.Open());
+    const int located = engine.LocatePackage();
+    const int loaded = located && engine.LoadProject();
+    FUZZ_CHECK(loaded == (repaired ? 1 : 0));
+    // The stub shows its "damaged" message and reads no body.
+    if (!loaded)
+        return false;
+
+    // The destination the user confirms: the package's own, unless it lies
+    // outside the scratch directory.
+    if (!fuzz::Scratch::Get().Contains(engine.m_destDir))
+        engine.m_destDir = (root + "\\dest").c_str();
+
+    CBodyWalk walk(engine, written);
+    if (engine.m_showReadme == 1)
+        walk.ReadTextBody();
+    if (engine.m_showLicense == 1)
+        walk.ReadTextBody();
+    for (int i = 0; i < engine.m_files.GetSize(); ++i) {
+        if (engine.m_files[i].GetAt(0) == '0')
+            walk.ExtractRow(engine.m_files[i]);
+    }
+    if (engine.m_installUninstaller == 1)
+        walk.ExtractUninstaller();
+    return true;
+}
 
 }  // namespace
 
@@ -245,37 +396,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::Scratch& scratch = fuzz::Scratch::Get();
     fake::Reset();
-    {
-        fuzz::InputStream input(data, size);
-        CInstallEngine engine;
-        const std::string root = scratch.Engine();
-        engine.m_windowsDir = (root + "\\WINDOWS").c_str();
-        engine.m_systemDir = (root + "\\WINDOWS\\SYSTEM").c_str();
-        engine.m_programFilesDir = (root + "\\Program Files").c_str();
-        engine.AttachPackage(input.Open());
-        // The stub shows its "damaged" message and reads no body.
-        if (engine.LocatePackage() && engine.LoadProject()) {
-            // The destination the user confirms: the package's own, unless
-            // it lies outside the scratch directory.
-            if (!scratch.Contains(engine.m_destDir))
-                engine.m_destDir = (root + "\\dest").c_str();
-
-            CBodyWalk walk(engine);
-            if (engine.m_showReadme == 1)
-                walk.ReadTextBody();
-            if (engine.m_showLicense == 1)
-                walk.ReadTextBody();
-            for (int i = 0; i < engine.m_files.GetSize(); ++i) {
-                if (engine.m_files[i].GetAt(0) == '0')
-                    walk.ExtractRow(engine.m_files[i]);
-            }
-            if (engine.m_installUninstaller == 1)
-                walk.ExtractUninstaller();
-        }
-    }
-    scratch.Clear();
+    fuzz::InputStream input(data, size);
+    const bool repaired = RepairChecksum(input);
+    // A second installation over the first meets every file it writes: the
+    // overwrite modes, the backups and the file times come into play.
+    long written = 0;
+    if (Install(input, repaired, &written))
+        Install(input, repaired, &written);
+    fuzz::Scratch::Get().Clear();
     fake::Reset();
     return 0;
 }

@@ -54,8 +54,9 @@ FILE* InputStream::Open()
 
 Scratch& Scratch::Get()
 {
-    static Scratch scratch;
-    return scratch;
+    // Never destroyed: the exit handler that removes the directory needs it.
+    static Scratch* scratch = new Scratch;
+    return *scratch;
 }
 
 Scratch::Scratch()

@@ -30,6 +30,8 @@ public:
     InputStream(const uint8_t* data, size_t size);
     // A new stream at offset 0; whoever gets it closes it.
     FILE* Open();
+    // The bytes the next Open() reads.
+    std::vector<uint8_t>& Bytes() { return m_bytes; }
 
 private:
     std::vector<uint8_t> m_bytes;
