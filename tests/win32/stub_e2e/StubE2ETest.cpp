@@ -408,6 +408,26 @@ TEST(Wizard, CancelAnsweredNoChangesNothingAndYesEndsWithoutInstalling)
     EXPECT_FALSE(DirExists(ProgramsFolder() + "\\E2E Full"));
 }
 
+// The frame's close box asks the Cancel question; command 1 (Enter) is Next.
+TEST(Wizard, CloseBoxAsksAndCommandOneActsAsNext)
+{
+    Case c("close-box", "Flags 000", ProgramFilesDir() + "\\E2E Flags 000");
+    ASSERT_TRUE(c.Open("flags-000.1"));
+    Process& p = c.P();
+    HWND wizard = FindWizard(p);
+    ASSERT_TRUE(PostMessageA(wizard, WM_CLOSE, 0, 0));
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitMessageBox(p, &box));
+    EXPECT_EQ(box.text, "Do you want to abort this installation ?");
+    ASSERT_TRUE(AnswerMessageBox(p, box, IDNO));
+    ASSERT_TRUE(WaitPage(p, kWelcome));
+    ASSERT_TRUE(PostMessageA(wizard, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0));
+    WizardState s;
+    ASSERT_TRUE(WaitPage(p, kDestination, &s));
+    EXPECT_TRUE(s.backEnabled);
+    ASSERT_TRUE(CancelYes(p));
+}
+
 // ---------------------------------------------------------------- a whole installation
 
 const std::vector<int> kFullPages = {kWelcome, kReadme, kLicense, kDestination, kReady, kCompleted};
