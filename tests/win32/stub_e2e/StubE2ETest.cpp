@@ -39,6 +39,9 @@ const WORD kEntryTime = 0xB1AA;   // 22:13:20
 
 std::string FixturePath(const std::string& name)
 {
+    // "../NAME" is one of the shared fixtures beside the e2e ones.
+    if (name.compare(0, 3, "../") == 0)
+        return std::string(kHostBuild) + "\\fixtures\\" + name.substr(3);
     return std::string(kHostBuild) + "\\fixtures\\e2e\\" + name;
 }
 
@@ -618,6 +621,30 @@ TEST(Install, CancelOnTheCompletedPageStillAsksAndKeepsTheInstallation)
     EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, ProductKey("Flags 000")));
     EXPECT_EQ(Contents(dest + "\\install.log"),
               Join({"Application Flags 000 0.000", "CopyFile " + dest + "\\APP.EXE", "CreateFolder " + dest}));
+}
+
+// Bodies far larger than the stub's 512-byte chunks, compressible and not,
+// and an empty one (the shared fixture large.1).
+TEST(Install, LargeAndEmptyBodiesArriveWhole)
+{
+    const std::string dest = ProgramFilesDir() + "\\Large";
+    Case c("large", "Large", dest);
+    ASSERT_TRUE(c.Open("../large.1"));
+    ASSERT_TRUE(InstallThrough(c.P(), {kWelcome, kDestination, kReady, kCompleted}));
+    ASSERT_TRUE(Finish(c.P()));
+    const std::string generated = std::string(kHostBuild) + "\\tests\\fixtures\\generated\\";
+    std::string text, noise, got;
+    ASSERT_TRUE(ReadFileBytes(generated + "large-text.txt", &text));
+    ASSERT_TRUE(ReadFileBytes(generated + "noise.bin", &noise));
+    ASSERT_EQ(text.size(), 1048576u);
+    ASSERT_EQ(noise.size(), 204800u);
+    ASSERT_TRUE(ReadFileBytes(dest + "\\LARGE.TXT", &got));
+    EXPECT_TRUE(got == text) << "LARGE.TXT differs: " << got.size() << " bytes";
+    ASSERT_TRUE(ReadFileBytes(dest + "\\NOISE.BIN", &got));
+    EXPECT_TRUE(got == noise) << "NOISE.BIN differs: " << got.size() << " bytes";
+    ASSERT_TRUE(FileExists(dest + "\\EMPTY.DAT"));
+    EXPECT_EQ(Contents(dest + "\\EMPTY.DAT"), "");
+    EXPECT_EQ(Stamp(dest + "\\EMPTY.DAT"), kEntryStamp);
 }
 
 // ---------------------------------------------------------------- overwrite modes
