@@ -5,6 +5,7 @@
 // look at.
 //
 //   drive_demo [--password TEXT] SETUP.EXE
+//   drive_demo --remove PRODUCT     (runs its registered UninstallString, answers Yes)
 //
 // SETUP.EXE is a Windows path or a Unix path (seen through Wine's Z: drive).
 // The installer runs in its own directory, so an install.1 beside it wins.
@@ -160,8 +161,100 @@ void DescribeLine(const std::string& line)
 
 int Usage()
 {
-    fprintf(stderr, "usage: drive_demo [--password TEXT] SETUP.EXE\n");
+    fprintf(stderr, "usage: drive_demo [--password TEXT] SETUP.EXE\n"
+                    "       drive_demo --remove PRODUCT\n");
     return 2;
+}
+
+// The lines of a log file, without their line ends.
+std::vector<std::string> LogLines(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : bytes) {
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+// After the removal: is what this log line stood for gone (or, for a
+// Rename, back under its earlier name)?
+void DescribeRemoved(const std::string& line)
+{
+    std::string what;
+    bool done = false;
+    if (StartsWith(line, "CopyFile ")) {
+        what = "file " + line.substr(9);
+        done = !FileExists(line.substr(9));
+    } else if (StartsWith(line, "CreateFolder ")) {
+        std::string dir = line.substr(13);
+        bool full = dir.size() > 1 && (dir[1] == ':' || dir[0] == '\\');
+        if (!full)
+            dir = ProgramsFolder() + "\\" + dir;
+        what = "directory " + dir;
+        done = !DirExists(dir);
+    } else if (StartsWith(line, "CreateObject ")) {
+        what = "shortcut " + ProgramsFolder() + "\\" + line.substr(13);
+        done = !FileExists(ProgramsFolder() + "\\" + line.substr(13));
+    } else if (StartsWith(line, "CreateKey ")) {
+        what = "registry key HKLM\\" + line.substr(10);
+        done = !RegKeyExists(HKEY_LOCAL_MACHINE, line.substr(10));
+    } else {
+        Print("  " + line + "  (nothing to undo)");
+        return;
+    }
+    Print(std::string(done ? "  removed   " : "  left      ") + what);
+}
+
+// Starts the product's registered uninstall command exactly as Windows'
+// software removal would (the whole UninstallString as the command line),
+// confirms, and prints what went away.
+int Remove(const std::string& product)
+{
+    const std::string key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product;
+    std::string command;
+    if (!ReadRegString(HKEY_LOCAL_MACHINE, key, "UninstallString", &command)) {
+        fprintf(stderr, "drive_demo: %s is not installed (no HKLM\\%s)\n", product.c_str(), key.c_str());
+        return 1;
+    }
+    Print("UninstallString: " + command);
+    const std::string::size_type space = command.find(' ');
+    const std::string logPath = space == std::string::npos ? "" : command.substr(space + 1);
+    std::string log;
+    ReadFileBytes(logPath, &log);
+    const std::vector<std::string> lines = LogLines(log);
+
+    SkipWindowManagerWaits("zaprem.exe");
+    Process p;
+    if (!p.Start(command))
+        return 1;
+    MessageBoxInfo box;
+    if (!WaitMessageBox(p, &box))
+        return 1;
+    Print("Message box \"" + box.caption + "\": " + box.text + "  -> Yes");
+    if (!AnswerMessageBox(p, box, IDYES))
+        return 1;
+    if (!WaitMessageBox(p, &box, 60000))
+        return 1;
+    Print("Message box \"" + box.caption + "\": " + box.text + "  -> OK");
+    AnswerMessageBox(p, box, IDOK);
+    DWORD code = 1;
+    if (!p.WaitExit(&code))
+        return 1;
+    Print("");
+    Print("Removed (" + logPath + (FileExists(logPath) ? ", still there" : ", now deleted") + "):");
+    for (const std::string& line : lines)
+        DescribeRemoved(line);
+    return code == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -169,6 +262,8 @@ int Usage()
 int main(int argc, char** argv)
 {
     std::string setup;
+    if (argc == 3 && !strcmp(argv[1], "--remove"))
+        return Remove(argv[2]);
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--password") && i + 1 < argc) {
             g_password = argv[++i];
