@@ -32,6 +32,14 @@ void TellNothingRemoved(const char* text, const char* caption)
     ::MessageBoxA(nullptr, text, caption, MB_ICONERROR | MB_OK);
 }
 
+void ShowStep(CProgressDlg* progress, int position, int total)
+{
+    int shownPosition;
+    int shownTotal;
+    ProgressStep(position, total, &shownPosition, &shownTotal);
+    progress->SetPosition(shownPosition, shownTotal);
+}
+
 void SetLineText(CWnd* line, const char* text)
 {
     if (line != nullptr && text != nullptr)
@@ -95,11 +103,11 @@ void CInstallApp::Run()
     CWnd* secondLine = progress->GetDlgItem(IDC_PROGRESS_LINE2);
     const int count = lines.GetSize();
     if (count > 0)
-        progress->SetPosition(0, count);
+        ShowStep(progress, 0, count);
     RemovalStep step;
     for (int i = 0; i < count; ++i) {
-        progress->SetPosition(i, count);
-        progress->SetPosition(i + 1, count);
+        ShowStep(progress, i, count);
+        ShowStep(progress, i + 1, count);
         PrepareRemovalStep(lines[i], PlatGetProgramsFolder, &step);
         SetLineText(firstLine, step.label);
         SetLineText(secondLine, step.operand);

@@ -91,6 +91,17 @@ void PrepareRemovalStep(const char* line, ProgramsFolderReader readProgramsFolde
     }
 }
 
+void ProgressStep(int position, int total, int* shownPosition, int* shownTotal)
+{
+    if (total <= kProgressSteps) {
+        *shownPosition = position;
+        *shownTotal = total;
+        return;
+    }
+    *shownPosition = static_cast<int>(static_cast<long long>(position) * kProgressSteps / total);
+    *shownTotal = kProgressSteps;
+}
+
 int CarryOutRemovalStep(const RemovalStep& step)
 {
     switch (step.action) {

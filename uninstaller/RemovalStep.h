@@ -53,6 +53,13 @@ struct RemovalStep
 // gets no action.
 void PrepareRemovalStep(const char* line, ProgramsFolderReader readProgramsFolder, RemovalStep* step);
 
+// The progress window multiplies its position by 100 and by the bar's width
+// in 32-bit integers, so a log of more lines than this is shown in this many
+// steps: ProgressStep maps step `position` of `total` onto that scale (the
+// identity for total <= kProgressSteps).
+const int kProgressSteps = 100000;
+void ProgressStep(int position, int total, int* shownPosition, int* shownTotal);
+
 // Carries out the step's action through the platform layer. The result is
 // the platform's (nonzero on success); the uninstaller goes on either way.
 int CarryOutRemovalStep(const RemovalStep& step);

@@ -255,4 +255,28 @@ TEST(RemovalStep, OverlongLineIsDecidedAsItsParts)
     EXPECT_EQ("C:\\TAIL.TXT", Text(step.target));
 }
 
+// Up to kProgressSteps lines the progress shows step i of n as it is; a
+// longer log is shown on that scale, so the window's products stay in range.
+TEST(RemovalStep, ProgressStepsOfLongLogsAreScaled)
+{
+    struct { int position, total, shownPosition, shownTotal; } cases[] = {
+        {0, 1, 0, 1},
+        {1, 1, 1, 1},
+        {2, 3, 2, 3},
+        {99999, 100000, 99999, 100000},
+        {100000, 100000, 100000, 100000},
+        {0, 100001, 0, 100000},
+        {100001, 100001, 100000, 100000},
+        {50000000, 100000000, 50000, 100000},
+        {2147483647, 2147483647, 100000, 100000},
+        {2147483646, 2147483647, 99999, 100000},
+    };
+    for (const auto& c : cases) {
+        int position = -1, total = -1;
+        ProgressStep(c.position, c.total, &position, &total);
+        EXPECT_EQ(c.shownPosition, position) << c.position << " of " << c.total;
+        EXPECT_EQ(c.shownTotal, total) << c.position << " of " << c.total;
+    }
+}
+
 }  // namespace
