@@ -428,4 +428,61 @@ TEST_F(Zaprem, NoProgressWindowRemovesNothing)
     EXPECT_EQ(logBefore, ReadText(m_log));
 }
 
+// ---------------------------------------------------------------- resources
+
+// A resource's bytes from a program loaded as data.
+std::string ResourceBytes(HMODULE module, int id, LPCSTR type)
+{
+    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), type);
+    if (!found)
+        return "";
+    const char* data = static_cast<const char*>(LockResource(LoadResource(module, found)));
+    return data ? std::string(data, SizeofResource(module, found)) : "";
+}
+
+#ifdef STUB_EXE
+// The progress template is the stub's, byte for byte, but for its four
+// control ids: 249-252 where the stub has 217-220.
+TEST(ZapremResources, ProgressTemplateIsTheStubsWithItsOwnControlIds)
+{
+    HMODULE zaprem = LoadLibraryExA(WinePath(ZAPREM_EXE).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE stub = LoadLibraryExA(WinePath(STUB_EXE).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(nullptr, zaprem);
+    ASSERT_NE(nullptr, stub);
+    const std::string ours = ResourceBytes(zaprem, 1014, RT_DIALOG);
+    const std::string theirs = ResourceBytes(stub, 1009, RT_DIALOG);
+    ASSERT_FALSE(ours.empty());
+    ASSERT_EQ(theirs.size(), ours.size());
+    std::vector<int> mapped;
+    for (size_t i = 0; i < ours.size(); ++i) {
+        if (ours[i] == theirs[i])
+            continue;
+        ASSERT_EQ(0u, i % 2) << "byte " << i;
+        const int stubId = (unsigned char)theirs[i] | (unsigned char)theirs[i + 1] << 8;
+        const int ourId = (unsigned char)ours[i] | (unsigned char)ours[i + 1] << 8;
+        EXPECT_EQ(stubId + 32, ourId) << "byte " << i;
+        mapped.push_back(stubId);
+    }
+    EXPECT_EQ((std::vector<int>{217, 218, 219, 220}), mapped);
+    // Nothing else is in the program but the icon.
+    EXPECT_TRUE(ResourceBytes(zaprem, 1009, RT_DIALOG).empty());
+    FreeLibrary(zaprem);
+    FreeLibrary(stub);
+}
+#endif
+
+TEST(ZapremResources, ProgramIconHasBothSizes)
+{
+    HMODULE zaprem = LoadLibraryExA(WinePath(ZAPREM_EXE).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(nullptr, zaprem);
+    const std::string group = ResourceBytes(zaprem, 1, RT_GROUP_ICON);
+    ASSERT_GE(group.size(), 6u);
+    const int count = (unsigned char)group[4] | (unsigned char)group[5] << 8;
+    ASSERT_EQ(2, count);
+    ASSERT_GE(group.size(), 6u + 14u * count);
+    EXPECT_EQ(32, (unsigned char)group[6]);
+    EXPECT_EQ(16, (unsigned char)group[6 + 14]);
+    FreeLibrary(zaprem);
+}
+
 }  // namespace
