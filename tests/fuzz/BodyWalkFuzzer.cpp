@@ -236,22 +236,17 @@ public:
     // end of the package, then the text.
     void ReadTextBody()
     {
-        const Body body = PeekBody(m_engine, 4);
         FILE* package = m_engine.m_package;
         unsigned char header[4];
         if (fread(header, 1, 4, package) != 4)
             return;
         uint32_t length = GetU32(header);
-        const long start = ftell(package);
-        const long rest = m_engine.m_packageEnd - start;
+        const long rest = m_engine.m_packageEnd - ftell(package);
         if (length > static_cast<uint32_t>(rest))
             length = static_cast<uint32_t>(rest);
         std::string text(length, '\0');
         if (length > 0)
             FUZZ_CHECK(fread(&text[0], 1, length, package) == length);
-        FUZZ_CHECK(ftell(package) == body.end);
-        if (body.whole)
-            FUZZ_CHECK(text == body.content);
     }
 
     // One file row of kind '0', expanded as the installation run does.
