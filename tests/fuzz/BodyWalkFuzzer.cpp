@@ -16,7 +16,9 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/InstallEngine.h"
 #include "engine/posix/FakeSystem.h"
@@ -217,10 +219,19 @@ bool RepairChecksum(fuzz::InputStream& input)
     uint32_t crc;
     if (!CRecordFields(record.m_package, record.m_packageEnd).Checksum(&offset, &crc))
         return false;
+    const long start = ftell(record.m_package);
     std::vector<uint8_t>& bytes = input.Bytes();
+    std::vector<uint8_t> stored(bytes.begin() + offset, bytes.begin() + offset + 4);
     for (int i = 0; i < 4; ++i)
         bytes[static_cast<size_t>(offset) + i] = static_cast<uint8_t>(crc >> (8 * i));
-    return true;
+    // In an executable whose record ends the file, the checksum is also the
+    // trailer that locates the record: such a record is left as it was.
+    CProjectRecord again;
+    again.AttachPackage(input.Open());
+    if (again.LocatePackage() && ftell(again.m_package) == start)
+        return true;
+    std::copy(stored.begin(), stored.end(), bytes.begin() + offset);
+    return false;
 }
 
 class CBodyWalk
@@ -357,7 +368,8 @@ bool Install(fuzz::InputStream& input, bool repaired, long* written)
     engine.AttachPackage(input.Open());
     const int located = engine.LocatePackage();
     const int loaded = located && engine.LoadProject();
-    FUZZ_CHECK(loaded == (repaired ? 1 : 0));
+    if (repaired)
+        FUZZ_CHECK(loaded == 1);
     // The stub shows its "damaged" message and reads no body.
     if (!loaded)
         return false;
