@@ -2,8 +2,9 @@
  *
  *   peak RESULT COMMAND [ARG...]
  *
- * writes "EXIT WALL_SECONDS PEAK_KIB" to the file RESULT and exits 0 (or 2
- * when the command could not be started).
+ * writes "EXIT WALL_SECONDS PEAK_KIB USER_SECONDS SYSTEM_SECONDS" to the file
+ * RESULT and exits 0 (or 2 when the command could not be started). The CPU
+ * times are the child's own (and those of any children it waited for).
  *
  * The peak is wait4's ru_maxrss: the highest resident set (VmHWM) the child
  * process reached, of every program image it ran. Under Wine the Windows
@@ -52,6 +53,8 @@ int main(int argc, char** argv)
         perror(argv[1]);
         return 2;
     }
-    fprintf(out, "%d %.6f %ld\n", exitCode, wall, usage.ru_maxrss);
+    fprintf(out, "%d %.6f %ld %.6f %.6f\n", exitCode, wall, usage.ru_maxrss,
+            (double)usage.ru_utime.tv_sec + (double)usage.ru_utime.tv_usec / 1e6,
+            (double)usage.ru_stime.tv_sec + (double)usage.ru_stime.tv_usec / 1e6);
     return fclose(out) == 0 ? 0 : 2;
 }

@@ -312,12 +312,41 @@ class Bench:
         os.makedirs(os.path.dirname(self.dest), exist_ok=True)
         os.sync()
 
+    def wineserver_pid(self):
+        """The server of this prefix: it works in a directory named after the
+        prefix's device and inode."""
+        st = os.stat(self.prefix)
+        name = "server-%x-%x" % (st.st_dev, st.st_ino)
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                if os.path.basename(os.readlink("/proc/%s/cwd" % pid)) == name and \
+                        "wineserver" in open("/proc/%s/comm" % pid).read():
+                    return int(pid)
+            except OSError:
+                continue
+        return None
+
+    def server_cpu(self):
+        """CPU seconds the prefix's wine server has used so far (0 without one)."""
+        if not self.server:
+            return 0.0
+        try:
+            with open("/proc/%d/stat" % self.server) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        except OSError:
+            return 0.0
+
     def timed(self, cmd, cwd=None, timeout=1800):
-        """Runs cmd through bench/peak.c; returns (exit code, wall seconds,
-        peak resident set in KiB)."""
+        """Runs cmd through bench/peak.c. Returns a dict: exit code, wall
+        seconds, peak resident set in KiB, user and system CPU seconds of the
+        process, CPU seconds the wine server spent meanwhile."""
         result = os.path.join(self.work, "peak.txt")
         if os.path.exists(result):
             os.unlink(result)
+        server0 = self.server_cpu()
         p = subprocess.Popen([self.peak, result] + cmd, cwd=cwd, stdin=subprocess.DEVNULL,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         try:
@@ -325,12 +354,13 @@ class Bench:
         except subprocess.TimeoutExpired:
             os.killpg(p.pid, 9)
             p.wait()
-            return -1, timeout, 0
+            return {"rc": -1, "wall": timeout}
         if p.returncode != 0 or not os.path.exists(result):
             die("could not start " + " ".join(cmd))
         with open(result) as f:
-            rc, wall, rss = f.read().split()
-        return int(rc), float(wall), int(rss)
+            rc, wall, rss, user, system = f.read().split()
+        return {"rc": int(rc), "wall": float(wall), "rss_kib": int(rss), "user": float(user),
+                "sys": float(system), "server": round(self.server_cpu() - server0, 3)}
 
     def command(self, who, name):
         if who == "ours":
@@ -365,11 +395,11 @@ class Bench:
     def install_once(self, name, who, verify_full):
         self.clear_dest()
         cmd, cwd = self.command(who, name)
-        rc, wall, rss = self.timed(cmd, cwd, timeout=self.args.timeout)
-        if rc != 0:
-            die("%s %s: %s exited %d after %.1f s" % (who, name, " ".join(cmd), rc, wall))
+        r = self.timed(cmd, cwd, timeout=self.args.timeout)
+        if r["rc"] != 0:
+            die("%s %s: %s exited %d after %.1f s" % (who, name, " ".join(cmd), r["rc"], r["wall"]))
         self.verify(name, who, verify_full)
-        return {"wall": wall, "rss_kib": rss}
+        return r
 
     def remove_once(self, who):
         """Removes the installation in the destination; timed."""
@@ -380,15 +410,21 @@ class Bench:
             cmd = ["wine", "C:\\windows\\ZAPREM.EXE", "/S", DEST_WIN + "\\install.log"]
         else:
             cmd = ["wine", os.path.join(self.dest, "uninst.exe"), "/S", "_?=" + DEST_WIN]
-        rc, wall, rss = self.timed(cmd, timeout=self.args.timeout)
-        if rc != 0:
-            die("%s removal exited %d" % (who, rc))
+        r = self.timed(cmd, timeout=self.args.timeout)
+        if r["rc"] != 0:
+            die("%s removal exited %d" % (who, r["rc"]))
         left = [r for r in self.payloads["small"]["files"] if os.path.exists(os.path.join(self.dest, r))]
         if left:
             die("%s removal left %d of the payload's files (%s ...)" % (who, len(left), left[0]))
-        return {"wall": wall, "rss_kib": rss}
+        return r
 
     def measure(self):
+        # Started by wine-session; Wine's first program would start it otherwise.
+        self.server = None
+        self.timed(["wine", self.noop])
+        self.server = self.wineserver_pid()
+        if not self.server:
+            log("no wine server of this prefix found: its CPU time is not counted")
         extra = [] if self.args.no_diagnostics else ["floor-stub-loop"]
         for name in self.sets:
             who_all = self.contenders + [x for x in extra if "floor" not in self.args.skip]
@@ -413,11 +449,11 @@ class Bench:
         # Wine's own cost of starting and ending an empty program.
         noop = []
         for i in range(self.args.runs + 1):
-            rc, wall, rss = self.timed(["wine", self.noop])
-            if rc != 0:
-                die("the empty program exited %d" % rc)
+            r = self.timed(["wine", self.noop])
+            if r["rc"] != 0:
+                die("the empty program exited %d" % r["rc"])
             if i:
-                noop.append({"wall": wall, "rss_kib": rss})
+                noop.append(r)
         self.noop_runs = noop
 
     # --------------------------------------------------------------- report
@@ -455,12 +491,14 @@ class Bench:
             for who, runs in res.items():
                 wall = self.med(runs)
                 row[who] = {"wall": wall, "mbps": mb / wall, "rss_mib": self.med(runs, "rss_kib") / 1024.0,
-                            "walls": [round(r["wall"], 4) for r in runs],
-                            "rss_kib": [r["rss_kib"] for r in runs]}
+                            "user": self.med(runs, "user"), "sys": self.med(runs, "sys"),
+                            "server": self.med(runs, "server"),
+                            "runs": runs}
             rows[name] = row
         self.rows = rows
         data = {"machine": info, "packages": self.packages, "results": rows,
-                "removal": {w: {"wall": self.med(r), "walls": [round(x["wall"], 4) for x in r]}
+                "removal": {w: {"wall": self.med(r), "user": self.med(r, "user"), "sys": self.med(r, "sys"),
+                                "server": self.med(r, "server"), "runs": r}
                             for w, r in self.removal.items()},
                 "wine_empty_program": {"wall": self.med(self.noop_runs),
                                        "rss_mib": self.med(self.noop_runs, "rss_kib") / 1024.0}}
@@ -521,10 +559,13 @@ class Bench:
         L.append("Wall time is the whole process from start to exit, Wine start-up included (an empty Windows program"
                  " takes %.3f s here). MB/s is installed output (10^6 bytes) per second of wall time. Peak memory is "
                  "the peak resident set (VmHWM, read through wait4) of the Unix process that runs the Windows program,"
-                 " the same measure for every contender." % d["wine_empty_program"]["wall"])
+                 " the same measure for every contender. User and system are that process's CPU times; wine server"
+                 " is the CPU time the prefix's server process spent during the run (file opens, closes and the like"
+                 " are server calls under Wine)." % d["wine_empty_program"]["wall"])
         L.append("")
-        L.append("| payload | contender | wall s | MB/s | ours / this | peak memory MiB |")
-        L.append("|---|---|---:|---:|---:|---:|")
+        L.append("| payload | contender | wall s | MB/s | ours / this | peak memory MiB | user s | system s |"
+                 " wine server s |")
+        L.append("|---|---|---:|---:|---:|---:|---:|---:|---:|")
         for name in self.sets:
             row = r[name]
             for who in row:
@@ -532,13 +573,17 @@ class Bench:
                 ratio = ""
                 if "ours" in row and who != "ours":
                     ratio = "%.2f" % (row["ours"]["wall"] / x["wall"])
-                L.append("| %s | %s | %.3f | %.1f | %s | %.2f |" % (SETS[name]["label"], names[who], x["wall"],
-                                                                   x["mbps"], ratio, x["rss_mib"]))
+                server = "%.3f" % x["server"] if who in ("ours", "peer") else ""
+                L.append("| %s | %s | %.3f | %.1f | %s | %.2f | %.3f | %.3f | %s |" % (
+                    SETS[name]["label"], names[who], x["wall"], x["mbps"], ratio, x["rss_mib"], x["user"], x["sys"],
+                    server))
         L.append("")
         if d["removal"]:
-            L.append("Removal of (b), 2000 files in 10 folders: " + "; ".join(
-                "%s %.3f s" % ("zaprem /S" if w == "ours" else "peer's uninstaller /S", v["wall"])
-                for w, v in sorted(d["removal"].items())) + " (medians).")
+            L.append("Removal of (b), 2000 files in 10 folders (medians): " + "; ".join(
+                "%s %.3f s (user %.3f s, system %.3f s, wine server %.3f s)" % (
+                    "zaprem /S" if w == "ours" else "peer's uninstaller /S", v["wall"], v["user"], v["sys"],
+                    v["server"])
+                for w, v in sorted(d["removal"].items())) + ".")
             L.append("")
         L.append("Installer size and overhead (overhead = installer size minus the payload's compressed bytes; "
                  "ours: zlib level 9, the peer: zlib at its packer's fixed level, which cannot be set):")
@@ -566,47 +611,57 @@ class Bench:
     def chart(self):
         work = os.path.join(self.work, "chart")
         os.makedirs(work, exist_ok=True)
-        who = [w for w in ("ours", "peer", "floor") if any(w in self.rows[n] for n in self.sets)]
+        who = ["ours", "peer", "floor"]
+
+        def value(name, w, key):
+            row = self.rows.get(name, {})
+            return "%.3f" % row[w][key] if w in row else "0"
+
+        def relative(name, w):
+            row = self.rows.get(name, {})
+            return "%.3f" % (row[w]["wall"] / row["peer"]["wall"]) if w in row and "peer" in row else "0"
+
         with open(os.path.join(work, "speed.dat"), "w") as f:
-            f.write("set " + " ".join(who) + "\n")
+            f.write("set ours peer floor\n")
             for name in self.sets:
-                if name == "mib":
-                    continue
-                f.write('"%s" %s\n' % (SETS[name]["label"], " ".join(
-                    "%.2f" % self.rows[name][w]["mbps"] if w in self.rows[name] else "0" for w in who)))
+                if name != "mib":
+                    f.write('"%s" %s\n' % (SETS[name]["label"], " ".join(relative(name, w) for w in who)))
         with open(os.path.join(work, "memory.dat"), "w") as f:
             f.write("set ours peer\n")
-            for name in ("mib", "huge"):
+            for name, label in (("mib", "1 MiB file"), ("huge", "1 GiB file")):
                 if name in self.rows:
-                    f.write('"%s" %s\n' % ("1 MiB" if name == "mib" else "1 GiB", " ".join(
-                        "%.2f" % self.rows[name][w]["rss_mib"] if w in self.rows[name] else "0"
-                        for w in ("ours", "peer"))))
+                    f.write('"%s" %s\n' % (label, " ".join(value(name, w, "rss_mib") for w in ("ours", "peer"))))
         with open(os.path.join(work, "overhead.dat"), "w") as f:
             f.write("set ours peer\n")
             for name in self.sets:
-                f.write('"%s" %.1f %.1f\n' % (SETS[name]["short"], self.packages[name]["ours"]["overhead"] / 1024.0,
-                                             self.packages[name]["peer"]["overhead"] / 1024.0))
+                if name != "mib":
+                    f.write('"%s" %.1f %.1f\n' % (SETS[name]["label"].split(")")[0] + ")",
+                                                  self.packages[name]["ours"]["overhead"] / 1024.0,
+                                                  self.packages[name]["peer"]["overhead"] / 1024.0))
         plot = """
-set terminal pngcairo size 1500,520 font "Sans,11"
+set terminal pngcairo size 1500,540 font "Sans,11" noenhanced
 set output "{png}"
 set style data histograms
 set style histogram clustered gap 1
-set style fill solid 0.85 border -1
+set style fill solid 0.9 border -1
 set boxwidth 0.9
-set key top right
+set key top left horizontal
 set grid ytics
 set yrange [0:*]
-set multiplot layout 1,3 title "Installer benchmark (medians of {runs} runs, {wine})"
-set title "Installed output, MB/s (higher is better)"
-set xtics nomirror
-plot for [i=2:{n}] "{work}/speed.dat" using i:xtic(1) title columnheader(i) lc i-1
+set offsets 0, 0, graph 0.12, 0
+set linetype 1 lc rgb "#2b6cb0"
+set linetype 2 lc rgb "#dd8452"
+set linetype 3 lc rgb "#7f7f7f"
+set multiplot layout 1,3 title "Installer benchmark: {wine}, medians of {runs} runs"
+set title "Wall time relative to the peer (lower is better)"
+plot for [i=2:4] "{work}/speed.dat" using i:xtic(1) title columnheader(i) lt i-1
 set title "Peak memory of the installing process, MiB"
-plot for [i=2:3] "{work}/memory.dat" using i:xtic(1) title columnheader(i) lc i-1
+plot for [i=2:3] "{work}/memory.dat" using i:xtic(1) title columnheader(i) lt i-1
 set title "Installer overhead, KiB (lower is better)"
-plot for [i=2:3] "{work}/overhead.dat" using i:xtic(1) title columnheader(i) lc i-1
+plot for [i=2:3] "{work}/overhead.dat" using i:xtic(1) title columnheader(i) lt i-1
 unset multiplot
 """.format(png=os.path.join(self.out, "chart.png"), runs=self.args.runs, wine=self.data["machine"]["wine"],
-           n=len(who) + 1, work=work)
+           work=work)
         with open(os.path.join(work, "chart.gp"), "w") as f:
             f.write(plot)
         run_checked(["gnuplot", os.path.join(work, "chart.gp")])
