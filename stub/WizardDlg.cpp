@@ -374,6 +374,9 @@ void CWizardDlg::RunInstallation()
     if (m_progress != nullptr && m_progress->Create(m_templateBase + 9, nullptr) == 1)
     {
         m_progress->ShowWindow(SW_SHOW);
+        // Painted once now: no message is handled until the run is over, and
+        // without this the bar's frame would never be drawn.
+        m_progress->UpdateWindow();
         shown = 1;
     }
     CProgressWindow window(m_progress);

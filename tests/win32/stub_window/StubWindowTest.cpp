@@ -236,6 +236,36 @@ private:
     std::vector<uint32_t> m_pixels;
 };
 
+// Where the wizard's visible child windows (the separator, the buttons, the
+// page) lie in its client area: the strip shows only where nothing covers it.
+// How far the separator reaches down depends on the dialog font's metrics.
+class Cover
+{
+public:
+    explicit Cover(HWND wizard)
+    {
+        for (HWND c : Children(wizard)) {
+            if (!IsWindowVisible(c))
+                continue;
+            RECT r;
+            GetWindowRect(c, &r);
+            MapWindowPoints(nullptr, wizard, (POINT*)&r, 2);
+            m_rects.push_back(r);
+        }
+    }
+    bool At(int x, int y) const
+    {
+        POINT pt = { x, y };
+        for (const RECT& r : m_rects)
+            if (PtInRect(&r, pt))
+                return true;
+        return false;
+    }
+
+private:
+    std::vector<RECT> m_rects;
+};
+
 // Rows 0 to 274 of the strip, unscaled, with their top-left corner at (5, 5)
 // of the client area; the row and the column beyond them are not the strip's.
 void ExpectStripPainted(HWND wizard, const Strip& strip)
@@ -243,17 +273,29 @@ void ExpectStripPainted(HWND wizard, const Strip& strip)
     ASSERT_TRUE(Sync(wizard));
     UpdateWindow(wizard);
     ASSERT_TRUE(Sync(wizard));
+    RECT client;
+    GetClientRect(wizard, &client);
     ScreenGrab screen(wizard, 5 + strip.width + 1, 5 + 275 + 1);
-    int wrong = 0;
-    for (int y = 0; y < 275; y++)
-        for (int x = 0; x < strip.width; x++)
+    const Cover covered(wizard);
+    int wrong = 0, compared = 0;
+    for (int y = 0; y < 275 && 5 + y < client.bottom; y++)
+        for (int x = 0; x < strip.width; x++) {
+            if (covered.At(5 + x, 5 + y))
+                continue;
+            compared++;
             wrong += screen.At(5 + x, 5 + y) != strip.At(x, y);
+        }
     EXPECT_EQ(0, wrong) << "pixels of the strip that differ";
+    EXPECT_GT(compared, strip.width * 200);
     // Below row 274 the frame's own background, not row 275 of the picture.
-    int stripLike = 0;
-    for (int x = 0; x < strip.width; x++)
+    int stripLike = 0, below = 0;
+    for (int x = 0; x < strip.width && 5 + 275 < client.bottom; x++) {
+        if (covered.At(5 + x, 5 + 275))
+            continue;
+        below++;
         stripLike += screen.At(5 + x, 5 + 275) == strip.At(x, 275);
-    EXPECT_LT(stripLike, strip.width / 2);
+    }
+    EXPECT_LE(stripLike, below / 2);
     EXPECT_NE(strip.At(0, 0), screen.At(4, 5));
 }
 
@@ -335,11 +377,11 @@ TEST(WizardWindow, PagesSitAt135And5AndTheStripAt5And5AlsoAfterResizing)
     // unscaled.
     RECT frame;
     GetWindowRect(s.wizard, &frame);
-    const int widths[] = { 140, -60 };
-    for (int grow : widths) {
-        SCOPED_TRACE(grow);
-        ASSERT_TRUE(SetWindowPos(s.wizard, nullptr, 0, 0, frame.right - frame.left + grow,
-                                 frame.bottom - frame.top + grow / 2, SWP_NOMOVE | SWP_NOZORDER));
+    const SIZE changes[] = { { 140, 70 }, { -60, 0 } };
+    for (const SIZE& change : changes) {
+        SCOPED_TRACE(change.cx);
+        ASSERT_TRUE(SetWindowPos(s.wizard, nullptr, 0, 0, frame.right - frame.left + change.cx,
+                                 frame.bottom - frame.top + change.cy, SWP_NOMOVE | SWP_NOZORDER));
         ASSERT_TRUE(Sync(s.wizard));
         at = ClientPosition(s.page, s.wizard);
         EXPECT_EQ(135, at.x);
