@@ -127,22 +127,22 @@ public:
         m_process.Kill();
         RemoveTree(m_dir);
     }
-    bool Start(const std::string& package)
+    bool Start(const std::string& package, const std::string& program = StubPath())
     {
         std::string stub;
-        if (!ReadFileBytes(StubPath(), &stub) || !WriteFileBytes(m_dir + "\\stub.exe", stub) ||
+        if (!ReadFileBytes(program, &stub) || !WriteFileBytes(m_dir + "\\stub.exe", stub) ||
             !WriteFileBytes(m_dir + "\\install.1", package))
             return false;
         return m_process.Start(Quote(m_dir + "\\stub.exe"), m_dir);
     }
-    bool StartFixture(const std::string& fixture)
+    bool StartFixture(const std::string& fixture, const std::string& program = StubPath())
     {
         std::string package;
         if (!ReadFileBytes(std::string(kHostBuild) + "\\fixtures\\e2e\\" + fixture, &package)) {
             ADD_FAILURE() << "fixture missing: " << fixture;
             return false;
         }
-        return Start(package);
+        return Start(package, program);
     }
     Process& P() { return m_process; }
 
@@ -489,6 +489,40 @@ TEST(WizardTexts, TextBodiesAreBoundedByThePackage)
         EXPECT_EQ(c.licenceText, PageText(s.wizard, kLicense, 238));
         EXPECT_TRUE(CancelYes(p));
     }
+}
+
+// ---------------------------------------------------------------- no progress window
+
+// A stub whose progress template is missing installs all the same, and the
+// wizard comes back with its completed page.
+TEST(WizardRun, GoesOnWithoutAProgressWindow)
+{
+    std::string programFiles;
+    ReadRegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
+                  &programFiles);
+    const std::string destination = programFiles + "\\E2E Flags 000";
+    RemoveTree(destination);
+
+    StubRun run("noprogress");
+    ASSERT_TRUE(run.StartFixture("flags-000.1", WinePath(STUB_NOPROGRESS_EXE)));
+    Process& p = run.P();
+    WizardState s;
+    ASSERT_TRUE(WaitPage(p, kWelcome, &s));
+    ASSERT_TRUE(Click(s.wizard, kIdNext));
+    ASSERT_TRUE(WaitPage(p, kDestination, &s));
+    ASSERT_TRUE(Click(s.wizard, kIdNext));
+    ASSERT_TRUE(WaitPage(p, kReady, &s));
+    ASSERT_TRUE(Click(s.wizard, kIdNext));
+    ASSERT_TRUE(WaitPage(p, kCompleted, &s));
+    EXPECT_EQ("&Finish", s.nextText);
+    EXPECT_FALSE(s.backEnabled);
+    EXPECT_TRUE(FileExists(destination + "\\APP.EXE"));
+    EXPECT_TRUE(FileExists(destination + "\\install.log"));
+    ASSERT_TRUE(Click(s.wizard, kIdNext));
+    DWORD code = 1;
+    EXPECT_TRUE(p.WaitExit(&code));
+    EXPECT_EQ(0u, code);
+    RemoveTree(destination);
 }
 
 }  // namespace
