@@ -1,0 +1,599 @@
+// Damaged packages on the real stub. The table of cases is made here, from
+// the bytes of one sound package (fixtures/hostile/base.1): cut at every
+// field boundary of its record and inside each body, fields and bodies
+// changed one at a time (with the record's checksum made right again, so
+// that each case reaches the check it is about), and self-extracting
+// installers with bad trailers. Each case is written as install.1 (or
+// setup.exe) beside a copy of stub.exe in one scratch directory, and the
+// stub is started there.
+//
+// A record that cannot be read whole must give the "damaged" message and
+// nothing written anywhere. A record that is sound but followed by damaged
+// bodies installs what it can: the failed-files warning names exactly the
+// files that could not be written, every other file is whole, and the file
+// that was there before a backup row is still there. Every case ends within
+// bounded waits; every change on drive C: and below the Uninstall key is
+// checked against the places the installation may write.
+#include "Hostile.h"
+#include "PackageImage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+using namespace gd;
+using namespace hostile;
+
+namespace {
+
+const char kHostBuild[] = ONDRIX_HOST_BUILD;
+const char kProduct[] = "Hostile Base";
+const char kEarlierKeep[] = "The user's own KEEP.DAT, there before the installation.\r\n";
+
+const Fixture& TheBase()
+{
+    static const Fixture base = ReadFixture(std::string(kHostBuild) + "\\fixtures\\hostile\\base.1");
+    return base;
+}
+
+std::string Destination()
+{
+    return ProgramFilesDir() + "\\" + kProduct;
+}
+
+std::string ZapremPath()
+{
+    return WindowsDir() + "\\ZAPREM.EXE";
+}
+
+std::string ProductKey()
+{
+    return std::string(kUninstallKey) + "\\" + kProduct;
+}
+
+// Where a body's file goes.
+std::string TargetOf(const std::string& body)
+{
+    return body == "uninstaller" ? ZapremPath() : Destination() + "\\" + body;
+}
+
+std::string Short(const std::string& item)
+{
+    return ShortItem(item, Destination());
+}
+
+Results& Table()
+{
+    static Results results(RESULTS_FILE);
+    return results;
+}
+
+// Removes everything an installation of the product may have left.
+void Clean()
+{
+    RemoveTree(Destination());
+    DeleteRegTree(HKEY_LOCAL_MACHINE, ProductKey());
+    DeleteFileA(ZapremPath().c_str());
+    RemoveTree(ProgramsFolderAtStart() + "\\" + kProduct);
+}
+
+// ---------------------------------------------------------------- cases
+
+enum class Expect
+{
+    Damaged,    // the damaged message, nothing written
+    Loads,      // the wizard opens; cancelled, nothing written
+    Installs    // the wizard installs what it can
+};
+
+struct Case
+{
+    std::string section;
+    std::string name;
+    std::string input;
+    std::string bytes;
+    bool setup = false;                     // bytes are a self-extracting setup.exe
+    Expect expect = Expect::Damaged;
+    // Loads: a fact read from the welcome page, and how to read it.
+    std::string welcomeFact;
+    std::function<std::string(HWND page)> readWelcome;
+    // Installs: the bodies whose files cannot be written, and the warning's
+    // items when they are not those files' targets.
+    std::vector<std::string> failed;
+    std::vector<std::string> items;
+};
+
+std::vector<std::string> ExpectedFacts(const Case& c)
+{
+    switch (c.expect) {
+    case Expect::Damaged:
+        return {"damaged message", "exit 0", "nothing written"};
+    case Expect::Loads: {
+        std::vector<std::string> facts = {"wizard shown"};
+        if (!c.welcomeFact.empty())
+            facts.push_back(c.welcomeFact);
+        facts.push_back("cancelled, exit 0");
+        facts.push_back("nothing written");
+        return facts;
+    }
+    case Expect::Installs:
+        break;
+    }
+    std::vector<std::string> facts = {"wizard shown"};
+    std::vector<std::string> items = c.items;
+    if (items.empty()) {
+        for (const std::string& b : c.failed)
+            items.push_back(TargetOf(b));
+    }
+    std::vector<std::string> shortItems;
+    for (const std::string& i : items)
+        shortItems.push_back(Short(i));
+    facts.push_back(items.empty() ? "no warning" : "warning names " + Join(shortItems, ", "));
+    std::vector<std::string> whole;
+    for (const char* b : {"FIRST.TXT", "KEEP.DAT", "sub\\LAST.TXT", "uninstaller"}) {
+        if (std::find(c.failed.begin(), c.failed.end(), b) == c.failed.end())
+            whole.push_back(Short(TargetOf(b)));
+    }
+    facts.push_back(whole.empty() ? "no file whole" : "whole: " + Join(whole, ", "));
+    const bool keepFailed = std::find(c.failed.begin(), c.failed.end(), "KEEP.DAT") != c.failed.end();
+    facts.push_back(keepFailed ? "earlier KEEP.DAT intact, no backup" : "earlier KEEP.DAT in KEEP.bak");
+    facts.push_back(keepFailed ? "log: no KEEP.DAT line" : "log: Rename and CopyFile of KEEP.DAT");
+    facts.push_back("exit 0");
+    facts.push_back("nothing written elsewhere");
+    return facts;
+}
+
+std::vector<std::string> InstallFacts(Process& p, const std::string& logPath)
+{
+    std::vector<std::string> facts;
+    InstallRun run = DriveInstall(p);
+    if (!run.trouble.empty())
+        facts.push_back(run.trouble);
+    std::vector<std::string> items;
+    if (!run.warned)
+        facts.push_back("no warning");
+    else if (ParseWarning(run.warning, &items)) {
+        std::vector<std::string> shortItems;
+        for (const std::string& i : items)
+            shortItems.push_back(Short(i));
+        facts.push_back("warning names " + Join(shortItems, ", "));
+    } else {
+        facts.push_back("message \"" + run.warning.text + "\" (caption \"" + run.warning.caption + "\")");
+    }
+
+    const Fixture& base = TheBase();
+    std::vector<std::string> whole, broken;
+    for (const char* b : {"FIRST.TXT", "KEEP.DAT", "sub\\LAST.TXT", "uninstaller"}) {
+        const std::string now = Contents(TargetOf(b));
+        if (now == base.inflated.at(b))
+            whole.push_back(Short(TargetOf(b)));
+        else if (now != "<none>" && !(std::string(b) == "KEEP.DAT" && now == kEarlierKeep))
+            broken.push_back(Short(TargetOf(b)));
+    }
+    facts.push_back(whole.empty() ? "no file whole" : "whole: " + Join(whole, ", "));
+    if (!broken.empty())
+        facts.push_back("not whole: " + Join(broken, ", "));
+
+    const std::string keep = Destination() + "\\KEEP.DAT";
+    const std::string bak = Destination() + "\\KEEP.bak";
+    if (Contents(keep) == kEarlierKeep && !FileExists(bak))
+        facts.push_back("earlier KEEP.DAT intact, no backup");
+    else if (Contents(bak) == kEarlierKeep)
+        facts.push_back("earlier KEEP.DAT in KEEP.bak");
+    else
+        facts.push_back("earlier KEEP.DAT lost");
+
+    std::string log;
+    if (!ReadFileBytes(logPath, &log)) {
+        facts.push_back("no install.log");
+    } else {
+        std::vector<std::string> keepLines;
+        size_t from = 0;
+        while (from < log.size()) {
+            size_t nl = log.find('\n', from);
+            std::string line = log.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.find("KEEP.") != std::string::npos)
+                keepLines.push_back(line);
+            from = nl == std::string::npos ? log.size() : nl + 1;
+        }
+        const std::vector<std::string> renamed = {"CopyFile " + keep, "Rename \"" + keep + "\" \"" + bak + "\""};
+        if (keepLines.empty())
+            facts.push_back("log: no KEEP.DAT line");
+        else if (keepLines == renamed)
+            facts.push_back("log: Rename and CopyFile of KEEP.DAT");
+        else
+            facts.push_back("log: " + Join(keepLines, " | "));
+    }
+    facts.push_back(ExitFact(p));
+    return facts;
+}
+
+void RunCase(Scratch& scratch, const Case& c)
+{
+    SCOPED_TRACE(c.section + ": " + c.name);
+    Clean();
+    const bool put = c.setup ? scratch.PutSetup(c.bytes) : scratch.PutPackage(c.bytes);
+    ASSERT_TRUE(put) << "cannot write the package of " << c.name;
+    if (c.expect == Expect::Installs) {
+        ASSERT_TRUE(MakeDirs(Destination()));
+        ASSERT_TRUE(WriteFileBytes(Destination() + "\\KEEP.DAT", kEarlierKeep));
+    }
+    const Watch watch = StandardWatch();
+    const Snapshot before = watch.Take();
+
+    std::vector<std::string> observed;
+    Process p;
+    if (!scratch.Start(&p)) {
+        observed.push_back("cannot start the stub");
+    } else {
+        MessageBoxInfo box;
+        switch (WaitFirstSight(p, &box)) {
+        case Sight::Message:
+            observed.push_back(MessageFact(box));
+            AnswerMessageBox(p, box, box.buttons.empty() ? IDOK : box.buttons[0]);
+            observed.push_back(ExitFact(p));
+            break;
+        case Sight::Wizard:
+            observed.push_back("wizard shown");
+            if (c.expect == Expect::Installs) {
+                for (const std::string& f : InstallFacts(p, Destination() + "\\install.log"))
+                    observed.push_back(f);
+                break;
+            }
+            if (c.readWelcome && WaitPage(p, kWelcome, nullptr, kCaseWaitMs))
+                observed.push_back(c.readWelcome(VisiblePage(FindWizard(p))));
+            observed.push_back(CancelFact(p));
+            break;
+        case Sight::Exited:
+            observed.push_back("ended without a window, " + ExitFact(p));
+            break;
+        case Sight::Nothing:
+            observed.push_back("no window within 20 s");
+            observed.push_back(ExitFact(p));
+            break;
+        }
+    }
+    std::vector<std::string> allowed;
+    if (c.expect == Expect::Installs) {
+        allowed = {Destination(), ZapremPath(), ProgramsFolderAtStart() + "\\" + kProduct,
+                   std::string("HKLM\\") + ProductKey()};
+    }
+    observed.push_back(WritesFact(Changes(before, watch.Take(), allowed),
+                                  c.expect == Expect::Installs ? "nothing written elsewhere" : "nothing written"));
+    const std::vector<std::string> expected = ExpectedFacts(c);
+    Table().Add(c.section, c.name, c.input, expected, observed);
+    EXPECT_EQ(Join(expected, "; "), Join(observed, "; "));
+    Clean();
+}
+
+class Damaged : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        SkipWindowManagerWaits("stub.exe");
+        SkipWindowManagerWaits("setup.exe");
+        ProgramsFolderAtStart();
+    }
+    void SetUp() override
+    {
+        ASSERT_EQ("", TheBase().error);
+        ASSERT_FALSE(ProgramsFolderAtStart().empty());
+        m_scratch.reset(new Scratch(TempDir() + "\\hostile\\damaged", WinePath(STUB_EXE)));
+        ASSERT_FALSE(m_scratch->StubBytes().empty());
+    }
+    void TearDown() override
+    {
+        m_scratch.reset();
+        Clean();
+    }
+    void Run(const std::vector<Case>& cases)
+    {
+        for (const Case& c : cases)
+            RunCase(*m_scratch, c);
+    }
+
+    // A case on a changed copy of the sound package.
+    static Case Changed(const char* section, const std::string& name, const std::string& input, Expect expect,
+                        const std::function<void(PackageImage&)>& change, bool keepChecksum = false)
+    {
+        PackageImage image = TheBase().image;
+        change(image);
+        Case c;
+        c.section = section;
+        c.name = name;
+        c.input = input;
+        c.bytes = image.Bytes(keepChecksum);
+        c.expect = expect;
+        return c;
+    }
+
+    std::unique_ptr<Scratch> m_scratch;
+};
+
+// The bodies whose ends lie beyond offset: a package cut there cannot give
+// them whole.
+std::vector<std::string> BodiesCutAt(const PackageImage& image, size_t offset)
+{
+    std::vector<std::string> cut;
+    for (const Body& b : image.bodies) {
+        const size_t end = image.BodyOffset(b.name) + (b.compressed ? 8 : 4) + b.content.size();
+        if (end > offset && b.name != "readme" && b.name != "licence")
+            cut.push_back(b.name);
+    }
+    return cut;
+}
+
+// ---------------------------------------------------------------- truncation
+
+TEST_F(Damaged, CutAtEveryFieldBoundaryAndInsideEachBody)
+{
+    const Fixture& base = TheBase();
+    std::vector<Case> cases;
+    for (const Boundary& b : base.image.Boundaries()) {
+        Case c;
+        c.section = b.inRecord ? "Cut in the record" : "Cut in the bodies";
+        c.name = b.label;
+        c.input = "the first " + std::to_string(b.offset) + " of " + std::to_string(base.bytes.size()) + " bytes";
+        c.bytes = base.bytes.substr(0, b.offset);
+        c.expect = b.inRecord ? Expect::Damaged : Expect::Installs;
+        if (!b.inRecord)
+            c.failed = BodiesCutAt(base.image, b.offset);
+        cases.push_back(c);
+    }
+    Run(cases);
+}
+
+// ---------------------------------------------------------------- record fields
+
+TEST_F(Damaged, ChecksumAndStringLengths)
+{
+    const char* section = "Record fields";
+    auto company = [](size_t n) {
+        return [n](PackageImage& im) { im.F("company").text = std::string(n, 'c'); };
+    };
+    auto length = [](const char* field, uint32_t n) {
+        return [field, n](PackageImage& im) {
+            im.F(field).lengthSet = true;
+            im.F(field).length = n;
+        };
+    };
+    auto companyShown = [](HWND page) {
+        const std::string text = GetText(page, 207);
+        return text == std::string(511, 'c') ? std::string("company of 511 characters shown")
+                                              : "company shown: " + std::to_string(text.size()) + " characters";
+    };
+    const uint32_t sound = TheBase().image.RunningChecksum();
+    std::vector<Case> cases = {
+        Changed(section, "stored checksum one too large", "checksum + 1", Expect::Damaged,
+                [sound](PackageImage& im) { im.fields.back().value = sound + 1; }, true),
+        Changed(section, "stored checksum one too small", "checksum - 1", Expect::Damaged,
+                [sound](PackageImage& im) { im.fields.back().value = sound - 1; }, true),
+        Changed(section, "string of 511 bytes", "company of 511 bytes, checksum right", Expect::Loads,
+                company(511)),
+        Changed(section, "string of 512 bytes", "company of 512 bytes, checksum right", Expect::Damaged,
+                company(512)),
+        Changed(section, "string length 0x7FFFFFFF", "company's length field", Expect::Damaged,
+                length("company", 0x7FFFFFFF)),
+        Changed(section, "string length 0xFFFFFFFF", "company's length field", Expect::Damaged,
+                length("company", 0xFFFFFFFF)),
+        Changed(section, "string length one too large", "product's length field + 1", Expect::Damaged,
+                length("product", 13)),
+        Changed(section, "last string's length 0xFFFFFFFF", "run early's length field", Expect::Damaged,
+                length("run early", 0xFFFFFFFF)),
+        Changed(section, "file path of 510 bytes", "file[0].path, checksum right", Expect::Damaged,
+                [](PackageImage& im) { im.F("file[0].path").text = "%MAINDIR%\\" + std::string(500, 'p'); }),
+        Changed(section, "identifier of 503 bytes", "object[0].id, checksum right", Expect::Damaged,
+                [](PackageImage& im) { im.F("object[0].id").text = std::string(503, 'i'); }),
+        Changed(section, "identifier of 502 bytes", "object[0].id, checksum right", Expect::Loads,
+                [](PackageImage& im) { im.F("object[0].id").text = std::string(502, 'i'); }),
+    };
+    cases[2].welcomeFact = "company of 511 characters shown";
+    cases[2].readWelcome = companyShown;
+
+    // A 509-byte path loads; the installation cannot expand it and names it.
+    Case longPath = Changed(section, "file path of 509 bytes", "sub\\LAST.TXT's path, checksum right",
+                            Expect::Installs, [](PackageImage& im) {
+                                im.F("file[2].path").text = "%MAINDIR%\\" + std::string(499, 'p');
+                            });
+    longPath.failed = {"sub\\LAST.TXT"};
+    longPath.items = {"%MAINDIR%\\" + std::string(499, 'p')};
+    cases.push_back(longPath);
+    Run(cases);
+}
+
+TEST_F(Damaged, Counts)
+{
+    const char* section = "Counts";
+    // Bytes of the package behind a count field.
+    auto restBehind = [](const char* field) {
+        const PackageImage& im = TheBase().image;
+        size_t at = 0;
+        for (const Field& f : im.fields) {
+            at += f.isString ? 4 + f.text.size() + 1 : 4;
+            if (f.name == field)
+                break;
+        }
+        return static_cast<uint32_t>(TheBase().bytes.size() - at);
+    };
+    auto set = [](const char* field, uint32_t v) {
+        return [field, v](PackageImage& im) { im.F(field).value = v; };
+    };
+    // A negative count with its list taken out (and the file bodies too):
+    // read as no entries.
+    auto noFiles = [](PackageImage& im) {
+        im.fields.erase(std::remove_if(im.fields.begin(), im.fields.end(),
+                                       [](const Field& f) { return f.name.compare(0, 5, "file[") == 0; }),
+                        im.fields.end());
+        im.F("file count").value = 0xFFFFFFFF;
+        im.bodies.erase(std::remove_if(im.bodies.begin(), im.bodies.end(),
+                                       [](const Body& b) { return b.compressed; }),
+                        im.bodies.end());
+    };
+    auto noObjects = [](PackageImage& im) {
+        im.fields.erase(std::remove_if(im.fields.begin(), im.fields.end(),
+                                       [](const Field& f) { return f.name.compare(0, 7, "object[") == 0; }),
+                        im.fields.end());
+        im.F("object count").value = 0x80000000;
+    };
+    std::vector<Case> cases;
+    for (const char* field : {"file count", "object count", "reserved list count"}) {
+        const std::string f = field;
+        const uint32_t rest = restBehind(field);
+        cases.push_back(Changed(section, f + " 0x7FFFFFFF", "huge", Expect::Damaged, set(field, 0x7FFFFFFF)));
+        cases.push_back(Changed(section, f + " 0x40000000", "four times it wraps to 0", Expect::Damaged,
+                                set(field, 0x40000000)));
+        cases.push_back(Changed(section, f + " " + std::to_string(rest / 4 + 1),
+                                "more entries of 4 bytes than the " + std::to_string(rest) + " bytes behind it",
+                                Expect::Damaged, set(field, rest / 4 + 1)));
+        cases.push_back(Changed(section, f + " " + std::to_string(rest / 4),
+                                "as many entries as 4-byte pieces behind it, but no such entries", Expect::Damaged,
+                                set(field, rest / 4)));
+    }
+    cases.push_back(Changed(section, "file count -1, entries left in", "the entries misread as later fields",
+                            Expect::Damaged, set("file count", 0xFFFFFFFF)));
+    cases.push_back(Changed(section, "object count -1, entries left in", "the entries misread as later fields",
+                            Expect::Damaged, set("object count", 0xFFFFFFFF)));
+    cases.push_back(Changed(section, "reserved list count -1", "an empty list", Expect::Loads,
+                            set("reserved list count", 0xFFFFFFFF)));
+    cases.push_back(Changed(section, "reserved list count 1, no entry", "later fields misread as its entry",
+                            Expect::Damaged, set("reserved list count", 1)));
+    cases.push_back(Changed(section, "file count -1, no entries", "no file entries and no file bodies",
+                            Expect::Loads, noFiles));
+    cases.push_back(Changed(section, "object count -2147483648, no entries", "no object entries", Expect::Loads,
+                            noObjects));
+    Run(cases);
+}
+
+// ---------------------------------------------------------------- bodies
+
+TEST_F(Damaged, BodiesAndStreams)
+{
+    const char* section = "Bodies";
+    auto bodyLength = [](const char* body, uint32_t n) {
+        return [body, n](PackageImage& im) {
+            im.B(body).lengthSet = true;
+            im.B(body).length = n;
+        };
+    };
+    auto edit = [](const char* body, const std::function<void(std::string&)>& e) {
+        return [body, e](PackageImage& im) { e(im.B(body).content); };
+    };
+    auto flip = [](size_t at, int bits) {
+        return [at, bits](std::string& s) { s[at < s.size() ? at : s.size() - 1] ^= static_cast<char>(bits); };
+    };
+    const size_t keepSize = TheBase().image.bodies[static_cast<size_t>(TheBase().image.BodyIndex("KEEP.DAT"))]
+                                .content.size();
+    struct Row
+    {
+        std::string name, input;
+        std::function<void(PackageImage&)> change;
+        std::vector<std::string> failed;
+    };
+    const std::vector<std::string> fromKeep = {"KEEP.DAT", "sub\\LAST.TXT", "uninstaller"};
+    const std::vector<std::string> all = {"FIRST.TXT", "KEEP.DAT", "sub\\LAST.TXT", "uninstaller"};
+    std::vector<Row> rows = {
+        {"readme length past the end", "0xFFFFFFF0", bodyLength("readme", 0xFFFFFFF0), all},
+        {"licence length past the end", "0x7FFFFFFF", bodyLength("licence", 0x7FFFFFFF), all},
+        {"KEEP.DAT length past the end", "0xFFFFFFFF", bodyLength("KEEP.DAT", 0xFFFFFFFF), fromKeep},
+        {"KEEP.DAT length one past the end", "the package's length, less the header, plus 1",
+         [](PackageImage& im) {
+             const size_t at = im.BodyOffset("KEEP.DAT");
+             im.B("KEEP.DAT").lengthSet = true;
+             im.B("KEEP.DAT").length = static_cast<uint32_t>(im.Bytes().size() - at - 8 + 1);
+         },
+         fromKeep},
+        {"uninstaller length past the end", "0x80000000", bodyLength("uninstaller", 0x80000000), {"uninstaller"}},
+        {"KEEP.DAT length one short", "the last byte of its stream is read as the next body's",
+         bodyLength("KEEP.DAT", static_cast<uint32_t>(keepSize - 1)), fromKeep},
+        {"KEEP.DAT length one long", "the next body's first byte is read as part of it",
+         bodyLength("KEEP.DAT", static_cast<uint32_t>(keepSize + 1)), fromKeep},
+        {"KEEP.DAT stream: byte flipped in the first chunk", "byte 100 ^ 0x55", edit("KEEP.DAT", flip(100, 0x55)),
+         {"KEEP.DAT"}},
+        {"KEEP.DAT stream: byte flipped in the third chunk", "byte 1100 ^ 0x01", edit("KEEP.DAT", flip(1100, 0x01)),
+         {"KEEP.DAT"}},
+        {"KEEP.DAT stream: bad header", "byte 0 ^ 0x01 (header check fails)", edit("KEEP.DAT", flip(0, 0x01)),
+         {"KEEP.DAT"}},
+        {"KEEP.DAT stream: asks for a dictionary", "header 78 BB (FDICT set)",
+         edit("KEEP.DAT", [](std::string& s) { s[1] = static_cast<char>(0xBB); }), {"KEEP.DAT"}},
+        {"KEEP.DAT stream: Adler-32 wrong", "last byte ^ 0x01", edit("KEEP.DAT", flip(keepSize - 1, 0x01)),
+         {"KEEP.DAT"}},
+        {"KEEP.DAT stream: Adler-32 cut", "its 4 bytes taken out, length to match",
+         edit("KEEP.DAT", [](std::string& s) { s.resize(s.size() - 4); }), {"KEEP.DAT"}},
+        {"KEEP.DAT stream: half the Adler-32 cut", "its last 2 bytes taken out, length to match",
+         edit("KEEP.DAT", [](std::string& s) { s.resize(s.size() - 2); }), {"KEEP.DAT"}},
+        {"KEEP.DAT stream: trailing garbage", "7 bytes after the stream, length to match",
+         edit("KEEP.DAT", [](std::string& s) { s += "GARBAGE"; }), {"KEEP.DAT"}},
+        {"KEEP.DAT stream: header only", "2 bytes", edit("KEEP.DAT", [](std::string& s) { s.resize(2); }),
+         {"KEEP.DAT"}},
+        {"FIRST.TXT stream: byte flipped", "middle byte ^ 0x55",
+         edit("FIRST.TXT", [](std::string& s) { s[s.size() / 2] ^= 0x55; }), {"FIRST.TXT"}},
+    };
+    std::vector<Case> cases;
+    for (const Row& r : rows) {
+        Case c = Changed(section, r.name, r.input, Expect::Installs, r.change);
+        c.failed = r.failed;
+        cases.push_back(c);
+    }
+    Run(cases);
+}
+
+// ---------------------------------------------------------------- trailers
+
+TEST_F(Damaged, TrailersAndEmptyPackages)
+{
+    const char* section = "Trailer and empty package";
+    const std::string& stub = m_scratch->StubBytes();
+    const std::string& package = TheBase().bytes;
+    auto setup = [&](uint32_t offset) {
+        std::string exe = stub + package;
+        for (int i = 0; i < 4; ++i)
+            exe += static_cast<char>((offset >> (8 * i)) & 0xFF);
+        return exe;
+    };
+    const uint32_t start = static_cast<uint32_t>(stub.size());
+    const uint32_t size = static_cast<uint32_t>(stub.size() + package.size() + 4);
+    struct Row
+    {
+        std::string name, input;
+        uint32_t offset;
+        Expect expect;
+    };
+    const std::vector<Row> rows = {
+        {"trailer right", "setup.exe with the package at " + std::to_string(start), start, Expect::Loads},
+        {"trailer past the end", "offset " + std::to_string(size + 16) + " of " + std::to_string(size),
+         size + 16, Expect::Damaged},
+        {"trailer 0xFFFFFFFF", "offset 0xFFFFFFFF", 0xFFFFFFFF, Expect::Damaged},
+        {"trailer at 0", "the stub's own header read as a record", 0, Expect::Damaged},
+        {"trailer at itself", "offset " + std::to_string(size - 4), size - 4, Expect::Damaged},
+        {"trailer one byte late", "offset " + std::to_string(start + 1), start + 1, Expect::Damaged},
+    };
+    std::vector<Case> cases;
+    for (const Row& r : rows) {
+        Case c;
+        c.section = section;
+        c.name = r.name;
+        c.input = r.input;
+        c.bytes = setup(r.offset);
+        c.setup = true;
+        c.expect = r.expect;
+        cases.push_back(c);
+    }
+    Case empty;
+    empty.section = section;
+    empty.name = "install.1 of zero bytes";
+    empty.input = "an empty file beside the stub";
+    cases.push_back(empty);
+    Case mz;
+    mz.section = section;
+    mz.name = "install.1 of \"MZ\" and a trailer";
+    mz.input = "6 bytes: MZ, offset 0";
+    mz.bytes = std::string("MZ\0\0\0\0", 6);
+    cases.push_back(mz);
+    Run(cases);
+}
+
+}  // namespace
