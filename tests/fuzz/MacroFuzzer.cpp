@@ -8,6 +8,7 @@
 // is compared with a plain model of the same rules written with std::string.
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>

@@ -5,7 +5,8 @@
 // rows and program-object strings of each sound package (once alone, once
 // with directory values); OUT/log the install logs of installing each sound
 // package on the host twice into the same place (the second log holds the
-// Rename lines of files that were there).
+// Rename lines of files that were there); a package that would write outside
+// that place is not installed.
 #include <dirent.h>
 #include <limits.h>
 #include <stdio.h>
