@@ -1,6 +1,5 @@
 #include "framework/WinApp.h"
 #include "framework/Wnd.h"
-#include <commctrl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -103,13 +102,29 @@ static int EndsWithExe(const char* path, size_t n)
     return 1;
 }
 
+// comctl32 is not one of the DLLs Windows always takes from the system
+// directory, so it is not imported: a program that imported it would get a
+// comctl32.dll lying beside it from the loader, before any of its code ran.
+// Loaded here, after WinMain has restricted the search, and never freed (the
+// controls' window classes live in it).
+static void InitCommonControlsAtRunTime()
+{
+    HMODULE comctl = ::LoadLibraryA("comctl32.dll");
+    if (comctl == nullptr)
+        return;
+    typedef void(WINAPI * InitCommonControlsFn)();
+    InitCommonControlsFn init = (InitCommonControlsFn)(void*)::GetProcAddress(comctl, "InitCommonControls");
+    if (init != nullptr)
+        init();
+}
+
 int VekStartup(CWinApp* app, HINSTANCE instance, const char* modulePath, char* commandLine,
                int showCommand)
 {
     // A program that defines no application object has nothing to run.
     if (app == nullptr)
         return 0;
-    ::InitCommonControls();
+    InitCommonControlsAtRunTime();
     // The runtime's own limit may already be higher; never lower it.
     if (_getmaxstdio() < 150)
         _setmaxstdio(150);

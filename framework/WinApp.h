@@ -54,6 +54,12 @@ CWinApp* AfxGetApp();
 // the application's m_instance, or the program's own module before start-up.
 HINSTANCE VekGetInstance();
 
+// The first thing WinMain does: DLLs are searched for in the system directory
+// only (SetDefaultDllDirectories), or, where Windows lacks that, at least not
+// in the current directory (SetDllDirectoryA("")). Both are resolved at run
+// time.
+void VekRestrictDllSearch();
+
 // The start-up routine behind WinMain: common controls, open-file limit,
 // paths from modulePath (null: the module's own path, GetModuleFileNameA),
 // then InitInstance and, only when it returned 1, Run and ExitInstance.

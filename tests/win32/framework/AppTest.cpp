@@ -4,7 +4,9 @@
 // box and answered by the test.
 #include <gtest/gtest.h>
 
+#include <ctype.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <functional>
 #include <string>
@@ -12,7 +14,8 @@
 #include "TestSupport.h"
 #include "resource.h"
 
-VEK_IMPORT_SLOT(InitCommonControls, 0)
+VEK_IMPORT_SLOT(GetProcAddress, 8)
+VEK_IMPORT_SLOT(LoadLibraryA, 4)
 extern "C" void* iat_malloc __asm__("__imp__malloc");
 
 namespace {
@@ -42,13 +45,106 @@ public:
     const char* appNamePointer = nullptr;
 };
 
-int g_initCommonControls;
+// The framework takes its newer and non-system entry points through
+// GetProcAddress; the hook below records every lookup ("module!name") and can
+// hand out stand-ins. Stand-ins append what they were called with to g_calls.
+void* g_realGetProcAddress;
+void* g_realLoadLibraryA;
+std::string g_lookups;
+std::string g_loads;
+std::string g_calls;
+
+struct StandIn
+{
+    const char* name;
+    void* function;   // null: the lookup fails
+};
+const StandIn* g_standIns;
+size_t g_standInCount;
+
+std::string BaseName(HMODULE module)
+{
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(module, path, sizeof path);
+    std::string s(path);
+    size_t slash = s.find_last_of("\\/");
+    s = slash == std::string::npos ? s : s.substr(slash + 1);
+    for (char& c : s)
+        c = (char)tolower((unsigned char)c);
+    return s;
+}
+
+FARPROC WINAPI RecordGetProcAddress(HMODULE module, LPCSTR name)
+{
+    if (HIWORD((DWORD_PTR)name) == 0)
+        return ((FARPROC(WINAPI*)(HMODULE, LPCSTR))g_realGetProcAddress)(module, name);
+    g_lookups += BaseName(module) + "!" + name + ";";
+    for (size_t i = 0; i < g_standInCount; ++i) {
+        if (strcmp(g_standIns[i].name, name) == 0)
+            return (FARPROC)g_standIns[i].function;
+    }
+    return ((FARPROC(WINAPI*)(HMODULE, LPCSTR))g_realGetProcAddress)(module, name);
+}
+
+HMODULE WINAPI RecordLoadLibraryA(LPCSTR name)
+{
+    g_loads += std::string(name) + ";";
+    return ((HMODULE(WINAPI*)(LPCSTR))g_realLoadLibraryA)(name);
+}
+
+// Hooks both for the life of the object.
+class LookupRecorder
+{
+public:
+    LookupRecorder(const StandIn* standIns = nullptr, size_t count = 0)
+        : m_lookup((void**)&iat_GetProcAddress, (void*)RecordGetProcAddress),
+          m_load((void**)&iat_LoadLibraryA, (void*)RecordLoadLibraryA)
+    {
+        g_realGetProcAddress = m_lookup.Original();
+        g_realLoadLibraryA = m_load.Original();
+        g_lookups.clear();
+        g_loads.clear();
+        g_calls.clear();
+        g_standIns = standIns;
+        g_standInCount = count;
+    }
+    ~LookupRecorder() { g_standIns = nullptr; g_standInCount = 0; }
+
+private:
+    ScopedHook m_lookup;
+    ScopedHook m_load;
+};
+
 void* g_realInitCommonControls;
 
 void WINAPI CountInitCommonControls()
 {
-    ++g_initCommonControls;
-    ((void(WINAPI*)())g_realInitCommonControls)();
+    g_calls += "InitCommonControls;";
+    g_realInitCommonControls =
+        (void*)((FARPROC(WINAPI*)(HMODULE, LPCSTR))g_realGetProcAddress)(
+            GetModuleHandleA("comctl32.dll"), "InitCommonControls");
+    if (g_realInitCommonControls != nullptr)
+        ((void(WINAPI*)())g_realInitCommonControls)();
+}
+
+BOOL WINAPI FakeSetDefaultDllDirectories(DWORD flags)
+{
+    char text[32];
+    sprintf(text, "SetDefaultDllDirectories(%lx);", (unsigned long)flags);
+    g_calls += text;
+    return TRUE;
+}
+
+BOOL WINAPI FailingSetDefaultDllDirectories(DWORD flags)
+{
+    FakeSetDefaultDllDirectories(flags);
+    return FALSE;
+}
+
+BOOL WINAPI FakeSetDllDirectoryA(LPCSTR path)
+{
+    g_calls += std::string("SetDllDirectoryA(\"") + (path ? path : "<null>") + "\");";
+    return TRUE;
 }
 
 TEST(Startup, PathsFromTheModulePath)
@@ -142,17 +238,23 @@ TEST(Startup, OwnModulePathCommonControlsAndFileLimit)
     expect.resize(expect.size() - 4);
 
     _setmaxstdio(20);
-    g_initCommonControls = 0;
+    g_realInitCommonControls = nullptr;
     CRecordingApp app;
     char commandLine[] = "";
     {
-        ScopedHook hook((void**)&iat_InitCommonControls, (void*)CountInitCommonControls);
-        g_realInitCommonControls = hook.Original();
+        const StandIn standIns[] = {{"InitCommonControls", (void*)CountInitCommonControls}};
+        LookupRecorder recorder(standIns, 1);
         VekStartup(&app, GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOW);
+        // comctl32 by name (so from wherever the DLL search allows), its
+        // InitCommonControls called once, before InitInstance.
+        EXPECT_EQ("comctl32.dll;", g_loads);
+        EXPECT_EQ("comctl32.dll!InitCommonControls;", g_lookups);
+        EXPECT_EQ("InitCommonControls;", g_calls);
+        EXPECT_EQ("IRE", app.calls);
     }
+    EXPECT_NE(nullptr, g_realInitCommonControls) << "the real one was reached";
     EXPECT_EQ(expect, app.exeName);
     EXPECT_EQ(expect + ".ini", app.profileName);
-    EXPECT_EQ(1, g_initCommonControls);
     EXPECT_EQ(150, _getmaxstdio());
 
     // A higher limit is left as it is.
@@ -165,6 +267,54 @@ TEST(Startup, OwnModulePathCommonControlsAndFileLimit)
                                GetModuleHandleA(nullptr), nullptr);
     EXPECT_NE(nullptr, tab);
     DestroyWindow(tab);
+}
+
+// A comctl32 without InitCommonControls: start-up goes on without it.
+TEST(Startup, CommonControlsEntryMissing)
+{
+    const StandIn standIns[] = {{"InitCommonControls", nullptr}};
+    LookupRecorder recorder(standIns, 1);
+    CRecordingApp app;
+    char commandLine[] = "";
+    EXPECT_EQ(0, VekStartup(&app, GetModuleHandleA(nullptr), "C:\\A\\SETUP.EXE", commandLine, SW_SHOW));
+    EXPECT_EQ("comctl32.dll!InitCommonControls;", g_lookups);
+    EXPECT_EQ("IRE", app.calls);
+}
+
+// The entry's first step, on Windows versions with and without
+// SetDefaultDllDirectories. The stand-ins only record: the test program's
+// own DLL search stays as it is.
+TEST(Startup, DllSearchRestrictedToTheSystemDirectory)
+{
+    struct Row
+    {
+        int line;
+        void* setDefault;
+        void* setDirectory;
+        const char* lookups;
+        const char* calls;
+    };
+    const Row rows[] = {
+        { __LINE__, (void*)FakeSetDefaultDllDirectories, (void*)FakeSetDllDirectoryA,
+          "kernel32.dll!SetDefaultDllDirectories;", "SetDefaultDllDirectories(800);" },
+        { __LINE__, nullptr, (void*)FakeSetDllDirectoryA,
+          "kernel32.dll!SetDefaultDllDirectories;kernel32.dll!SetDllDirectoryA;",
+          "SetDllDirectoryA(\"\");" },
+        { __LINE__, (void*)FailingSetDefaultDllDirectories, (void*)FakeSetDllDirectoryA,
+          "kernel32.dll!SetDefaultDllDirectories;kernel32.dll!SetDllDirectoryA;",
+          "SetDefaultDllDirectories(800);SetDllDirectoryA(\"\");" },
+        { __LINE__, nullptr, nullptr,
+          "kernel32.dll!SetDefaultDllDirectories;kernel32.dll!SetDllDirectoryA;", "" },
+    };
+    for (const Row& row : rows) {
+        const StandIn standIns[] = {{"SetDefaultDllDirectories", row.setDefault},
+                                    {"SetDllDirectoryA", row.setDirectory}};
+        LookupRecorder recorder(standIns, 2);
+        VekRestrictDllSearch();
+        EXPECT_EQ(row.lookups, g_lookups) << "line " << row.line;
+        EXPECT_EQ(row.calls, g_calls) << "line " << row.line;
+        EXPECT_EQ("", g_loads) << "line " << row.line << ": nothing loaded before the search is set";
+    }
 }
 
 TEST(App, ConstructorAccessorsAndDefaults)
