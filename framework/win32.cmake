@@ -10,7 +10,15 @@ add_library(vek_win STATIC
   Point.cpp Rect.cpp GdiObject.cpp Bitmap.cpp Font.cpp Pen.cpp Brush.cpp
   DC.cpp PaintDC.cpp WindowDC.cpp New.cpp)
 target_compile_options(vek_win PRIVATE ${ONDRIX_DELIVERABLE_FLAGS})
-target_link_libraries(vek_win PUBLIC vek_msgmap vek_core comctl32 gdi32 user32 kernel32)
+target_link_libraries(vek_win PUBLIC vek_msgmap vek_core gdi32 user32 kernel32)
 # New.cpp: operator new as malloc (null on failure), so that programs do not
 # carry the runtime's exception machinery; asked for the same way.
 target_link_options(vek_win INTERFACE -Wl,-u,_WinMain@16 -Wl,-u,__Znwj)
+
+# vek_app_manifest: the application manifest (administrator rights, supported
+# Windows versions) for the shipped programs only; test programs go without.
+# An object library, so that the resource is compiled once, here, where its
+# dependency on app.manifest can be stated.
+add_library(vek_app_manifest OBJECT app_manifest.rc)
+set_source_files_properties(app_manifest.rc PROPERTIES
+  OBJECT_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/app.manifest)
