@@ -8,7 +8,7 @@ FUZZ ?= build/fuzz
 FUZZ_SECONDS ?= 600
 BENCH ?= build/bench
 
-.PHONY: all deps host win32 test test-host test-win32 demo clean fuzz-tree fuzz test-fuzz bench
+.PHONY: all deps host win32 test test-host test-win32 reliability demo clean fuzz-tree fuzz test-fuzz bench
 
 all: host win32
 
@@ -28,8 +28,15 @@ test-host: host
 	ctest --test-dir $(HOST) --output-on-failure -j $(JOBS)
 
 # Win32 tests share one prefix (registry, Windows directory), so they run one at a time.
+# The reliability table of the damaged-package and fault tests goes to $(WIN)/reliability.md.
 test-win32: win32 host
-	scripts/wine-session $(WIN)/wine ctest --test-dir $(WIN) --output-on-failure
+	scripts/wine-session $(WIN)/wine ctest --test-dir $(WIN) --output-on-failure; \
+	  status=$$?; scripts/reliability-report $(WIN) $(WIN)/reliability.md; exit $$status
+
+# Runs the damaged-package and fault tests and writes their table to docs/reliability.md.
+reliability: win32 host
+	scripts/wine-session $(WIN)/wine ctest --test-dir $(WIN) -R '^(damaged|faults)$$' --output-on-failure; \
+	  status=$$?; scripts/reliability-report $(WIN) docs/reliability.md; exit $$status
 
 # The libFuzzer targets: a clang tree of their own.
 fuzz-tree: deps

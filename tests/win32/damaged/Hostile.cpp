@@ -266,10 +266,10 @@ std::string ShortItem(const std::string& item, const std::string& destination)
 {
     const std::string dest = destination + "\\";
     const std::string zaprem = WindowsDir() + "\\ZAPREM.EXE";
+    if (_strnicmp(item.c_str(), dest.c_str(), dest.size()) == 0 && item.size() - dest.size() <= 60)
+        return item.substr(dest.size());
     if (item.size() > 60)
         return "<" + std::to_string(item.size()) + "-character path>";
-    if (_strnicmp(item.c_str(), dest.c_str(), dest.size()) == 0)
-        return item.substr(dest.size());
     if (_stricmp(item.c_str(), zaprem.c_str()) == 0)
         return "%WINDOWS%\\ZAPREM.EXE";
     return item;
