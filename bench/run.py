@@ -425,6 +425,15 @@ class Bench:
         self.server = self.wineserver_pid()
         if not self.server:
             log("no wine server of this prefix found: its CPU time is not counted")
+        # A stub without its unattended mode would wait for a click forever.
+        if "ours" in self.contenders:
+            probe = "mib" if "mib" in self.sets else self.sets[0]
+            self.clear_dest()
+            cmd, cwd = self.command("ours", probe)
+            r = self.timed(cmd, cwd, timeout=120 if probe == "mib" else self.args.timeout)
+            if r["rc"] != 0:
+                die("%s exited %d after %.0f s: no unattended installation (setup.exe /S /D=...)"
+                    % (" ".join(cmd), r["rc"], r["wall"]))
         extra = [] if self.args.no_diagnostics else ["floor-stub-loop"]
         for name in self.sets:
             who_all = self.contenders + [x for x in extra if "floor" not in self.args.skip]
