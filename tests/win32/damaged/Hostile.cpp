@@ -118,12 +118,22 @@ std::string Join(const std::vector<std::string>& items, const std::string& separ
 void Results::Add(const std::string& section, const std::string& name, const std::string& input,
                   const std::vector<std::string>& expected, const std::vector<std::string>& observed)
 {
+    const bool pass = expected == observed;
+    Write(OneLine(section) + "\t" + OneLine(name) + "\t" + OneLine(input) + "\t" + OneLine(Join(expected, "; ")) +
+          "\t" + OneLine(Join(observed, "; ")) + "\t" + (pass ? "pass" : "FAIL") + "\n");
+}
+
+void Results::NotRun(const std::string& section, const std::string& name, const std::string& input,
+                     const std::vector<std::string>& expected, const std::string& why)
+{
+    Write(OneLine(section) + "\t" + OneLine(name) + "\t" + OneLine(input) + "\t" + OneLine(Join(expected, "; ")) +
+          "\tnot run: " + OneLine(why) + "\tnot run\n");
+}
+
+void Results::Write(const std::string& row)
+{
     FILE* f = fopen(m_path.c_str(), m_started ? "ab" : "wb");
     m_started = true;
-    const bool pass = expected == observed;
-    const std::string row = OneLine(section) + "\t" + OneLine(name) + "\t" + OneLine(input) + "\t" +
-                            OneLine(Join(expected, "; ")) + "\t" + OneLine(Join(observed, "; ")) + "\t" +
-                            (pass ? "pass" : "FAIL") + "\n";
     if (f) {
         fputs(row.c_str(), f);
         fclose(f);
@@ -464,10 +474,20 @@ InstallRun DriveInstall(Process& p, const std::string& destination)
 
 std::string Contents(const std::string& path)
 {
-    std::string s;
-    if (!ReadFileBytes(path, &s))
+    // Bounded: a target may be a device that never ends (/dev/full reads as
+    // zeros for ever).
+    const DWORD limit = 16u << 20;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE)
         return "<none>";
-    return s;
+    std::string bytes;
+    char buf[65536];
+    DWORD n = 0;
+    while (bytes.size() < limit && ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0)
+        bytes.append(buf, n);
+    CloseHandle(h);
+    return bytes.size() < limit ? bytes : "<more than 16 MiB>";
 }
 
 }  // namespace hostile

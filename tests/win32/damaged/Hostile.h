@@ -34,8 +34,13 @@ public:
     explicit Results(const std::string& path) : m_path(path) {}
     void Add(const std::string& section, const std::string& name, const std::string& input,
              const std::vector<std::string>& expected, const std::vector<std::string>& observed);
+    // A case this machine cannot stage: its row says why and counts as not run.
+    void NotRun(const std::string& section, const std::string& name, const std::string& input,
+                const std::vector<std::string>& expected, const std::string& why);
 
 private:
+    void Write(const std::string& row);
+
     std::string m_path;
     bool m_started = false;
 };

@@ -203,15 +203,21 @@ protected:
             if (f.release)
                 f.release();
             released = true;
-            std::vector<std::string> whole;
+            std::vector<std::string> whole, broken;
             for (const Body& b : fixture.image.bodies) {
                 if (b.name == "readme" || b.name == "licence")
                     continue;
                 const std::string target = b.name == "uninstaller" ? ZapremPath() : dest + "\\" + b.name;
-                if (Contents(target) == fixture.inflated.at(b.name))
+                const std::string now = Contents(target);
+                auto earlier = f.earlier.find(b.name);
+                if (now == fixture.inflated.at(b.name))
                     whole.push_back(ShortItem(target, dest));
+                else if (now != "<none>" && !(earlier != f.earlier.end() && now == earlier->second))
+                    broken.push_back(ShortItem(target, dest));
             }
             observed.push_back(whole.empty() ? "no file whole" : "whole: " + Join(whole, ", "));
+            if (!broken.empty())
+                observed.push_back("not whole: " + Join(broken, ", "));
             for (const auto& e : f.earlier) {
                 if (Contents(dest + "\\" + e.first) == e.second && !FileExists(dest + "\\" + BackupOf(e.first)))
                     observed.push_back("earlier " + e.first + " intact");
@@ -265,16 +271,18 @@ TEST_F(Faults, TargetsThatCannotBeWritten)
     StubFault readOnly;
     readOnly.name = "read-only target";
     readOnly.earlier = {{"FIRST.TXT", Earlier("FIRST.TXT")}};
-    if (attributeHolds || !bound || !*bound) {
+    readOnly.expected = {"wizard shown", "warning names FIRST.TXT",
+                         "whole: KEEP.DAT, sub\\LAST.TXT, %WINDOWS%\\ZAPREM.EXE", "earlier FIRST.TXT intact", "exit 0",
+                         "nothing written elsewhere", kRemoved, "after removal left: FIRST.TXT (earlier), sub\\"};
+    if (attributeHolds) {
         readOnly.input = "FIRST.TXT (mode always) there before, read-only";
-        readOnly.arrange = [dest, attributeHolds]() -> std::string {
-            if (!attributeHolds)
-                return "the read-only attribute does not keep this user from writing, and no read-only file on T:";
+        readOnly.arrange = [dest]() -> std::string {
             return SetFileAttributesA((dest + "\\FIRST.TXT").c_str(), FILE_ATTRIBUTE_READONLY)
                        ? ""
                        : "cannot make it read-only";
         };
-    } else {
+        Run(readOnly);
+    } else if (bound && *bound) {
         readOnly.input = "FIRST.TXT (mode always) there before on a read-only bind mount (the read-only attribute "
                          "does not stop root under Wine); destination typed: T:\\Hostile RO";
         readOnly.destination = "T:\\Hostile RO";
@@ -283,11 +291,14 @@ TEST_F(Faults, TargetsThatCannotBeWritten)
         readOnly.arrange = []() -> std::string {
             return Contents("T:\\Hostile RO\\FIRST.TXT") == Earlier("FIRST.TXT") ? "" : "no read-only FIRST.TXT on T:";
         };
+        Run(readOnly);
+    } else {
+        Table().NotRun("Faults on the stub", readOnly.name, "FIRST.TXT (mode always) there before, read-only",
+                       readOnly.expected,
+                       "root under Wine may write a file with the read-only attribute, and no read-only mount "
+                       "could be made here; the stub's path for a target it cannot open for writing is taken "
+                       "by the held-open cases below");
     }
-    readOnly.expected = {"wizard shown", "warning names FIRST.TXT",
-                         "whole: KEEP.DAT, sub\\LAST.TXT, %WINDOWS%\\ZAPREM.EXE", "earlier FIRST.TXT intact", "exit 0",
-                         "nothing written elsewhere", kRemoved, "after removal left: FIRST.TXT (earlier), sub\\"};
-    Run(readOnly);
 
     StubFault readOnlyBackup;
     readOnlyBackup.name = "read-only target of a backup row";
@@ -419,20 +430,31 @@ TEST_F(Faults, DiskFillsDuringExtraction)
     full.product = "Hostile Big";
     full.destination = "T:\\Hostile Big";
     full.watchAlso = {"T:\\"};
+    full.expected = {"wizard shown",  "warning names BIG.TXT", "whole: FIRST.TXT, LAST.TXT", "exit 0",
+                     "nothing written elsewhere", kRemoved, "after removal destination removed"};
     if (mode == "tmpfs") {
         full.input = "destination on T:, a 1 MiB tmpfs; BIG.TXT inflates to 3 MiB";
     } else {
         // The same path through the engine: writing BIG.TXT fails part way.
-        full.input = "no tmpfs could be mounted: T: is a directory in which BIG.TXT is /dev/full";
+        // Wine deletes no device, so the link stays, and with it the
+        // destination.
+        full.input = "no tmpfs could be mounted: T: is a directory in which BIG.TXT is a link to /dev/full "
+                     "(which Wine does not delete)";
         full.keepDestination = true;
+        full.expected = {"wizard shown",
+                         "warning names BIG.TXT",
+                         "whole: FIRST.TXT, LAST.TXT",
+                         "not whole: BIG.TXT",
+                         "exit 0",
+                         "nothing written elsewhere",
+                         kRemoved,
+                         "after removal left: BIG.TXT"};
     }
     full.arrange = [mode]() -> std::string {
         if (mode != "tmpfs" && mode != "devfull")
             return "no small disk as T: (run through tests/win32/faults/run-faults)";
         return DirExists("T:\\") ? "" : "drive T: is missing";
     };
-    full.expected = {"wizard shown",  "warning names BIG.TXT", "whole: FIRST.TXT, LAST.TXT", "exit 0",
-                     "nothing written elsewhere", kRemoved, "after removal destination removed"};
     Run(full);
 }
 
