@@ -30,7 +30,7 @@ test-host: host
 # Win32 tests share one prefix (registry, Windows directory), so they run one at a time.
 # The reliability table of the damaged-package and fault tests goes to $(WIN)/reliability.md.
 test-win32: win32 host
-	scripts/wine-session $(WIN)/wine ctest --test-dir $(WIN) --output-on-failure; \
+	scripts/wine-session $(WIN)/wine ctest --test-dir $(WIN) --output-on-failure --timeout 300; \
 	  status=$$?; scripts/reliability-report $(WIN) $(WIN)/reliability.md; exit $$status
 
 # Runs the damaged-package and fault tests and writes their table to docs/reliability.md.
