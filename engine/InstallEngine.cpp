@@ -112,6 +112,8 @@ void CInstallEngine::AddLine(LogLine kind, const char* a, const char* b)
 
 void CInstallEngine::AddFailure(const char* what)
 {
+    // Usually none, but a damaged package can fail every row.
+    PrepareToAdd(m_failures);
     m_failures.Add(what);
 }
 
@@ -340,6 +342,12 @@ void CInstallEngine::RunInstallation(const char* destination, CInstallProgress* 
 {
     CInstallProgress noWindow;
     CInstallProgress& window = progress ? *progress : noWindow;
+
+    // At most two lines per file row (Rename and CopyFile), one per program
+    // object and five more: the log grows in eighths of that rather than four
+    // slots at a time, each growth copying every slot.
+    const int mostLines = 2 * m_files.GetSize() + m_objectClasses.GetSize() + 5;
+    m_logLines.SetSize(m_logLines.GetSize(), mostLines / 8 > 4 ? mostLines / 8 : 4);
 
     if (!m_runEntryEarly.IsEmpty())
         AddLine(LogLine::Run, m_runEntryEarly);

@@ -114,6 +114,8 @@ int ReadLogLines(const char* logPath, CStringArray& lines)
         char* end = strchr(line, '\n');
         if (end)
             *end = 0;
+        // The log's length is not known: the list grows by its own size.
+        PrepareToAdd(lines);
         lines.Add(line);
     }
     fclose(file);

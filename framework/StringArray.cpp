@@ -173,3 +173,13 @@ CStringArray& CStringArray::operator=(const CStringArray& other)
         Add(other.m_elements[i]);
     return *this;
 }
+
+void PrepareToAdd(CStringArray& list)
+{
+    const int size = list.GetSize();
+    // Only at a power of two from 8 on; beyond 2^29 elements the doubled count
+    // would not be an int.
+    if (size < 8 || size > (1 << 29) || (size & (size - 1)) != 0)
+        return;
+    list.SetSize(2 * size, size);
+}

@@ -58,3 +58,11 @@ private:
     int m_growBy;
     CString* m_elements;                // owned, m_allocated slots
 };
+
+// Called before each Add to a list whose final length is not known in advance
+// (and that does not shrink meanwhile): at 8, 16, 32, ... elements it
+// re-allocates the list to twice its size, with that growth as its grow-by.
+// Growing by four slots would copy every slot each time, so n elements would
+// cost about n * n / 8 slot copies; this way they cost about 2n, and the slots
+// stay within twice the elements.
+void PrepareToAdd(CStringArray& list);

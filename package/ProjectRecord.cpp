@@ -6,6 +6,7 @@
 #include "engine/Macro.h"
 #include "package/Constants.h"
 #include "package/FieldReader.h"
+#include "package/ObjectIdIndex.h"
 
 namespace {
 
@@ -200,8 +201,12 @@ int CProjectRecord::LoadProject()
     ReplaceMacro(buffer, kWorkSize);
     m_destDir = buffer;
 
-    // File rows: kind character, mode character, the path as stored.
+    // File rows: kind character, mode character, the path as stored. Every
+    // entry gives one row, so the list grows in eighths of the count rather
+    // than four slots at a time (each growth copies every slot). The count is
+    // bounded by the file, and a step is only taken when rows arrive.
     int32_t count = reader.Count();
+    m_files.SetSize(m_files.GetSize(), count / 8 > 4 ? count / 8 : 4);
     for (int32_t i = 0; i < count && !reader.Damaged(); ++i) {
         buffer[0] = ' ';
         buffer[1] = ' ';
@@ -220,8 +225,13 @@ int CProjectRecord::LoadProject()
     }
 
     // Program objects: folders (kind 4) and programs (kind 5) add one row to
-    // each of the six lists; kinds 2 and 3 are read and dropped.
+    // each of the six lists; kinds 2 and 3 are read and dropped. The count
+    // includes entries that add no row (an unknown kind takes four bytes), so
+    // it does not size the lists: they grow by their own length instead.
     count = reader.Count();
+    CStringArray* objectLists[] = {&m_objectClasses, &m_objectTitles, &m_objectIds,
+                                   &m_objectLocations, &m_objectWorkDirs, &m_objectPaths};
+    CObjectIdIndex idIndex(m_objectIds);
     for (int32_t i = 0; i < count && !reader.Damaged(); ++i) {
         int32_t kind = reader.Int();
         if (kind == 2) {
@@ -229,12 +239,14 @@ int CProjectRecord::LoadProject()
         } else if (kind == 3) {
             reader.Skip(buffer, 8);
         } else if (kind == 4 || kind == 5) {
+            for (CStringArray* list : objectLists)
+                PrepareToAdd(*list);
             memcpy(buffer, kObjectIdPrefix, kObjectIdPrefixLength);
             reader.String(buffer + kObjectIdPrefixLength, CProjectRecord::kIdentifierSize);
-            int parent = -1;
-            for (int row = 0; row < m_objectIds.GetSize() && parent < 0; ++row)
-                if (m_objectIds[row].EqualsIgnoreCase(buffer))
-                    parent = row;
+            // The parent: the first earlier row of m_objectIds equal to the
+            // reference, ASCII case ignored (program rows, which hold
+            // argument strings, included).
+            const int parent = idIndex.Find(buffer);
             if (parent >= 0)
                 m_objectLocations.Add(m_objectTitles[parent]);
             else

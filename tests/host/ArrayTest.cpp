@@ -6,30 +6,11 @@
 #include <string.h>
 #include <string>
 
+#include "ArrayLayout.h"
 #include "framework/PtrArray.h"
 #include "framework/StringArray.h"
 
 namespace {
-
-// The four members in declaration order behind the vtable pointer.
-struct ArrayLayout
-{
-    void* vtable;
-    int32_t size;
-    int32_t allocated;
-    int32_t growBy;
-    void* elements;
-};
-static_assert(sizeof(ArrayLayout) == sizeof(CStringArray), "CStringArray holds four members");
-static_assert(sizeof(ArrayLayout) == sizeof(CPtrArray), "CPtrArray holds four members");
-
-template <class A>
-ArrayLayout LayoutOf(const A& a)
-{
-    ArrayLayout l;
-    memcpy(&l, (const void*)&a, sizeof l);
-    return l;
-}
 
 std::string Texts(CStringArray& a)
 {
@@ -217,6 +198,43 @@ TEST(StringArray, AssignmentCopiesTheElements)
     a = a;                                  // keeps its elements
     EXPECT_EQ(10, a.GetSize());
     EXPECT_EQ("s0,s1,s2,s3,s4,s5,s6,s7,s8,s9", Texts(a));
+}
+
+// A list filled one element at a time, with PrepareToAdd before each Add,
+// doubles at 8, 16, 32, ... elements: 100,000 elements take fourteen growths,
+// where four slots at a time would take 25,000, each copying every slot.
+TEST(StringArray, PrepareToAddGrowsAListByItsOwnSize)
+{
+    CStringArray a;
+    void* block = LayoutOf(a).elements;
+    int growths = 0;
+    for (int i = 0; i < 100000; i++) {
+        PrepareToAdd(a);
+        a.Add(("s" + std::to_string(i)).c_str());
+        if (LayoutOf(a).elements != block) {
+            growths++;
+            block = LayoutOf(a).elements;
+            EXPECT_EQ(i, LayoutOf(a).growBy) << "grows by its size when full";
+        }
+        if (i == 7) {
+            EXPECT_EQ(0, growths) << "the first eight fit the slots of construction";
+            EXPECT_EQ(8, LayoutOf(a).allocated);
+        }
+    }
+    EXPECT_EQ(14, growths);
+    EXPECT_EQ(131072, LayoutOf(a).allocated);
+    ASSERT_EQ(100000, a.GetSize());
+    EXPECT_STREQ("s0", (char*)a[0]);
+    EXPECT_STREQ("s65536", (char*)a[65536]);
+    EXPECT_STREQ("s99999", (char*)a[99999]);
+
+    // Between the doublings it does nothing: an array sized by hand keeps its slots.
+    CStringArray b;
+    b.SetSize(100, 7);
+    Fill(b, 9);
+    PrepareToAdd(b);
+    EXPECT_EQ(100, LayoutOf(b).allocated);
+    EXPECT_EQ(7, LayoutOf(b).growBy);
 }
 
 TEST(PtrArray, GrowsLikeTheStringArray)

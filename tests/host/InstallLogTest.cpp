@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "ArrayLayout.h"
 #include "engine/InstallLog.h"
 
 namespace {
@@ -354,6 +355,25 @@ TEST_F(LogFileTest, LongLinesArriveInPieces)
     ASSERT_EQ(9, lines.GetSize());
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(expected[i], std::string(lines[i])) << i;
+}
+
+// A log of 100,000 lines is read in time linear in its lines: the list grows
+// by its own size (four slots at a time, such a log took minutes).
+TEST_F(LogFileTest, LongLogIsReadWithAListThatGrowsInProportion)
+{
+    const int kLines = 100000;
+    std::string text;
+    for (int i = 0; i < kLines; ++i)
+        text += "CopyFile C:\\MyApp\\F" + std::to_string(i) + ".TXT\n";
+    const std::string path = WriteFile("long.log", text);
+
+    CStringArray lines;
+    ASSERT_EQ(1, ReadLogLines(path.c_str(), lines));
+    ASSERT_EQ(kLines, lines.GetSize());
+    EXPECT_STREQ("CopyFile C:\\MyApp\\F0.TXT", static_cast<const char*>(lines[0]));
+    EXPECT_STREQ("CopyFile C:\\MyApp\\F65536.TXT", static_cast<const char*>(lines[65536]));
+    EXPECT_STREQ("CopyFile C:\\MyApp\\F99999.TXT", static_cast<const char*>(lines[kLines - 1]));
+    EXPECT_TRUE(GrewInProportion(LayoutOf(lines)));
 }
 
 TEST_F(LogFileTest, EmptyAndMissingLogs)

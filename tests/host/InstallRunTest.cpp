@@ -2,6 +2,7 @@
 // program objects, progress calls and pauses.
 #include "EngineFixture.h"
 
+#include "ArrayLayout.h"
 #include "engine/InstallProgress.h"
 
 namespace enginetest {
@@ -308,6 +309,34 @@ TEST_F(InstallRun, FailedFilesAreCountedAndTheRunGoesOn)
     EXPECT_STREQ("C:\\MyApp\\BLOCKED", engine.m_failures[0]);
     EXPECT_STREQ("C:\\MyApp\\DAMAGED.TXT", engine.m_failures[1]);
     EXPECT_EQ("C:\\WINDOWS\\zaprem.exe C:\\MyApp\\install.log", fake::Registry()[kProductKey]["UninstallString"]);
+}
+
+// A run over 60,000 rows collects its lines, and the failures of a package
+// whose every file body is missing, in lists that keep up with their length
+// (four slots at a time, that many took minutes).
+TEST_F(InstallRun, LongRunsCollectLinesAndFailuresInListsThatGrowInProportion)
+{
+    const int kPairs = 30000;
+    CInstallEngine engine;
+    SetProject(engine);
+    engine.m_files.SetSize(2 * kPairs);
+    for (int i = 0; i < kPairs; ++i) {
+        engine.m_files.Add(("1 %MAINDIR%\\D" + std::to_string(i)).c_str());
+        engine.m_files.Add(("00%MAINDIR%\\F" + std::to_string(i) + ".TXT").c_str());
+    }
+    Attach(engine, "");
+    engine.RunInstallation("C:\\MyApp", nullptr, 0);
+
+    ASSERT_EQ(kPairs + 2, engine.m_logLines.GetSize());
+    EXPECT_STREQ("CreateFolder C:\\MyApp\\D0", engine.m_logLines[1]);
+    EXPECT_STREQ("CreateFolder C:\\MyApp\\D29999", engine.m_logLines[kPairs]);
+    EXPECT_STREQ("Application MyApp 1.0", engine.m_logLines[kPairs + 1]);
+    EXPECT_TRUE(GrewInProportion(LayoutOf(engine.m_logLines)));
+
+    ASSERT_EQ(kPairs, engine.GetFailureCount());
+    EXPECT_STREQ("C:\\MyApp\\F0.TXT", engine.m_failures[0]);
+    EXPECT_STREQ("C:\\MyApp\\F29999.TXT", engine.m_failures[kPairs - 1]);
+    EXPECT_TRUE(GrewInProportion(LayoutOf(engine.m_failures)));
 }
 
 TEST_F(InstallRun, KeyThatCannotBeCreatedIsStillLoggedAndCounted)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ArrayLayout.h"
 #include "package/Constants.h"
 #include "package/FieldReader.h"
 #include "package/ProjectRecord.h"
@@ -307,6 +308,42 @@ TEST_F(ProjectRecordTest, HostileLengthsAndCounts)
             EXPECT_EQ(static_cast<long>(at + 4), ftell(record.m_package)) << at << " " << count;
             EXPECT_EQ(0, record.m_files.GetSize());
         }
+    }
+}
+
+// Long lists load in time linear in their rows: they grow in steps that keep
+// up with their length (four slots at a time, 60,000 rows took minutes), and
+// each parent is found without comparing with every earlier row.
+TEST_F(ProjectRecordTest, LongListsGrowInProportionToTheirRows)
+{
+    const int kFolders = 60000;
+    const int kObjects = 20000;
+    Record r;
+    for (int i = 0; i < kFolders; ++i)
+        r.files.push_back({0, "%MAINDIR%\\D" + std::to_string(i), 0});
+    // Each folder object lies in the one before it; an unknown kind between
+    // them adds no row.
+    for (int i = 0; i < kObjects; ++i) {
+        r.objects.push_back({4, {"<F" + std::to_string(i - 1) + ">", "T" + std::to_string(i), "<F" + std::to_string(i) + ">"}});
+        r.objects.push_back({9, {}});
+    }
+    r.objects.push_back({5, {"<f0>", "Program", "", "P.EXE", "", "", "", ""}});
+    ASSERT_EQ(1, Load(r));
+
+    ASSERT_EQ(kFolders, m_record.m_files.GetSize());
+    EXPECT_STREQ("1 %MAINDIR%\\D0", m_record.m_files[0]);
+    EXPECT_STREQ("1 %MAINDIR%\\D59999", m_record.m_files[kFolders - 1]);
+    EXPECT_TRUE(GrewInProportion(LayoutOf(m_record.m_files)));
+
+    ASSERT_EQ(kObjects + 1, m_record.m_objectLocations.GetSize());
+    EXPECT_STREQ("OBJECTID=<F-1>", m_record.m_objectLocations[0]);
+    EXPECT_STREQ("T0", m_record.m_objectLocations[1]);
+    EXPECT_STREQ("T19998", m_record.m_objectLocations[kObjects - 1]);
+    EXPECT_STREQ("T0", m_record.m_objectLocations[kObjects]);
+    for (CStringArray* list : {&m_record.m_objectClasses, &m_record.m_objectTitles, &m_record.m_objectIds,
+                               &m_record.m_objectLocations, &m_record.m_objectWorkDirs, &m_record.m_objectPaths}) {
+        EXPECT_EQ(kObjects + 1, list->GetSize());
+        EXPECT_TRUE(GrewInProportion(LayoutOf(*list)));
     }
 }
 

@@ -1,0 +1,79 @@
+// The index behind the loader's parent lookup: the same answers as comparing
+// with every earlier row, without doing so.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/StringArray.h"
+#include "package/ObjectIdIndex.h"
+
+namespace {
+
+// The rule the index stands in for: the first row equal to text, ASCII case ignored.
+int FirstEqualRow(CStringArray& ids, const char* text)
+{
+    for (int row = 0; row < ids.GetSize(); ++row) {
+        if (ids[row].EqualsIgnoreCase(text))
+            return row;
+    }
+    return -1;
+}
+
+TEST(ObjectIdIndex, AnswersAsTheFirstEqualEarlierRow)
+{
+    // Rows as the loader adds them, folders and programs' argument strings mixed,
+    // with lookups in between; texts that differ only in case, or only outside A-Z.
+    const char* rows[] = {
+        "OBJECTID=<MYAPP>", "", "/x", "OBJECTID=<myapp>", "OBJECTID=<TOOLS>", "OBJECTID=<\xC4PP>",
+        "OBJECTID=", "/X", "OBJECTID=<tools>", "OBJECTID=<\xE4PP>", "OBJECTID=<Z>", "",
+    };
+    const char* lookups[] = {
+        "OBJECTID=<MyApp>", "OBJECTID=<TOOLS>", "OBJECTID=<\xC4pp>", "OBJECTID=<\xE4PP>", "OBJECTID=<\xE4pp>",
+        "OBJECTID=", "", "/x", "/X", "OBJECTID=<Z>", "OBJECTID=<z", "OBJECTID=<MYAPP> ", "OBJECTID=<none>",
+    };
+    CStringArray ids;
+    CObjectIdIndex index(ids);
+    for (const char* row : rows) {
+        for (const char* text : lookups) {
+            SCOPED_TRACE(testing::Message() << ids.GetSize() << " rows, looking for \"" << text << "\"");
+            EXPECT_EQ(FirstEqualRow(ids, text), index.Find(text));
+        }
+        ids.Add(row);
+    }
+    EXPECT_EQ(0, index.Find("objectid=<myapp>"));
+    EXPECT_EQ(1, index.Find(""));
+    EXPECT_EQ(5, index.Find("OBJECTID=<\xC4PP>"));
+    EXPECT_EQ(9, index.Find("OBJECTID=<\xE4PP>")) << "only A-Z and a-z fold";
+}
+
+// 50,000 distinct folders, each followed by a lookup that finds nothing and
+// one that finds an earlier row: every hit costs one comparison, a miss none
+// (comparing with every earlier row would take 2.5 billion).
+TEST(ObjectIdIndex, ComparesOnlyWhereTheTextMatches)
+{
+    const int kRows = 50000;
+    CStringArray ids;
+    ids.SetSize(kRows);
+    CObjectIdIndex index(ids);
+    for (int i = 0; i < kRows; ++i) {
+        const std::string id = "OBJECTID=<F" + std::to_string(i) + ">";
+        ids.Add(id.c_str());
+        ASSERT_EQ(-1, index.Find(("OBJECTID=<G" + std::to_string(i) + ">").c_str()));
+        ASSERT_EQ(i / 2, index.Find(("objectid=<f" + std::to_string(i / 2) + ">").c_str()));
+    }
+    EXPECT_LE(index.GetComparisons(), kRows + 100);
+}
+
+TEST(ObjectIdIndex, EqualRowsKeepTheFirstAsTheAnswer)
+{
+    CStringArray ids;
+    CObjectIdIndex index(ids);
+    for (int i = 0; i < 1000; ++i)
+        ids.Add(i % 2 ? "OBJECTID=<SAME>" : "OBJECTID=<same>");
+    EXPECT_EQ(0, index.Find("OBJECTID=<Same>"));
+    ids.Add("OBJECTID=<LATE>");
+    EXPECT_EQ(1000, index.Find("OBJECTID=<late>")) << "rows added after a lookup are taken in";
+}
+
+}  // namespace
