@@ -60,7 +60,7 @@ bool LinkedToHome(const std::string& path, const char* name, DWORD attributes)
     return false;
 }
 
-void Walk(const std::string& dir, bool recursive, Snapshot* out)
+void Walk(const std::string& dir, Snapshot* out)
 {
     WIN32_FIND_DATAA fd;
     const std::string base = dir.back() == '\\' ? dir : dir + "\\";
@@ -75,7 +75,7 @@ void Walk(const std::string& dir, bool recursive, Snapshot* out)
         char state[96];
         if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             (*out)[path] = "directory";
-            if (recursive && !LinkedToHome(path, fd.cFileName, fd.dwFileAttributes))
+            if (!LinkedToHome(path, fd.cFileName, fd.dwFileAttributes))
                 subdirs.push_back(path);
         } else {
             snprintf(state, sizeof state, "file of %lu bytes, written %08lx%08lx",
@@ -87,7 +87,7 @@ void Walk(const std::string& dir, bool recursive, Snapshot* out)
     } while (FindNextFileA(h, &fd));
     FindClose(h);
     for (const std::string& d : subdirs)
-        Walk(d, true, out);
+        Walk(d, out);
 }
 
 void UninstallKeys(Snapshot* out)
@@ -148,9 +148,7 @@ Snapshot Watch::Take() const
 {
     Snapshot s;
     for (const std::string& t : trees)
-        Walk(t, true, &s);
-    for (const std::string& f : flat)
-        Walk(f, false, &s);
+        Walk(t, &s);
     UninstallKeys(&s);
     return s;
 }

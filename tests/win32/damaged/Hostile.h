@@ -56,7 +56,6 @@ typedef std::map<std::string, std::string> Snapshot;
 struct Watch
 {
     std::vector<std::string> trees;     // watched with everything below them
-    std::vector<std::string> flat;      // only their direct entries
     Snapshot Take() const;
 };
 
@@ -68,7 +67,7 @@ Watch StandardWatch();
 // below one of `allowed` (ASCII case ignored), one text per change.
 std::vector<std::string> Changes(const Snapshot& before, const Snapshot& after,
                                  const std::vector<std::string>& allowed);
-// "nothing written" or "written: ..." (at most a few names).
+// `nothing` when there are no changes, else "written: ..." (a few of them).
 std::string WritesFact(const std::vector<std::string>& changes, const char* nothing);
 
 // The Programs folder as it was when the test started (a fault case may

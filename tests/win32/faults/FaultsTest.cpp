@@ -456,6 +456,27 @@ TEST_F(Faults, DiskFillsDuringExtraction)
         return DirExists("T:\\") ? "" : "drive T: is missing";
     };
     Run(full);
+
+    // The disk fills while BIG.TXT (mode always) replaces a file the user
+    // had there.
+    StubFault replacing = full;
+    replacing.name = "disk fills while an earlier file is replaced";
+    replacing.earlier = {{"BIG.TXT", Earlier("BIG.TXT")}};
+    replacing.expected = {"wizard shown",
+                          "warning names BIG.TXT",
+                          "whole: FIRST.TXT, LAST.TXT",
+                          "earlier BIG.TXT intact",
+                          "exit 0",
+                          "nothing written elsewhere",
+                          kRemoved,
+                          "after removal left: BIG.TXT (earlier)"};
+    if (mode == "tmpfs") {
+        replacing.input = "as above, with a BIG.TXT of the user's there before";
+        Run(replacing);
+    } else {
+        Table().NotRun("Faults on the stub", replacing.name, "as above, with a BIG.TXT of the user's there before",
+                       replacing.expected, "without a small disk BIG.TXT's place is taken by the link to /dev/full");
+    }
 }
 
 // ---------------------------------------------------------------- zaprem
