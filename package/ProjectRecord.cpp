@@ -6,7 +6,7 @@
 #include "engine/Macro.h"
 #include "package/Constants.h"
 #include "package/FieldReader.h"
-#include "package/ObjectIdIndex.h"
+#include "package/TextIndex.h"
 
 namespace {
 
@@ -231,7 +231,7 @@ int CProjectRecord::LoadProject()
     count = reader.Count();
     CStringArray* objectLists[] = {&m_objectClasses, &m_objectTitles, &m_objectIds,
                                    &m_objectLocations, &m_objectWorkDirs, &m_objectPaths};
-    CObjectIdIndex idIndex(m_objectIds);
+    CTextIndex idIndex(m_objectIds);
     for (int32_t i = 0; i < count && !reader.Damaged(); ++i) {
         int32_t kind = reader.Int();
         if (kind == 2) {

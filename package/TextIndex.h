@@ -1,23 +1,23 @@
-// The loader resolves each program object's parent by the first earlier row
-// of m_objectIds whose text equals the reference, ASCII case ignored. Comparing
-// with every earlier row takes time in the square of the objects: a package of
-// 50,000 folders (1 MB) takes seconds. This index answers the same question
-// from a hash table of the rows' folded texts, one comparison per hit.
+// The first row of a CStringArray whose text equals a given one, ASCII case
+// ignored, found through a hash table of the rows' folded texts: one text
+// comparison per hit instead of one per row. The loader finds each program
+// object's parent this way (a package of 50,000 folders, 1 MB, took seconds
+// row by row), and the engine the backup names it has already given.
 #pragma once
 
 #include <stdint.h>
 
 #include "framework/StringArray.h"
 
-class CObjectIdIndex
+class CTextIndex
 {
 public:
-    // ids must only grow while the index lives; rows added since the last
+    // rows must only grow while the index lives; rows added since the last
     // Find are taken in by the next one.
-    explicit CObjectIdIndex(const CStringArray& ids);
-    ~CObjectIdIndex();
-    CObjectIdIndex(const CObjectIdIndex&) = delete;
-    CObjectIdIndex& operator=(const CObjectIdIndex&) = delete;
+    explicit CTextIndex(const CStringArray& rows);
+    ~CTextIndex();
+    CTextIndex(const CTextIndex&) = delete;
+    CTextIndex& operator=(const CTextIndex&) = delete;
 
     // The first row equal to text (ASCII case ignored), -1 when there is none.
     // When memory for the table runs out, every row is compared in turn, so
@@ -40,11 +40,11 @@ private:
     void Insert(int row);
     int Grow();
 
-    const CStringArray& m_ids;
+    const CStringArray& m_rows;
     Slot* m_slots;          // owned, m_capacity slots (a power of two), at most half in use
     int m_capacity;
     int m_used;
-    int m_indexed;          // rows of m_ids taken in so far
+    int m_indexed;          // rows taken in so far
     int m_unindexed;        // 1 after an allocation failed: Find compares every row
     long m_comparisons;
 };

@@ -1,4 +1,4 @@
-#include "package/ObjectIdIndex.h"
+#include "package/TextIndex.h"
 
 #include <stdlib.h>
 
@@ -11,19 +11,19 @@ char Fold(char c)
 
 }  // namespace
 
-CObjectIdIndex::CObjectIdIndex(const CStringArray& ids)
-    : m_ids(ids), m_slots(0), m_capacity(0), m_used(0), m_indexed(0), m_unindexed(0), m_comparisons(0)
+CTextIndex::CTextIndex(const CStringArray& rows)
+    : m_rows(rows), m_slots(0), m_capacity(0), m_used(0), m_indexed(0), m_unindexed(0), m_comparisons(0)
 {
 }
 
-CObjectIdIndex::~CObjectIdIndex()
+CTextIndex::~CTextIndex()
 {
     free(m_slots);
 }
 
 // FNV-1a over the folded bytes, then mixed so that the low bits (the slot)
 // depend on every byte.
-uint32_t CObjectIdIndex::Hash(const char* text)
+uint32_t CTextIndex::Hash(const char* text)
 {
     uint32_t h = 2166136261u;
     for (const char* p = text; *p != 0; ++p) {
@@ -38,13 +38,13 @@ uint32_t CObjectIdIndex::Hash(const char* text)
     return h;
 }
 
-int CObjectIdIndex::Equal(int row, const char* text)
+int CTextIndex::Equal(int row, const char* text)
 {
     ++m_comparisons;
-    return m_ids[row].EqualsIgnoreCase(text);
+    return m_rows[row].EqualsIgnoreCase(text);
 }
 
-int CObjectIdIndex::Grow()
+int CTextIndex::Grow()
 {
     if (m_capacity > (1 << 26))
         return 0;
@@ -68,7 +68,7 @@ int CObjectIdIndex::Grow()
     return 1;
 }
 
-void CObjectIdIndex::Insert(int row)
+void CTextIndex::Insert(int row)
 {
     if (2 * (m_used + 1) > m_capacity && !Grow()) {
         free(m_slots);
@@ -77,7 +77,7 @@ void CObjectIdIndex::Insert(int row)
         m_unindexed = 1;
         return;
     }
-    const char* text = m_ids[row];
+    const char* text = m_rows[row];
     if (!text)
         return;                         // a string left without a buffer equals nothing
     const uint32_t hash = Hash(text);
@@ -92,9 +92,9 @@ void CObjectIdIndex::Insert(int row)
     ++m_used;
 }
 
-int CObjectIdIndex::Find(const char* text)
+int CTextIndex::Find(const char* text)
 {
-    const int rows = m_ids.GetSize();
+    const int rows = m_rows.GetSize();
     for (; m_indexed < rows && !m_unindexed; ++m_indexed)
         Insert(m_indexed);
     if (m_unindexed) {

@@ -1,12 +1,12 @@
-// The index behind the loader's parent lookup: the same answers as comparing
-// with every earlier row, without doing so.
+// The index behind the loader's parent lookup and the engine's backup names:
+// the same answers as comparing with every earlier row, without doing so.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "framework/StringArray.h"
-#include "package/ObjectIdIndex.h"
+#include "package/TextIndex.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ int FirstEqualRow(CStringArray& ids, const char* text)
     return -1;
 }
 
-TEST(ObjectIdIndex, AnswersAsTheFirstEqualEarlierRow)
+TEST(TextIndex, AnswersAsTheFirstEqualEarlierRow)
 {
     // Rows as the loader adds them, folders and programs' argument strings mixed,
     // with lookups in between; texts that differ only in case, or only outside A-Z.
@@ -33,7 +33,7 @@ TEST(ObjectIdIndex, AnswersAsTheFirstEqualEarlierRow)
         "OBJECTID=", "", "/x", "/X", "OBJECTID=<Z>", "OBJECTID=<z", "OBJECTID=<MYAPP> ", "OBJECTID=<none>",
     };
     CStringArray ids;
-    CObjectIdIndex index(ids);
+    CTextIndex index(ids);
     for (const char* row : rows) {
         for (const char* text : lookups) {
             SCOPED_TRACE(testing::Message() << ids.GetSize() << " rows, looking for \"" << text << "\"");
@@ -50,12 +50,12 @@ TEST(ObjectIdIndex, AnswersAsTheFirstEqualEarlierRow)
 // 50,000 distinct folders, each followed by a lookup that finds nothing and
 // one that finds an earlier row: every hit costs one comparison, a miss none
 // (comparing with every earlier row would take 2.5 billion).
-TEST(ObjectIdIndex, ComparesOnlyWhereTheTextMatches)
+TEST(TextIndex, ComparesOnlyWhereTheTextMatches)
 {
     const int kRows = 50000;
     CStringArray ids;
     ids.SetSize(kRows);
-    CObjectIdIndex index(ids);
+    CTextIndex index(ids);
     for (int i = 0; i < kRows; ++i) {
         const std::string id = "OBJECTID=<F" + std::to_string(i) + ">";
         ids.Add(id.c_str());
@@ -65,10 +65,10 @@ TEST(ObjectIdIndex, ComparesOnlyWhereTheTextMatches)
     EXPECT_LE(index.GetComparisons(), kRows + 100);
 }
 
-TEST(ObjectIdIndex, EqualRowsKeepTheFirstAsTheAnswer)
+TEST(TextIndex, EqualRowsKeepTheFirstAsTheAnswer)
 {
     CStringArray ids;
-    CObjectIdIndex index(ids);
+    CTextIndex index(ids);
     for (int i = 0; i < 1000; ++i)
         ids.Add(i % 2 ? "OBJECTID=<SAME>" : "OBJECTID=<same>");
     EXPECT_EQ(0, index.Find("OBJECTID=<Same>"));
