@@ -10,6 +10,7 @@
 #include "engine/InstallProgress.h"
 #include "engine/Platform.h"
 #include "engine/ProgramObject.h"
+#include "framework/Ascii.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ void Pause(int milliseconds)
 }  // namespace
 
 CInstallEngine::CInstallEngine()
+    : m_backupIndex(m_backups)
 {
 }
 
@@ -210,6 +212,16 @@ int CInstallEngine::CopyCompressedFile(char* row)
                 AddFailure(target);
                 return 0;
             }
+            // Clearing the way for the backup would delete the very file it
+            // should keep: a target that is its own backup name (A.BAK), or a
+            // backup this installation made of an earlier row's file (A.TXT
+            // and then A.DAT both back up to A.BAK). Such a row is not
+            // installed; the existing file stays as it is.
+            if (VekEqualNoCase(backup, target) || m_backupIndex.Find(backup) >= 0) {
+                SeekForward(end);
+                AddFailure(target);
+                return 0;
+            }
             PlatDeleteFile(backup);
             renamed = PlatMoveFile(target, backup);
             AddLine(LogLine::Rename, target, backup);
@@ -293,6 +305,10 @@ int CInstallEngine::CopyCompressedFile(char* row)
             m_logLines.RemoveAt(renameLine);
             return 0;
         }
+    }
+    if (renameLine >= 0) {
+        PrepareToAdd(m_backups);
+        m_backups.Add(backup);
     }
     if (!replacing)
         AddLine(LogLine::CopyFile, target);

@@ -10,6 +10,7 @@
 #include "framework/String.h"
 #include "framework/StringArray.h"
 #include "package/ProjectRecord.h"
+#include "package/TextIndex.h"
 
 class CInstallProgress;
 
@@ -25,7 +26,9 @@ public:
     // is always consumed to its end. Returns 1 when the target was written or
     // the mode skipped it; 0 when the row was refused or the file could not be
     // written (a partly written file is removed, a file mode '3' had renamed
-    // gets its name back), and the target is recorded in m_failures.
+    // gets its name back), and the target is recorded in m_failures. Mode '3'
+    // refuses a row whose backup name is the target itself or a backup this
+    // engine has already made, leaving the existing file as it is.
     int CopyCompressedFile(char* row);
     // Reads the next stored body into the file path. No log line, no file
     // time. Returns 1 when the whole file was written, else 0 (recorded; a
@@ -53,4 +56,10 @@ private:
     void SkipBody(int headerSize);
     void AddLine(LogLine kind, const char* a, const char* b = 0);
     void AddFailure(const char* what);
+
+    // The backup path of every Rename line in m_logLines (a line withdrawn
+    // within its own row never gets here), found by name, ASCII case ignored
+    // as the file system compares names.
+    CStringArray m_backups;
+    CTextIndex m_backupIndex;
 };

@@ -2,6 +2,8 @@
 // bodies, and damaged or short packages.
 #include "EngineFixture.h"
 
+#include <algorithm>
+
 namespace enginetest {
 namespace {
 
@@ -191,6 +193,145 @@ TEST_F(Extraction, BackupNameIsCutAtTheFirstDotOfTheFileName)
         };
         EXPECT_EQ(expected, Lines(engine.m_logLines));
     }
+}
+
+// Names in a directory, sorted.
+std::vector<std::string> Names(const std::string& directory)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(directory.c_str())) {
+        while (struct dirent* e = readdir(dir)) {
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A target whose backup name is the target itself (names compared as the file
+// system does, without regard to case): clearing the way for the backup would
+// delete the very file to keep, so the row is refused. A name that merely
+// contains ".bak" backs up as usual.
+TEST_F(Extraction, ModeThreeRefusesATargetThatIsItsOwnBackupName)
+{
+    struct SelfCase
+    {
+        const char* name;       // in C:\app
+        bool refused;
+        const char* backup;     // when not refused
+    } cases[] = {
+        {"a.bak", true, nullptr},
+        {"A.BAK", true, nullptr},       // backs up to A.bak: the same file on Win32
+        {"Setup.Bak", true, nullptr},
+        {".bak", true, nullptr},
+        {"a.bak.txt", false, "a.bak"},
+        {"a.baks", false, "a.bak"},
+        {"abak", false, "abak.bak"},
+    };
+    for (const SelfCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree("C:/app");
+        ASSERT_EQ(0, mkdir("C:/app", 0777));
+        const std::string local = std::string("C:/app/") + c.name;
+        WriteFile(local, "kept");
+        CInstallEngine engine;
+        const std::string body = CompressedBody("new");
+        Attach(engine, body + CompressedBody("next"));
+        std::string row = std::string("03C:\\app\\") + c.name;
+        const std::string target = row.substr(2);
+        if (c.refused) {
+            EXPECT_EQ(0, engine.CopyCompressedFile(&row[0]));
+            EXPECT_EQ("kept", ReadFile(local));
+            EXPECT_EQ(std::vector<std::string>{c.name}, Names("C:/app"));
+            EXPECT_EQ(0, engine.m_logLines.GetSize());
+            ASSERT_EQ(1, engine.GetFailureCount());
+            EXPECT_EQ(target, static_cast<const char*>(engine.m_failures[0]));
+        } else {
+            EXPECT_EQ(1, engine.CopyCompressedFile(&row[0]));
+            EXPECT_EQ("new", ReadFile(local));
+            EXPECT_EQ("kept", ReadFile(std::string("C:/app/") + c.backup));
+            EXPECT_EQ(2, engine.m_logLines.GetSize());
+            EXPECT_EQ(0, engine.GetFailureCount());
+        }
+        EXPECT_EQ(static_cast<long>(body.size()), Position(engine));
+        char next[] = "00C:\\app\\next.txt";
+        EXPECT_EQ(1, engine.CopyCompressedFile(next));
+        EXPECT_EQ("next", ReadFile("C:/app/next.txt"));
+    }
+}
+
+// a.txt and a.dat both back up to a.bak: the second row would delete the
+// backup the first one just made, and the user's earlier a.txt with it. The
+// second row is refused; a stale a.bak from before the installation is still
+// cleared away by the first.
+TEST_F(Extraction, ModeThreeRefusesABackupNameThisInstallationAlreadyMade)
+{
+    for (const char* second : {"a.dat", "A.DAT"}) {
+        SCOPED_TRACE(second);
+        RemoveTree("C:/app");
+        ASSERT_EQ(0, mkdir("C:/app", 0777));
+        WriteFile("C:/app/a.txt", "earlier text");
+        WriteFile(std::string("C:/app/") + second, "earlier data");
+        WriteFile("C:/app/a.bak", "stale backup");
+        CInstallEngine engine;
+        const std::string first = CompressedBody("new text");
+        const std::string refused = CompressedBody("new data");
+        Attach(engine, first + refused + CompressedBody("next"));
+        engine.m_logLines.Add("CopyFile C:\\app\\other.txt");    // lines of other rows are no backups
+
+        char row[] = "03C:\\app\\a.txt";
+        EXPECT_EQ(1, engine.CopyCompressedFile(row));
+        EXPECT_EQ("earlier text", ReadFile("C:/app/a.bak"));
+        std::string secondRow = std::string("03C:\\app\\") + second;
+        EXPECT_EQ(0, engine.CopyCompressedFile(&secondRow[0]));
+
+        EXPECT_EQ("new text", ReadFile("C:/app/a.txt"));
+        EXPECT_EQ("earlier text", ReadFile("C:/app/a.bak"));
+        EXPECT_EQ("earlier data", ReadFile(std::string("C:/app/") + second));
+        std::vector<std::string> names = {"a.bak", "a.txt", second};
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, Names("C:/app"));
+        const std::vector<std::string> lines = {
+            "CopyFile C:\\app\\other.txt",
+            "Rename \"C:\\app\\a.txt\" \"C:\\app\\a.bak\"",
+            "CopyFile C:\\app\\a.txt",
+        };
+        EXPECT_EQ(lines, Lines(engine.m_logLines));
+        ASSERT_EQ(1, engine.GetFailureCount());
+        EXPECT_EQ(secondRow.substr(2), static_cast<const char*>(engine.m_failures[0]));
+        EXPECT_EQ(static_cast<long>(first.size() + refused.size()), Position(engine));
+        char next[] = "00C:\\app\\next.txt";
+        EXPECT_EQ(1, engine.CopyCompressedFile(next));
+        EXPECT_EQ("next", ReadFile("C:/app/next.txt"));
+    }
+}
+
+// A row whose write failed gives its file the name back and withdraws its
+// Rename line: the backup name is free again for a later row.
+TEST_F(Extraction, WithdrawnBackupNameIsFreeForALaterRow)
+{
+    ASSERT_EQ(0, mkdir("C:/app", 0777));
+    WriteFile("C:/app/a.txt", "earlier text");
+    WriteFile("C:/app/a.dat", "earlier data");
+    std::string damaged = ZlibStream(NoiseBytes(2000));
+    damaged[damaged.size() / 2] ^= 0x55;
+    CInstallEngine engine;
+    Attach(engine, CompressedBodyOf(damaged, kEntryDate, kEntryTime) + CompressedBody("new data"));
+    char first[] = "03C:\\app\\a.txt";
+    EXPECT_EQ(0, engine.CopyCompressedFile(first));
+    EXPECT_EQ("earlier text", ReadFile("C:/app/a.txt"));
+    char second[] = "03C:\\app\\a.dat";
+    EXPECT_EQ(1, engine.CopyCompressedFile(second));
+    EXPECT_EQ("new data", ReadFile("C:/app/a.dat"));
+    EXPECT_EQ("earlier data", ReadFile("C:/app/a.bak"));
+    const std::vector<std::string> lines = {
+        "Rename \"C:\\app\\a.dat\" \"C:\\app\\a.bak\"",
+        "CopyFile C:\\app\\a.dat",
+    };
+    EXPECT_EQ(lines, Lines(engine.m_logLines));
+    EXPECT_EQ(1, engine.GetFailureCount());
 }
 
 TEST_F(Extraction, TargetThatCannotBeCreatedIsLoggedAndCountedAndItsBodySkipped)
