@@ -19,7 +19,7 @@ HINSTANCE VekGetInstance()
 
 CWinApp::CWinApp(const char* appName)
     : m_showCommand(SW_SHOW), m_instance(nullptr), m_appName(appName), m_exeName(nullptr),
-      m_profileName(nullptr), m_commandLine(nullptr), m_mainWindow(nullptr)
+      m_profileName(nullptr), m_commandLine(nullptr), m_mainWindow(nullptr), m_exitCode(0)
 {
     memset(&m_message, 0, sizeof m_message);
     g_app = this;
@@ -182,7 +182,7 @@ int VekStartup(CWinApp* app, HINSTANCE instance, const char* modulePath, char* c
     free(exeName);
     free(profileName);
     free(madeAppName);
-    return 0;
+    return app->m_exitCode;
 }
 
 void VekAssertFailedLine(const char* file, int line)

@@ -43,6 +43,9 @@ public:
     MSG m_message;              // the message loop's current message
     CString m_spareString;      // kept for layout; the framework does not use it
     CString m_profileString;    // result of the last GetProfileStringA
+    // What start-up returns to the platform as the program's exit code; 0
+    // unless the program sets another (the stub's unattended mode does).
+    int m_exitCode;
 };
 
 // The application object (the last CWinApp constructed).
@@ -63,8 +66,9 @@ void VekRestrictDllSearch();
 // The start-up routine behind WinMain: common controls, open-file limit,
 // paths from modulePath (null: the module's own path, GetModuleFileNameA),
 // then InitInstance and, only when it returned 1, Run and ExitInstance.
-// Always returns 0 (also, doing nothing, for a null app). The path texts it
-// made are freed before it returns and their members set back to null.
+// Returns the application's m_exitCode afterwards (0 unless the program set
+// another), and 0, doing nothing, for a null app. The path texts it made are
+// freed before it returns and their members set back to null.
 int VekStartup(CWinApp* app, HINSTANCE instance, const char* modulePath, char* commandLine,
                int showCommand);
 

@@ -228,6 +228,46 @@ TEST(Startup, RunAndExitInstanceOnlyAfterInitInstanceReturnsOne)
                             SW_SHOW));
 }
 
+// The program's exit code is the application's m_exitCode: 0 unless the
+// program set another, in InitInstance or in Run.
+TEST(Startup, ReturnsTheExitCodeTheProgramSet)
+{
+    class CExitingApp : public CWinApp
+    {
+    public:
+        CExitingApp(int atInit, int atRun, int initResult)
+            : m_atInit(atInit), m_atRun(atRun), m_initResult(initResult) {}
+        int InitInstance() override
+        {
+            if (m_atInit >= 0)
+                m_exitCode = m_atInit;
+            return m_initResult;
+        }
+        void Run() override
+        {
+            if (m_atRun >= 0)
+                m_exitCode = m_atRun;
+        }
+        int m_atInit, m_atRun, m_initResult;
+    };
+    struct Row { int line; int atInit; int atRun; int initResult; int expected; };
+    const Row rows[] = {
+        { __LINE__, -1, -1, 1, 0 },
+        { __LINE__, -1, 3, 1, 3 },
+        { __LINE__, 4, -1, 1, 4 },
+        { __LINE__, 4, 0, 1, 0 },
+        { __LINE__, 2, 3, 0, 2 },     // Run is not called
+    };
+    for (const Row& row : rows) {
+        CExitingApp app(row.atInit, row.atRun, row.initResult);
+        EXPECT_EQ(0, app.m_exitCode) << "line " << row.line;
+        char commandLine[] = "";
+        EXPECT_EQ(row.expected, VekStartup(&app, GetModuleHandleA(nullptr), "C:\\A\\SETUP.EXE",
+                                           commandLine, SW_SHOW))
+            << "line " << row.line;
+    }
+}
+
 TEST(Startup, OwnModulePathCommonControlsAndFileLimit)
 {
     char own[MAX_PATH] = "";
