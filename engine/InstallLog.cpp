@@ -7,6 +7,7 @@
 #include <string.h>
 
 const char kDefaultLogCaption[] = "Ondrix";
+const char kFailuresFileName[] = "install-failures.txt";
 
 const LogLineFormat kLogLineFormats[kLogLineKinds] = {
     {"Application ", 12, "Application %s %s"},

@@ -28,6 +28,9 @@ const int kLogLineKinds = 7;          // Application .. Rename
 const int kLogLineSize = 512;         // a formatted line, zero byte included
 const int kLogReadLimit = 511;        // fgets limit of the reader: 510 characters
 extern const char kDefaultLogCaption[];   // "Ondrix"
+// The list of what an unattended installation could not install, written
+// beside the log and deleted with it by the uninstaller.
+extern const char kFailuresFileName[];    // "install-failures.txt"
 
 struct LogLineFormat
 {

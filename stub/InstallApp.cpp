@@ -1,6 +1,8 @@
 #include "stub/InstallApp.h"
 
 #include "engine/win32/ProgressDlg.h"
+#include "stub/CommandLine.h"
+#include "stub/Unattended.h"
 #include "stub/WizardDlg.h"
 #include "stub/resource.h"
 
@@ -27,9 +29,25 @@ int CInstallApp::InitInstance()
 
 void CInstallApp::Run()
 {
-    CWizardDlg* wizard = new CWizardDlg(nullptr);
-    if (wizard == nullptr)
+    // A bad command line is refused before the package is even opened.
+    const InstallCommand command = ParseCommandLine(m_commandLine);
+    if (command.kind == kCommandBad) {
+        WriteStandardError("Usage: setup.exe [/S [/P=<password>] [/D=<directory>]]\r\n");
+        m_exitCode = kExitBadCommandLine;
         return;
+    }
+
+    CWizardDlg* wizard = new CWizardDlg(nullptr);
+    if (wizard == nullptr) {
+        if (command.kind == kCommandUnattended)
+            m_exitCode = kExitPackageDamaged;
+        return;
+    }
+    if (command.kind == kCommandUnattended) {
+        m_exitCode = RunUnattended(*wizard, command);
+        delete wizard;
+        return;
+    }
     // A package that cannot be found or read whole gets one message and no
     // wizard: nothing has been written anywhere yet.
     if (wizard->PackageIsSound())

@@ -1,5 +1,6 @@
 // CInstallApp: the stub's application object. All the work happens in Run,
-// which shows the wizard modally.
+// which shows the wizard modally, or, given /S, installs without a window and
+// leaves the outcome in the exit code (stub/Unattended.h).
 #pragma once
 
 #include "framework/WinApp.h"

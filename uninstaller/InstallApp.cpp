@@ -1,5 +1,7 @@
 #include "uninstaller/InstallApp.h"
 
+#include <string.h>
+
 #include "engine/InstallLog.h"
 #include "engine/Platform.h"
 #include "engine/win32/ProgressDlg.h"
@@ -26,6 +28,10 @@ const char kNothingRemovedText[] = ". Nothing was removed.";
 // Pause after every line, whatever it did.
 const int kLinePauseMs = 50;
 
+// A command line that begins so asks for the unattended removal of the log
+// named by the rest.
+const char kUnattendedPrefix[] = "/S ";
+
 // A run that stops before the first line tells the user so.
 void TellNothingRemoved(const char* text, const char* caption)
 {
@@ -44,6 +50,61 @@ void SetLineText(CWnd* line, const char* text)
 {
     if (line != nullptr && text != nullptr)
         line->SetWindowTextA(text);
+}
+
+// Deletes the log and, beside it, the list of what an unattended installation
+// could not install, which no log line names; without this its directory
+// would stay behind.
+void DeleteLogAndFailures(const char* logPath)
+{
+    PlatDeleteFile(logPath);
+    const char* name = logPath;
+    for (const char* p = logPath; *p != 0; ++p) {
+        if (*p == '\\' || *p == '/' || *p == ':')
+            name = p + 1;
+    }
+    CString failures;
+    for (const char* p = logPath; p < name; ++p) {
+        const char c[2] = { *p, 0 };
+        failures += c;
+    }
+    failures += kFailuresFileName;
+    PlatDeleteFile(failures);
+}
+
+// Undoes the lines in file order; progress (may be null) shows each step.
+void UndoLines(CStringArray& lines, CProgressDlg* progress, int pauseMs)
+{
+    CWnd* firstLine = progress != nullptr ? progress->GetDlgItem(IDC_PROGRESS_LINE1) : nullptr;
+    CWnd* secondLine = progress != nullptr ? progress->GetDlgItem(IDC_PROGRESS_LINE2) : nullptr;
+    const int count = lines.GetSize();
+    if (count > 0 && progress != nullptr)
+        ShowStep(progress, 0, count);
+    RemovalStep step;
+    for (int i = 0; i < count; ++i) {
+        if (progress != nullptr) {
+            ShowStep(progress, i, count);
+            ShowStep(progress, i + 1, count);
+        }
+        PrepareRemovalStep(lines[i], PlatGetProgramsFolder, &step);
+        SetLineText(firstLine, step.label);
+        SetLineText(secondLine, step.operand);
+        CarryOutRemovalStep(step);
+        if (pauseMs > 0)
+            PlatSleep(pauseMs);
+    }
+}
+
+// "/S <log>": the same removal without a question, a window or a pause.
+// 0 when the log was read and its lines undone, 1 when it could not be read.
+int RemoveUnattended(const char* logPath)
+{
+    CStringArray lines;
+    if (!ReadLogLines(logPath, lines))
+        return 1;
+    DeleteLogAndFailures(logPath);
+    UndoLines(lines, nullptr, 0);
+    return 0;
 }
 
 }  // namespace
@@ -65,6 +126,10 @@ void CInstallApp::Run()
 {
     // The whole command line is the log's path: a path with spaces needs no quotes.
     const char* logPath = m_commandLine != nullptr ? m_commandLine : "";
+    if (strncmp(logPath, kUnattendedPrefix, sizeof kUnattendedPrefix - 1) == 0) {
+        m_exitCode = RemoveUnattended(logPath + sizeof kUnattendedPrefix - 1);
+        return;
+    }
 
     char caption[kLogLineSize];
     ReadLogCaption(logPath, caption, sizeof caption);
@@ -97,23 +162,8 @@ void CInstallApp::Run()
 
     // The log goes before anything is undone, so that a second start finds
     // nothing to repeat, whatever the lines below do.
-    PlatDeleteFile(logPath);
-
-    CWnd* firstLine = progress->GetDlgItem(IDC_PROGRESS_LINE1);
-    CWnd* secondLine = progress->GetDlgItem(IDC_PROGRESS_LINE2);
-    const int count = lines.GetSize();
-    if (count > 0)
-        ShowStep(progress, 0, count);
-    RemovalStep step;
-    for (int i = 0; i < count; ++i) {
-        ShowStep(progress, i, count);
-        ShowStep(progress, i + 1, count);
-        PrepareRemovalStep(lines[i], PlatGetProgramsFolder, &step);
-        SetLineText(firstLine, step.label);
-        SetLineText(secondLine, step.operand);
-        CarryOutRemovalStep(step);
-        PlatSleep(kLinePauseMs);
-    }
+    DeleteLogAndFailures(logPath);
+    UndoLines(lines, progress, kLinePauseMs);
 
     progress->ShowWindow(SW_HIDE);
     ::MessageBoxA(nullptr, kDoneText, kDoneCaption, MB_ICONEXCLAMATION | MB_OK);

@@ -1,6 +1,8 @@
 // CInstallApp: the uninstaller's application object. Run does the whole
 // removal: confirm, read the install log named by the command line, delete
-// it, and undo its lines from the top down behind a progress window.
+// it, and undo its lines from the top down behind a progress window. Given
+// "/S <log>", it does the same without a question, a window or a pause, and
+// tells the outcome through its exit code.
 #pragma once
 
 #include "framework/WinApp.h"

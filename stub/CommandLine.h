@@ -1,0 +1,40 @@
+// The installer's command line. An empty one (or only spaces) opens the
+// wizard. Otherwise it must be the unattended form
+//
+//     /S [/P=<password>] [/D=<directory>]
+//
+// with the switches in this order, separated by spaces and spelled in this
+// letter case. The password is the text behind "/P=" up to the first " /D="
+// or the end of the line, exactly (inner and trailing spaces included). The
+// directory is the text behind "/D=" to the end of the line, spaces included
+// and nothing unquoted; it must not be empty, may hold at most
+// kCommandDirectoryLimit characters (the wizard's destination edit takes no
+// more) and may not contain a double quote, which no Windows path does.
+// Anything else is a bad command line.
+//
+// Nothing here copies the password: the result points into the line.
+#pragma once
+
+// The most characters /D= may give.
+const int kCommandDirectoryLimit = 128;
+
+enum CommandKind
+{
+    kCommandWizard,         // no switches: the wizard, as without a command line
+    kCommandUnattended,     // /S
+    kCommandBad             // anything else
+};
+
+struct InstallCommand
+{
+    CommandKind kind;
+    // The password behind /P= (not zero-terminated), or null without /P=.
+    const char* password;
+    int passwordLength;
+    // The directory behind /D= (zero-terminated: it ends the line), or null
+    // without /D=: the record's destination then.
+    const char* directory;
+};
+
+// Reads a command line (null counts as empty).
+InstallCommand ParseCommandLine(const char* line);

@@ -1,0 +1,100 @@
+#include "stub/Unattended.h"
+
+#include <windows.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "engine/InstallLog.h"
+#include "engine/Platform.h"
+#include "stub/PageFlow.h"
+#include "stub/WizardDlg.h"
+#include "stub/resource.h"
+
+namespace {
+
+const char kDamagedText[] = "The installation package is damaged or incomplete.\r\n";
+const char kPasswordText[] = "The package asks for a password, and /P= did not give the right one.\r\n";
+
+// The password edit's text is read into this many bytes, so the wizard
+// checks at most 127 characters; so does the unattended mode.
+const int kPasswordSize = 128;
+
+int PasswordAccepted(const InstallCommand& command, uint32_t passwordCheck)
+{
+    if (command.password == nullptr)
+        return 0;
+    char typed[kPasswordSize];
+    const int length = command.passwordLength < kPasswordSize - 1 ? command.passwordLength : kPasswordSize - 1;
+    memcpy(typed, command.password, (size_t)length);
+    typed[length] = 0;
+    const int accepted = PasswordMatches(typed, passwordCheck);
+    SecureZeroMemory(typed, sizeof typed);
+    return accepted;
+}
+
+// What the wizard would have named in its closing warning goes, one item a
+// line, to the failures file beside the log and to standard error. After a
+// run without failures a list left by an earlier run is removed, so that the
+// file never speaks of an installation that is not the last.
+void ReportFailures(CInstallEngine& engine)
+{
+    CString path((const char*)engine.m_destDir);
+    path += "\\";
+    path += kFailuresFileName;
+    const int count = engine.GetFailureCount();
+    if (count == 0) {
+        PlatDeleteFile(path);
+        return;
+    }
+    FILE* file = PlatOpenFile(path, "wt");
+    for (int i = 0; i < count; i++) {
+        const CString& item = engine.m_failures[i];
+        if (file != nullptr)
+            fprintf(file, "%s\n", (const char*)item);
+        CString line((const char*)item);
+        line += "\r\n";
+        WriteStandardError(line);
+    }
+    if (file != nullptr)
+        fclose(file);
+}
+
+}  // namespace
+
+void WriteStandardError(const char* text)
+{
+    HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    ::WriteFile(handle, text, (DWORD)strlen(text), &written, nullptr);
+}
+
+int RunUnattended(CWizardDlg& wizard, const InstallCommand& command)
+{
+    if (!wizard.PackageIsSound()) {
+        WriteStandardError(kDamagedText);
+        return kExitPackageDamaged;
+    }
+    CInstallEngine& engine = wizard.m_engine;
+    // The wizard asks on its password page, which it shows unless the switch is 0.
+    if (engine.m_askPassword != 0 && !PasswordAccepted(command, engine.m_passwordCheck)) {
+        WriteStandardError(kPasswordText);
+        return kExitPasswordRefused;
+    }
+    // The wizard reads the two text bodies into its viewers when it opens;
+    // the file bodies follow them.
+    if (engine.m_showReadme == 1)
+        wizard.DisplayFile(nullptr, IDC_VIEWER);
+    if (engine.m_showLicense == 1)
+        wizard.DisplayFile(nullptr, IDC_VIEWER);
+
+    // Without /D= the destination is what the wizard's edit would have
+    // shown and given back: the record's, read at most 255 characters long.
+    const char* destination = command.directory != nullptr ? command.directory : (const char*)engine.m_destDir;
+    // No window, and nobody to watch: no pauses.
+    engine.RunInstallation(destination, nullptr, 0);
+
+    ReportFailures(engine);
+    return engine.GetFailureCount() == 0 ? kExitInstalled : kExitSomeFailed;
+}

@@ -1,0 +1,30 @@
+// The installer's unattended mode (setup.exe /S): the wizard's installation
+// without a window. No page, progress window or message box is shown; the
+// answers come from the command line (stub/CommandLine.h) and the outcome is
+// the program's exit code. Standard error, when the program was given one,
+// gets a line for every outcome but success.
+#pragma once
+
+#include "stub/CommandLine.h"
+
+class CWizardDlg;
+
+// The unattended installer's exit codes.
+enum UnattendedExit
+{
+    kExitInstalled = 0,         // everything was installed
+    kExitPackageDamaged = 1,    // the package is missing or damaged: nothing was written
+    kExitPasswordRefused = 2,   // the package asks for a password that /P= did not give
+    kExitSomeFailed = 3,        // installed, but some items were not (see the failures file)
+    kExitBadCommandLine = 4     // nothing was read or written
+};
+
+// Installs the wizard's package as the wizard would with its defaults: the
+// password from the command, the licence accepted, the destination from the
+// command or else the record's. The wizard object's window is never made.
+// Returns the exit code.
+int RunUnattended(CWizardDlg& wizard, const InstallCommand& command);
+
+// Writes text to the standard error handle the program was started with;
+// nothing when it has none (a windowed program usually has not).
+void WriteStandardError(const char* text);

@@ -1,0 +1,93 @@
+// The installer's command line: which lines open the wizard, which install
+// unattended (and with what password and directory), and which are refused.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "stub/CommandLine.h"
+
+namespace {
+
+const char* const kNone = "<none>";
+
+struct LineCase
+{
+    int line;
+    std::string text;
+    CommandKind kind;
+    std::string password;     // kNone: no /P=
+    std::string directory;    // kNone: no /D=
+};
+
+std::string Password(const InstallCommand& c)
+{
+    return c.password != nullptr ? std::string(c.password, (size_t)c.passwordLength) : kNone;
+}
+
+std::string Directory(const InstallCommand& c)
+{
+    return c.directory != nullptr ? std::string(c.directory) : kNone;
+}
+
+TEST(StubCommandLine, Grammar)
+{
+    const std::string dir128 = "C:\\" + std::string(125, 'd');
+    const LineCase cases[] = {
+        // No switches: the wizard.
+        { __LINE__, "", kCommandWizard, kNone, kNone },
+        { __LINE__, "   ", kCommandWizard, kNone, kNone },
+        // /S alone, or followed by spaces.
+        { __LINE__, "/S", kCommandUnattended, kNone, kNone },
+        { __LINE__, "/S   ", kCommandUnattended, kNone, kNone },
+        { __LINE__, "  /S", kCommandUnattended, kNone, kNone },
+        // /D= takes the rest of the line, spaces and all.
+        { __LINE__, "/S /D=C:\\Program Files\\My App", kCommandUnattended, kNone, "C:\\Program Files\\My App" },
+        { __LINE__, "/S   /D=C:\\x", kCommandUnattended, kNone, "C:\\x" },
+        { __LINE__, "/S /D=C:\\x /P=secret", kCommandUnattended, kNone, "C:\\x /P=secret" },
+        { __LINE__, "/S /D=C:\\trailing ", kCommandUnattended, kNone, "C:\\trailing " },
+        { __LINE__, "/S /D=" + dir128, kCommandUnattended, kNone, dir128 },
+        // /P= ends at the first " /D=", or with the line.
+        { __LINE__, "/S /P=secret", kCommandUnattended, "secret", kNone },
+        { __LINE__, "/S /P=secret /D=C:\\x", kCommandUnattended, "secret", "C:\\x" },
+        { __LINE__, "/S /P=open sesame /D=C:\\x y", kCommandUnattended, "open sesame", "C:\\x y" },
+        { __LINE__, "/S /P=open sesame  /D=C:\\x", kCommandUnattended, "open sesame ", "C:\\x" },
+        { __LINE__, "/S /P=tail ", kCommandUnattended, "tail ", kNone },
+        { __LINE__, "/S /P=a/D=b", kCommandUnattended, "a/D=b", kNone },
+        { __LINE__, "/S /P=", kCommandUnattended, "", kNone },
+        { __LINE__, "/S /P= /D=C:\\x", kCommandUnattended, "", "C:\\x" },
+        { __LINE__, "/S /P=\"quoted\"", kCommandUnattended, "\"quoted\"", kNone },
+        // Anything else is refused.
+        { __LINE__, "setup", kCommandBad, kNone, kNone },
+        { __LINE__, "/s", kCommandBad, kNone, kNone },
+        { __LINE__, "/SX", kCommandBad, kNone, kNone },
+        { __LINE__, "/S/D=C:\\x", kCommandBad, kNone, kNone },
+        { __LINE__, "/S\t/D=C:\\x", kCommandBad, kNone, kNone },
+        { __LINE__, "/S /X", kCommandBad, kNone, kNone },
+        { __LINE__, "/S /S", kCommandBad, kNone, kNone },
+        { __LINE__, "/S /d=C:\\x", kCommandBad, kNone, kNone },
+        { __LINE__, "/S /p=secret", kCommandBad, kNone, kNone },
+        { __LINE__, "/S /D", kCommandBad, kNone, kNone },
+        { __LINE__, "/S /D=", kCommandBad, kNone, kNone },
+        { __LINE__, "/S /P=secret /D=", kCommandBad, kNone, kNone },
+        { __LINE__, "/S /D=" + dir128 + "x", kCommandBad, kNone, kNone },
+        { __LINE__, "/S /D=\"C:\\x y\"", kCommandBad, kNone, kNone },
+        { __LINE__, "/S \"/D=C:\\x y\"", kCommandBad, kNone, kNone },
+        { __LINE__, "\"/S\"", kCommandBad, kNone, kNone },
+        { __LINE__, "/S C:\\x", kCommandBad, kNone, kNone },
+    };
+    for (const LineCase& c : cases) {
+        const InstallCommand got = ParseCommandLine(c.text.c_str());
+        EXPECT_EQ(c.kind, got.kind) << "line " << c.line << ": \"" << c.text << "\"";
+        if (c.kind != kCommandUnattended)
+            continue;
+        EXPECT_EQ(c.password, Password(got)) << "line " << c.line;
+        EXPECT_EQ(c.directory, Directory(got)) << "line " << c.line;
+    }
+}
+
+TEST(StubCommandLine, NullIsTheEmptyLine)
+{
+    EXPECT_EQ(kCommandWizard, ParseCommandLine(nullptr).kind);
+}
+
+}  // namespace
