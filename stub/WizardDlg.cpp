@@ -308,6 +308,8 @@ void CWizardDlg::OnOK()
     }
 
     const NextDecision decision = DecideNext(m_currentPage, Switches(), entries, m_engine.m_passwordCheck);
+    // The typed password is needed only for the check.
+    SecureZeroMemory(password, sizeof password);
     switch (decision.action)
     {
     case kNextRefuseLicense:

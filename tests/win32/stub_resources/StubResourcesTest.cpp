@@ -196,7 +196,8 @@ std::vector<Expected> ExpectedTemplates()
               "This application has been password protected. Please provide the password. "
               "Passwords are case sensitive." },
             { kText, 5, 66, 36, 8, 205, "Static", "Password:" },
-            { kLineEdit, 46, 64, 153, 12, 240, "Edit", "" },
+            // What is typed as the password is shown masked.
+            { kLineEdit | ES_PASSWORD, 46, 64, 153, 12, 240, "Edit", "" },
         }) },
         { 1004, kPageStyle, 20, 40, 206, 166, "", 8, "Helv", Page("Readme", 2, {
             { kViewer, 5, 28, 197, 134, 238, "Edit", "" },
