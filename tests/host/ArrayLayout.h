@@ -30,10 +30,10 @@ ArrayLayout LayoutOf(const A& a)
     return l;
 }
 
-// What a list filled one element at a time must show when it grew in steps
-// proportional to its length: a grow-by of at least a sixteenth of the size
-// (so at most about sixteen growths from the last doubling or sizing on, each
-// copying every slot), and no more than twice the slots it uses.
+// What a list filled one element at a time shows when it grew in steps that
+// kept up with its length: a grow-by of at least a sixteenth of its size (four
+// slots at a time means size / 4 growths, each copying every slot), and no
+// more than about twice the slots it uses.
 inline ::testing::AssertionResult GrewInProportion(const ArrayLayout& l)
 {
     if (l.growBy * 16 < l.size)

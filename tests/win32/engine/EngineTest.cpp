@@ -345,23 +345,61 @@ TEST_F(Engine, ModeThreeBacksUpAndADamagedBodyRestoresTheEarlierFile)
     ASSERT_TRUE(CreateDirectoryA(dir.c_str(), NULL));
     WriteFile(dir + "\\a.txt", "first");
     WriteFile(dir + "\\a.bak", "stale");
+    WriteFile(dir + "\\a.dat", "data");
+    const uint16_t date = DosDate(2010, 1, 2), time = DosTime(3, 4, 6);
+    std::string row = "03" + dir + "\\a.txt";
+    {
+        CInstallEngine engine;
+        SetProject(engine);
+        Attach(engine, CompressedBody("second", date, time) + CompressedBody("new data", date, time));
+        EXPECT_EQ(1, engine.CopyCompressedFile(&row[0]));
+        EXPECT_EQ("second", ReadFile(dir + "\\a.txt"));
+        EXPECT_EQ("first", ReadFile(dir + "\\a.bak"));
+        ASSERT_EQ(2, engine.m_logLines.GetSize());
+        EXPECT_EQ("Rename \"" + dir + "\\a.txt\" \"" + dir + "\\a.bak\"", std::string(engine.m_logLines[0]));
+
+        // a.bak now keeps the earlier a.txt: a.dat, whose backup name it is too
+        // (in any case of letters), is not installed by this installation.
+        std::string other = "03" + dir + "\\A.DAT";
+        EXPECT_EQ(0, engine.CopyCompressedFile(&other[0]));
+        EXPECT_EQ("data", ReadFile(dir + "\\a.dat"));
+        EXPECT_EQ("first", ReadFile(dir + "\\a.bak"));
+        EXPECT_EQ(2, engine.m_logLines.GetSize());
+        EXPECT_EQ(1, engine.GetFailureCount());
+    }
+
+    // A later installation with a damaged body: the old backup goes as a
+    // stale one, "second" goes to a.bak and comes back.
     CInstallEngine engine;
     SetProject(engine);
-    const uint16_t date = DosDate(2010, 1, 2), time = DosTime(3, 4, 6);
-    Attach(engine, CompressedBody("second", date, time) + CompressedBody(std::string(5000, 'x'), date, time, true));
-    std::string row = "03" + dir + "\\a.txt";
-    EXPECT_EQ(1, engine.CopyCompressedFile(&row[0]));
-    EXPECT_EQ("second", ReadFile(dir + "\\a.txt"));
-    EXPECT_EQ("first", ReadFile(dir + "\\a.bak"));
-    ASSERT_EQ(2, engine.m_logLines.GetSize());
-    EXPECT_EQ("Rename \"" + dir + "\\a.txt\" \"" + dir + "\\a.bak\"", std::string(engine.m_logLines[0]));
-
-    // The damaged body: "second" goes to a.bak and comes back.
+    Attach(engine, CompressedBody(std::string(5000, 'x'), date, time, true));
     EXPECT_EQ(0, engine.CopyCompressedFile(&row[0]));
     EXPECT_EQ("second", ReadFile(dir + "\\a.txt"));
     EXPECT_EQ("(missing)", ReadFile(dir + "\\a.bak"));
-    EXPECT_EQ(2, engine.m_logLines.GetSize());
+    EXPECT_EQ(0, engine.m_logLines.GetSize());
     EXPECT_EQ(1, engine.GetFailureCount());
+}
+
+// Setup.BAK backs up to Setup.bak, the same file here: clearing the way for
+// the backup would delete it. The row is refused and the file kept.
+TEST_F(Engine, ModeThreeKeepsATargetThatIsItsOwnBackupName)
+{
+    const std::string dir = std::string(kRoot) + "\\Own";
+    ASSERT_TRUE(CreateDirectoryA(dir.c_str(), NULL));
+    WriteFile(dir + "\\Setup.BAK", "kept");
+    CInstallEngine engine;
+    SetProject(engine);
+    const uint16_t date = DosDate(2010, 1, 2), time = DosTime(3, 4, 6);
+    Attach(engine, CompressedBody("new", date, time) + CompressedBody("next", date, time));
+    std::string row = "03" + dir + "\\Setup.BAK";
+    EXPECT_EQ(0, engine.CopyCompressedFile(&row[0]));
+    EXPECT_EQ("kept", ReadFile(dir + "\\Setup.BAK"));
+    EXPECT_EQ(0, engine.m_logLines.GetSize());
+    ASSERT_EQ(1, engine.GetFailureCount());
+    EXPECT_EQ(row.substr(2), std::string(engine.m_failures[0]));
+    std::string next = "00" + dir + "\\next.txt";
+    EXPECT_EQ(1, engine.CopyCompressedFile(&next[0]));
+    EXPECT_EQ("next", ReadFile(dir + "\\next.txt"));
 }
 
 TEST_F(Engine, InstallationRegistersTheUninstallerMakesShortcutsAndWritesTheLog)
