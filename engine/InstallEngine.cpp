@@ -76,6 +76,25 @@ void MakeBackupName(const char* target, char* backup)
 
 // Sign of (date, time) of the existing file against the entry's: dates
 // first, then times, both as unsigned 16-bit numbers.
+// Makes the file that replaces an existing target, in the target's directory
+// (so that it can be renamed over the target), with a name no file has yet.
+int MakeTempBeside(const char* target, char* temp)
+{
+    char directory[kRowSize];
+    size_t keep = 0;
+    for (size_t i = 0; target[i] != 0; ++i) {
+        if (target[i] == '\\' || target[i] == '/')
+            keep = i + 1;
+    }
+    if (keep == 0)
+        return PlatMakeTempFile(".", temp);
+    if (keep + 1 > sizeof directory)
+        return 0;
+    memcpy(directory, target, keep);
+    directory[keep] = 0;
+    return PlatMakeTempFile(directory, temp);
+}
+
 int CompareStamps(uint16_t oldDate, uint16_t oldTime, uint16_t date, uint16_t time)
 {
     if (oldDate != date)
@@ -176,18 +195,22 @@ int CInstallEngine::CopyCompressedFile(char* row)
         return 0;
     }
 
-    // The existing file, unless mode '0' overwrites it unseen.
+    // Whether a file is there is asked of its attributes, not by opening it:
+    // one that another process holds open without sharing is there all the
+    // same, and must neither be written nor, on a failure, be logged for the
+    // uninstaller to delete.
+    const int existed = PlatFileExists(target);
+    // The existing file's stamp, unless mode '0' overwrites it unseen.
     int present = 0;
     uint16_t oldDate = 0, oldTime = 0;
-    if (mode != '0') {
+    if (mode != '0' && existed) {
+        present = 1;
+        // A time that cannot be read (nor the file opened) counts as the oldest.
         FILE* probe = PlatOpenFile(target, "rb");
-        if (probe) {
-            present = 1;
-            // A time that cannot be read counts as the oldest.
-            if (!PlatGetFileDosTime(probe, &oldDate, &oldTime))
-                oldDate = oldTime = 0;
+        if (!probe || !PlatGetFileDosTime(probe, &oldDate, &oldTime))
+            oldDate = oldTime = 0;
+        if (probe)
             fclose(probe);
-        }
     }
 
     int replacing = 0;
@@ -223,15 +246,33 @@ int CInstallEngine::CopyCompressedFile(char* row)
                 return 0;
             }
             PlatDeleteFile(backup);
-            renamed = PlatMoveFile(target, backup);
+            // A file that keeps its name (held open, say) would be written
+            // over without a backup: the row is not installed.
+            if (!PlatMoveFile(target, backup)) {
+                SeekForward(end);
+                AddFailure(target);
+                return 0;
+            }
+            renamed = 1;
             AddLine(LogLine::Rename, target, backup);
             renameLine = m_logLines.GetUpperBound();
         }
     }
 
     BuildPath(target);
-    FILE* file = PlatOpenFile(target, "wb");
+    // An existing file is replaced only by a whole one: the body goes to a new
+    // file beside it, which takes the target's name once it is complete, so a
+    // damaged body or a full disk leaves the earlier file as it was. A target
+    // that is not there yet (or that mode '3' has renamed) is written directly.
+    char temp[kPlatPathSize];
+    const int viaTemp = existed && !renamed;
+    const char* written = target;
+    if (viaTemp)
+        written = MakeTempBeside(target, temp) ? temp : 0;
+    FILE* file = written ? PlatOpenFile(written, "wb") : 0;
     int failed = file ? 0 : 1;
+    if (viaTemp && written && !file)
+        PlatDeleteFile(temp);
     if (file) {
         z_stream z;
         memset(&z, 0, sizeof z);
@@ -292,8 +333,10 @@ int CInstallEngine::CopyCompressedFile(char* row)
         }
         if (fclose(file) != 0)
             failed = 1;
+        if (!failed && viaTemp && !PlatReplaceFile(temp, target))
+            failed = 1;
         if (failed)
-            PlatDeleteFile(target);
+            PlatDeleteFile(written);
     }
     SeekForward(end);
 
@@ -310,7 +353,10 @@ int CInstallEngine::CopyCompressedFile(char* row)
         PrepareToAdd(m_backups);
         m_backups.Add(backup);
     }
-    if (!replacing)
+    // A failed row leaves a file that was there before as it was, so its line
+    // would only make the uninstaller delete the user's file. A target that
+    // was not there keeps its line: deleting nothing does no harm.
+    if (!replacing && !(failed && existed))
         AddLine(LogLine::CopyFile, target);
     return failed ? 0 : 1;
 }

@@ -18,6 +18,17 @@ int PlatMoveFile(const char* from, const char* to);   // MoveFileA
 FILE* PlatOpenFile(const char* path, const char* mode);
 // 1 when path names an existing directory (GetFileAttributesA).
 int PlatIsDirectory(const char* path);
+// 1 when path names something that is not a directory (GetFileAttributesA):
+// also a file that another process holds open without sharing.
+int PlatFileExists(const char* path);
+// Makes a new empty file of a name no file has yet in directory (which may end
+// in a separator) and puts its path into path (kPlatPathSize bytes)
+// (GetTempFileNameA, prefix "zap").
+const int kPlatPathSize = 260;
+int PlatMakeTempFile(const char* directory, char* path);
+// Gives from the name to, replacing a file there (MoveFileExA with
+// MOVEFILE_REPLACE_EXISTING); never replaces a directory.
+int PlatReplaceFile(const char* from, const char* to);
 // Last-write time of an open stream as a local MS-DOS date and time.
 int PlatGetFileDosTime(FILE* stream, uint16_t* date, uint16_t* time);
 // Sets last-write and last-access time of an open stream (flushes it first).

@@ -23,7 +23,8 @@ struct ShellLink
 
 // Back to the start: Windows directory "C:\WINDOWS", system directory
 // "C:\WINDOWS\SYSTEM", program files "C:\Program Files", Programs folder
-// "C:\Programs"; empty registry, no links, no pauses, no write limits.
+// "C:\Programs"; empty registry, no links, no pauses, no write limits, no
+// files held open.
 void Reset();
 
 // A null text makes the call that reports it fail.
@@ -49,8 +50,15 @@ std::vector<ShellLink>& ShellLinks();
 std::vector<int>& Sleeps();
 
 // Streams that PlatOpenFile opens for writing on this path (engine form,
-// '\' separators) accept `bytes` bytes and then fail every write.
+// '\' separators) accept `bytes` bytes and then fail every write. A path
+// ending in '\' sets the limit of every file directly in that directory
+// (each stream on its own).
 void SetWriteLimit(const std::string& path, long bytes);
+
+// The file at path (engine form) is held open by another process without
+// sharing: opening it, moving or replacing it (from or to) and deleting it
+// fail; its attributes can still be read. Reset lets it go.
+void HoldOpen(const std::string& path);
 
 // The local form of an engine path: '\' becomes '/'.
 std::string LocalPath(const std::string& path);

@@ -6,6 +6,7 @@
 
 #include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <set>
 
 namespace fake {
 
@@ -32,6 +34,29 @@ std::map<std::string, long>& WriteLimits()
 {
     static std::map<std::string, long> limits;
     return limits;
+}
+
+std::set<std::string>& HeldOpen()
+{
+    static std::set<std::string> held;
+    return held;
+}
+
+bool IsHeld(const char* path)
+{
+    return HeldOpen().count(path) != 0;
+}
+
+// The write limit of a file: its own, else that of its directory.
+const long* FindWriteLimit(const std::string& path)
+{
+    auto limit = WriteLimits().find(path);
+    if (limit == WriteLimits().end()) {
+        const size_t slash = path.find_last_of('\\');
+        if (slash != std::string::npos)
+            limit = WriteLimits().find(path.substr(0, slash + 1));
+    }
+    return limit == WriteLimits().end() ? nullptr : &limit->second;
 }
 
 // A stream that passes `left` bytes to the real file, then reports a full disk.
@@ -69,20 +94,30 @@ void SetWriteLimit(const std::string& path, long bytes)
     WriteLimits()[path] = bytes;
 }
 
+void HoldOpen(const std::string& path)
+{
+    HeldOpen().insert(path);
+}
+
 void ResetFiles()
 {
     WriteLimits().clear();
+    HeldOpen().clear();
 }
 
 }  // namespace fake
 
 int PlatDeleteFile(const char* path)
 {
+    if (fake::IsHeld(path))
+        return 0;
     return unlink(fake::LocalPath(path).c_str()) == 0 ? 1 : 0;
 }
 
 int PlatMoveFile(const char* from, const char* to)
 {
+    if (fake::IsHeld(from) || fake::IsHeld(to))
+        return 0;
     // MoveFileA does not replace an existing file.
     const std::string target = fake::LocalPath(to);
     struct stat st;
@@ -93,6 +128,10 @@ int PlatMoveFile(const char* from, const char* to)
 
 FILE* PlatOpenFile(const char* path, const char* mode)
 {
+    if (fake::IsHeld(path)) {
+        errno = EACCES;
+        return nullptr;
+    }
     const std::string local = fake::LocalPath(path);
     FILE* file = fopen(local.c_str(), mode);
     if (!file)
@@ -106,13 +145,13 @@ FILE* PlatOpenFile(const char* path, const char* mode)
     }
     if (!strchr(mode, 'w'))
         return file;
-    auto limit = fake::WriteLimits().find(path);
-    if (limit == fake::WriteLimits().end())
+    const long* limit = fake::FindWriteLimit(path);
+    if (!limit)
         return file;
     cookie_io_functions_t functions = {};
     functions.write = fake::LimitedWrite;
     functions.close = fake::LimitedClose;
-    fake::LimitedFile* limited = new fake::LimitedFile{file, limit->second};
+    fake::LimitedFile* limited = new fake::LimitedFile{file, *limit};
     FILE* stream = fopencookie(limited, mode, functions);
     if (!stream) {
         fclose(file);
@@ -125,6 +164,44 @@ int PlatIsDirectory(const char* path)
 {
     struct stat st;
     return stat(fake::LocalPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
+int PlatFileExists(const char* path)
+{
+    struct stat st;
+    return stat(fake::LocalPath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
+int PlatMakeTempFile(const char* directory, char* path)
+{
+    std::string engine = directory;
+    if (engine.empty())
+        engine = ".";
+    if (engine.back() != '\\' && engine.back() != '/')
+        engine += '\\';
+    engine += "zapXXXXXX";
+    if (engine.size() + 1 > static_cast<size_t>(kPlatPathSize))
+        return 0;
+    std::string local = fake::LocalPath(engine);
+    const int fd = mkstemp(&local[0]);
+    if (fd < 0)
+        return 0;
+    close(fd);
+    // The name mkstemp chose, in the engine's form.
+    memcpy(path, engine.c_str(), engine.size() + 1);
+    memcpy(path + engine.size() - 6, local.c_str() + local.size() - 6, 6);
+    return 1;
+}
+
+int PlatReplaceFile(const char* from, const char* to)
+{
+    if (fake::IsHeld(from) || fake::IsHeld(to))
+        return 0;
+    const std::string target = fake::LocalPath(to);
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return 0;
+    return rename(fake::LocalPath(from).c_str(), target.c_str()) == 0 ? 1 : 0;
 }
 
 int PlatGetFileDosTime(FILE* stream, uint16_t* date, uint16_t* time)

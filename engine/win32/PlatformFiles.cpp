@@ -34,6 +34,23 @@ int PlatIsDirectory(const char* path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
 }
 
+int PlatFileExists(const char* path)
+{
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+}
+
+int PlatMakeTempFile(const char* directory, char* path)
+{
+    static_assert(kPlatPathSize >= MAX_PATH, "GetTempFileNameA writes MAX_PATH bytes");
+    return GetTempFileNameA(directory, "zap", 0, path) != 0 ? 1 : 0;
+}
+
+int PlatReplaceFile(const char* from, const char* to)
+{
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 1 : 0;
+}
+
 int PlatGetFileDosTime(FILE* stream, uint16_t* date, uint16_t* time)
 {
     FILETIME written, local;

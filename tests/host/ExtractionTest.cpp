@@ -82,6 +82,8 @@ TEST_F(Extraction, TargetGetsTheEntryStampAsLocalTime)
     EXPECT_EQ(st.st_mtime, st.st_atime);
 }
 
+std::vector<std::string> Names(const std::string& directory);
+
 struct ModeCase
 {
     char mode;
@@ -151,6 +153,11 @@ TEST_F(Extraction, OverwriteModesDecideFromTheExistingFilesStamp)
         if (c.mode == '3' && c.existing != kNone) {
             EXPECT_EQ("old", ReadFile("C:/app/file.bak"));
         }
+        // A replaced file leaves no file of its own beside it.
+        const bool backedUp = c.mode == '3' && c.existing != kNone;
+        const std::vector<std::string> names =
+            backedUp ? std::vector<std::string>{"file.bak", "file.txt"} : std::vector<std::string>{"file.txt"};
+        EXPECT_EQ(names, Names("C:/app"));
         // A skip moves exactly over the body: the next one is read right.
         char next[] = "00C:\\app\\second.txt";
         EXPECT_EQ(1, engine.CopyCompressedFile(next));
@@ -363,6 +370,67 @@ TEST_F(Extraction, WriteFailureRemovesThePartialFileAndCountsIt)
     EXPECT_EQ(std::vector<std::string>{"CopyFile C:\\full.bin"}, Lines(engine.m_logLines));
     EXPECT_EQ(1, engine.GetFailureCount());
     EXPECT_EQ(static_cast<long>(body.size()), Position(engine));
+}
+
+// A file that is there before, under every mode that writes over it, and a
+// row that cannot be written whole: the file keeps its content, nothing else
+// is left beside it, and no line is logged (CopyFile would make the
+// uninstaller delete the user's file). The next body is still read right.
+TEST_F(Extraction, ExistingFileOutlivesARowThatCannotBeWritten)
+{
+    enum Fault { kHeldOpen, kDamaged, kDiskFull };
+    const struct
+    {
+        Fault fault;
+        const char* name;
+    } faults[] = {{kHeldOpen, "held open without sharing"}, {kDamaged, "damaged body"}, {kDiskFull, "disk full"}};
+    const std::string data = NoiseBytes(20000);
+    for (const auto& f : faults) {
+        for (char mode : {'0', '1', '2', '3', ' '}) {
+            SCOPED_TRACE(testing::Message() << f.name << ", mode '" << mode << "'");
+            fake::Reset();
+            RemoveTree("C:/app");
+            ASSERT_EQ(0, mkdir("C:/app", 0777));
+            WriteFile("C:/app/file.txt", "the user's own");
+            SetLocalTime("C:/app/file.txt", 1999, 1, 1, 12, 0, 0);     // older than the entry
+            std::string body = CompressedBody(data);
+            if (f.fault == kHeldOpen)
+                fake::HoldOpen("C:\\app\\file.txt");
+            if (f.fault == kDamaged)
+                body[body.size() / 2] ^= 0x55;
+            if (f.fault == kDiskFull)
+                fake::SetWriteLimit("C:\\app\\", 5000);
+            CInstallEngine engine;
+            Attach(engine, body + CompressedBody("next"));
+            char row[] = "0?C:\\app\\file.txt";
+            row[1] = mode;
+            EXPECT_EQ(0, engine.CopyCompressedFile(row));
+            EXPECT_EQ("the user's own", ReadFile("C:/app/file.txt"));
+            EXPECT_EQ(std::vector<std::string>{"file.txt"}, Names("C:/app"));
+            EXPECT_EQ(std::vector<std::string>{}, Lines(engine.m_logLines));
+            ASSERT_EQ(1, engine.GetFailureCount());
+            EXPECT_STREQ("C:\\app\\file.txt", engine.m_failures[0]);
+            EXPECT_EQ(static_cast<long>(body.size()), Position(engine));
+            fake::Reset();
+            char next[] = "00C:\\app\\next.txt";
+            EXPECT_EQ(1, engine.CopyCompressedFile(next));
+            EXPECT_EQ("next", ReadFile("C:/app/next.txt"));
+        }
+    }
+}
+
+// A file that was not there and could not be written keeps its CopyFile line
+// (deleting nothing does no harm): the row's parent is a file.
+TEST_F(Extraction, NewTargetThatCannotBeCreatedKeepsItsLine)
+{
+    WriteFile("C:/plain", "a file where a directory should be");
+    CInstallEngine engine;
+    Attach(engine, CompressedBody("x"));
+    char row[] = "00C:\\plain\\x.txt";
+    EXPECT_EQ(0, engine.CopyCompressedFile(row));
+    EXPECT_EQ("a file where a directory should be", ReadFile("C:/plain"));
+    EXPECT_EQ(std::vector<std::string>{"CopyFile C:\\plain\\x.txt"}, Lines(engine.m_logLines));
+    EXPECT_EQ(1, engine.GetFailureCount());
 }
 
 TEST_F(Extraction, RowLongerThanTheRowBufferIsRefusedAndItsBodyConsumed)
