@@ -48,6 +48,35 @@ int CopyPiece(char* buffer, int size, const char* text, int count)
     return 1;
 }
 
+// fgets on a log opened in binary: at most limit - 1 characters, up to and
+// including a line feed, with a CR directly before a line feed dropped as
+// Win32 text mode drops it. Text mode itself would also end the file at the
+// first byte 0x1A and leave the rest of the log unread. Null when nothing
+// was left to read.
+char* ReadLogLine(char* buffer, int limit, FILE* file)
+{
+    int n = 0;
+    while (n < limit - 1) {
+        int c = getc(file);
+        if (c == EOF)
+            break;
+        if (c == '\r') {
+            const int next = getc(file);
+            if (next == '\n')
+                c = '\n';
+            else if (next != EOF)
+                ungetc(next, file);
+        }
+        buffer[n++] = static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    if (n == 0)
+        return 0;
+    buffer[n] = 0;
+    return buffer;
+}
+
 }  // namespace
 
 int AddLogLine(CStringArray& lines, LogLine kind, const char* a, const char* b)
@@ -85,11 +114,11 @@ int WriteInstallLog(const char* destDir, CStringArray& lines)
 int ReadLogCaption(const char* logPath, char* caption, int size)
 {
     CopyCut(caption, size, kDefaultLogCaption);
-    FILE* file = fopen(logPath, "rt");
+    FILE* file = fopen(logPath, "rb");
     if (!file)
         return 0;
     char line[kLogLineSize];
-    const char* read = fgets(line, kLogReadLimit, file);
+    const char* read = ReadLogLine(line, kLogReadLimit, file);
     fclose(file);
     if (!read)
         return 0;
@@ -107,11 +136,11 @@ int ReadLogCaption(const char* logPath, char* caption, int size)
 
 int ReadLogLines(const char* logPath, CStringArray& lines)
 {
-    FILE* file = fopen(logPath, "rt");
+    FILE* file = fopen(logPath, "rb");
     if (!file)
         return 0;
     char line[kLogLineSize];
-    while (fgets(line, kLogReadLimit, file)) {
+    while (ReadLogLine(line, kLogReadLimit, file)) {
         char* end = strchr(line, '\n');
         if (end)
             *end = 0;

@@ -26,7 +26,7 @@ enum class LogLine : int
 
 const int kLogLineKinds = 7;          // Application .. Rename
 const int kLogLineSize = 512;         // a formatted line, zero byte included
-const int kLogReadLimit = 511;        // fgets limit of the reader: 510 characters
+const int kLogReadLimit = 511;        // line read limit of the reader: 510 characters
 extern const char kDefaultLogCaption[];   // "Ondrix"
 // The list of what an unattended installation could not install, written
 // beside the log and deleted with it by the uninstaller.

@@ -208,6 +208,8 @@ TEST_F(LogFileTest, CaptionRule)
         {"other first line", "CopyFile C:\\X.TXT\nApplication MyApp 1.0\n", 0, "Ondrix"},
         {"empty log", "", 0, "Ondrix"},
         {"empty first line", "\nApplication MyApp 1.0\n", 0, "Ondrix"},
+        {"CR LF line end", "Application MyApp 1.0\r\nCreateFolder C:\\MyApp\r\n", 1, "MyApp 1.0"},
+        {"byte 0x1A in the product", "Application My\x1A" "App 1.0\r\n", 1, "My\x1A" "App 1.0"},
     };
     int n = 0;
     for (const CaptionCase& c : cases) {
@@ -359,6 +361,34 @@ TEST_F(LogFileTest, LongLinesArriveInPieces)
 
 // A log of 100,000 lines is read in time linear in its lines: the list grows
 // by its own size (four slots at a time, such a log took minutes).
+// The log is read as bytes: a byte 0x1A (which Win32 text mode takes for the
+// end of the file) is kept and the lines behind it are read, while a CR
+// directly before a line feed goes as text mode would drop it. A lone CR
+// stays. The 510-character limit counts a CR LF as one character, as in
+// text mode: 509 characters and CR LF are one line, 510 and CR LF leave an
+// empty line.
+TEST_F(LogFileTest, LogIsReadAsBytesWithCrLfLineEnds)
+{
+    const std::string l509(509, 'a'), l510(510, 'b');
+    const std::string path = WriteFile("bytes.log",
+                                       "Application Hostile\x1ALog 1.0\r\n"
+                                       "CopyFile C:\\a.txt\r\n"
+                                       "\x1A\r\n"
+                                       "Run lone\rCR\r\r\n" +
+                                           l509 + "\r\n" + l510 + "\r\n" +
+                                           "CopyFile C:\\last.txt\r");
+    CStringArray lines;
+    ASSERT_EQ(1, ReadLogLines(path.c_str(), lines));
+    const std::vector<std::string> expected = {
+        "Application Hostile\x1ALog 1.0", "CopyFile C:\\a.txt", "\x1A", "Run lone\rCR\r", l509, l510, "",
+        "CopyFile C:\\last.txt\r",
+    };
+    std::vector<std::string> read;
+    for (int i = 0; i < lines.GetSize(); ++i)
+        read.push_back(static_cast<const char*>(lines[i]));
+    EXPECT_EQ(expected, read);
+}
+
 TEST_F(LogFileTest, LongLogIsReadWithAListThatGrowsInProportion)
 {
     const int kLines = 100000;
