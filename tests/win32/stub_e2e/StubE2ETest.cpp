@@ -197,6 +197,24 @@ bool InstallThrough(Process& p, const std::vector<int>& pages)
     return WaitPage(p, pages.back());
 }
 
+// The text of the password edit, which masks what is typed. Windows gives a
+// masked edit's text to no other process, so the mask is lifted for the read
+// and put back at once; an edit that does not mask says so instead.
+std::string ReadPasswordEdit(HWND page)
+{
+    HWND edit = Child(page, 240);
+    DWORD_PTR mask = 0;
+    if (!edit || !SendMessageTimeoutA(edit, EM_GETPASSWORDCHAR, 0, 0, SMTO_NORMAL, 5000, &mask))
+        return "<no password edit>";
+    if (mask == 0 || !(GetWindowLongA(edit, GWL_STYLE) & ES_PASSWORD))
+        return "<the password edit does not mask its text>";
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(edit, EM_SETPASSWORDCHAR, 0, 0, SMTO_NORMAL, 5000, &result);
+    const std::string text = TextOf(edit);
+    SendMessageTimeoutA(edit, EM_SETPASSWORDCHAR, mask, 0, SMTO_NORMAL, 5000, &result);
+    return text;
+}
+
 // Ends the program from the completed page with Finish.
 bool Finish(Process& p)
 {
@@ -351,7 +369,7 @@ TEST(Wizard, PasswordIsCaseSensitiveAndCheckedOnItsFirst127Characters)
         EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
         ASSERT_TRUE(AnswerMessageBox(p, box, IDOK));
         ASSERT_TRUE(WaitPage(p, kPassword));
-        EXPECT_EQ(GetText(s.page, 240), typed);   // the text stays
+        EXPECT_EQ(ReadPasswordEdit(s.page), typed);   // the text stays
     }
     // Back needs no password.
     ASSERT_TRUE(Back(p));
@@ -366,7 +384,7 @@ TEST(Wizard, PasswordIsCaseSensitiveAndCheckedOnItsFirst127Characters)
     // Going back and forward again checks again: a changed text is refused.
     ASSERT_TRUE(Back(p));
     ASSERT_TRUE(WaitPage(p, kPassword));
-    EXPECT_EQ(GetText(s.page, 240), typed);
+    EXPECT_EQ(ReadPasswordEdit(s.page), typed);
     ASSERT_TRUE(SetText(s.page, 240, lower));
     ASSERT_TRUE(Next(p));
     MessageBoxInfo box;

@@ -1,0 +1,58 @@
+# The unattended-mode test entry: packs its installers with the host tree's
+# zapack (the real stub in front, the real uninstaller inside), then runs the
+# Win32 test program through the emulator.
+#   demo-setup.exe       the demo product (examples/demo), with this tree's greeter.exe
+#   roundtrip-setup.exe, backup-setup.exe  the round-trip products (tests/fixtures/roundtrip)
+#   spaced-password.1    a bare package whose password holds a space
+#
+# -DZAPACK= -DSTUB= -DZAPREM= -DGREETER= -DDEMO= -DROUNDTRIP= -DE2E_PAYLOAD=
+# -DHERE= -DPACKAGES= -DEMULATOR= -DTEST=
+foreach(v ZAPACK STUB ZAPREM GREETER DEMO ROUNDTRIP E2E_PAYLOAD HERE PACKAGES EMULATOR TEST)
+  if(NOT DEFINED ${v})
+    message(FATAL_ERROR "RunUnattended.cmake: -D${v}= is missing")
+  endif()
+endforeach()
+if(NOT EXISTS "${ZAPACK}")
+  message(FATAL_ERROR "zapack not found at ${ZAPACK}: build the host tree first (make host)")
+endif()
+
+file(REMOVE_RECURSE "${PACKAGES}")
+file(MAKE_DIRECTORY "${PACKAGES}")
+
+# pack(MANIFEST OUTPUT [ARGS...])
+function(pack manifest output)
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E env SOURCE_DATE_EPOCH=1700000000
+            "${ZAPACK}" build "${manifest}" -o "${PACKAGES}/${output}" ${ARGN}
+    RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "zapack could not pack ${manifest} (${result})")
+  endif()
+endfunction()
+
+# The demo's manifest names its program in the default build tree; the copy
+# names this tree's.
+file(COPY "${DEMO}/" DESTINATION "${PACKAGES}/demo")
+file(READ "${PACKAGES}/demo/demo.toml" demo)
+set(default_greeter "../../build/win32/examples/demo/app/greeter.exe")
+string(FIND "${demo}" "${default_greeter}" at)
+if(at LESS 0)
+  message(FATAL_ERROR "examples/demo/demo.toml no longer names ${default_greeter}: update RunUnattended.cmake")
+endif()
+string(REPLACE "${default_greeter}" "${GREETER}" demo "${demo}")
+file(WRITE "${PACKAGES}/demo/demo.toml" "${demo}")
+pack("${PACKAGES}/demo/demo.toml" demo-setup.exe --stub "${STUB}" --uninstaller "${ZAPREM}")
+
+set(RT_PAYLOAD "${ROUNDTRIP}/payload")
+foreach(name roundtrip backup)
+  configure_file("${ROUNDTRIP}/${name}.toml.in" "${PACKAGES}/${name}.toml" @ONLY)
+  pack("${PACKAGES}/${name}.toml" ${name}-setup.exe --stub "${STUB}" --uninstaller "${ZAPREM}")
+endforeach()
+
+configure_file("${HERE}/spaced-password.toml.in" "${PACKAGES}/spaced-password.toml" @ONLY)
+pack("${PACKAGES}/spaced-password.toml" spaced-password.1)
+
+execute_process(COMMAND "${EMULATOR}" "${TEST}" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "unattended-mode tests failed (${result})")
+endif()

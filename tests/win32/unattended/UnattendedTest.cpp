@@ -1,0 +1,739 @@
+// The unattended mode of both programs, driven from outside.
+//
+// setup.exe /S: the exit code of every outcome, the command-line grammar, the
+// list of what could not be installed; and, for the demo and the fixture
+// packages, the very installation the wizard makes (files, stamps, registry
+// values, shortcuts, log lines), compared after an install through the wizard
+// and an install with /S. zaprem /S: the removal of those installations, and
+// its exit codes.
+//
+// Every unattended run is watched until it ends: a top-level window of the
+// process that is shown, or a dialog of any kind, fails the case.
+#include "GuiDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <ctype.h>
+#include <stdint.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace gd;
+
+namespace {
+
+const char kPackages[] = UNATTENDED_PACKAGES;
+const char kHostBuild[] = ONDRIX_HOST_BUILD;
+const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+// The password of the e2e fixtures that ask for one (127 characters).
+const std::string kFixturePassword =
+    "AbCdEfGhIjKlMnOpQrStUvWxYz0123456789AbCdEfGhIjKlMnOpQrStUvWxYz0123456789"
+    "AbCdEfGhIjKlMnOpQrStUvWxYz0123456789AbCdEfGhIjKlMnOpQrS";
+const char kAppBody[] = "E2E application body\n";
+const char kConfirmText[] = "Are you sure you want to remove this application and all its components?";
+
+// Standard error of each outcome.
+const char kDamagedError[] = "The installation package is damaged or incomplete.\r\n";
+const char kPasswordError[] = "The package asks for a password, and /P= did not give the right one.\r\n";
+const char kUsageError[] = "Usage: setup.exe [/S [/P=<password>] [/D=<directory>]]\r\n";
+
+std::string ProgramFilesDir()
+{
+    std::string s;
+    ReadRegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", &s);
+    return s;
+}
+
+std::string ProductKey(const std::string& product)
+{
+    return std::string(kUninstallKey) + "\\" + product;
+}
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = (char)tolower((unsigned char)c);
+    return s;
+}
+
+std::string Contents(const std::string& path)
+{
+    std::string s;
+    if (!ReadFileBytes(path, &s))
+        return "<no file " + path + ">";
+    return s;
+}
+
+// A package of the host tree's e2e fixtures ("../NAME": a shared fixture), or
+// one that this test's entry packed ("pkg:NAME").
+std::string PackagePath(const std::string& name)
+{
+    if (name.compare(0, 4, "pkg:") == 0)
+        return std::string(kPackages) + "\\" + name.substr(4);
+    if (name.compare(0, 3, "../") == 0)
+        return std::string(kHostBuild) + "\\fixtures\\" + name.substr(3);
+    return std::string(kHostBuild) + "\\fixtures\\e2e\\" + name;
+}
+
+std::string Zaprem()
+{
+    return Quote(WinePath(ZAPREM_EXE));
+}
+
+// ---------------------------------------------------------------- quiet runs
+
+struct QuietRun
+{
+    bool ended = false;
+    DWORD code = 0xdead;
+    std::string error;                  // what the program wrote to standard error
+    std::vector<std::string> shown;     // windows that were visible, or dialogs
+    std::string Shown() const
+    {
+        std::string s;
+        for (const std::string& w : shown)
+            s += "  " + w + "\n";
+        return s;
+    }
+};
+
+struct WindowWatch
+{
+    DWORD pid;
+    std::map<HWND, size_t>* reported;   // index in *shown
+    std::vector<std::string>* shown;
+};
+
+BOOL CALLBACK WatchWindow(HWND hwnd, LPARAM lp)
+{
+    WindowWatch* w = (WindowWatch*)lp;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != w->pid)
+        return TRUE;
+    const std::string cls = ClassOf(hwnd);
+    const bool visible = IsWindowVisible(hwnd) != 0;
+    auto known = w->reported->find(hwnd);
+    if (known != w->reported->end()) {
+        std::string& line = (*w->shown)[known->second];
+        if (visible && line.find(" shown") == std::string::npos)
+            line += ", then shown";
+        return TRUE;
+    }
+    if (visible || cls == "#32770") {
+        char text[256] = "";
+        GetWindowTextA(hwnd, text, sizeof text);
+        (*w->reported)[hwnd] = w->shown->size();
+        w->shown->push_back("class " + cls + " \"" + text + "\"" + (visible ? " shown" : " hidden"));
+    }
+    return TRUE;
+}
+
+// Runs commandLine (exactly) in dir with its standard error going into a
+// file, and watches the process's top-level windows until it ends.
+QuietRun RunQuiet(const std::string& commandLine, const std::string& dir = "")
+{
+    QuietRun run;
+    const std::string errorPath = TempDir() + "\\unattended-stderr.txt";
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE error = CreateFileA(errorPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (error == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "cannot create " << errorPath;
+        return run;
+    }
+    STARTUPINFOA si;
+    memset(&si, 0, sizeof si);
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdError = error;
+    PROCESS_INFORMATION pi;
+    memset(&pi, 0, sizeof pi);
+    std::vector<char> cmd(commandLine.begin(), commandLine.end());
+    cmd.push_back(0);
+    const BOOL started = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        dir.empty() ? nullptr : dir.c_str(), &si, &pi);
+    CloseHandle(error);
+    if (!started) {
+        ADD_FAILURE() << "CreateProcessA failed (" << GetLastError() << "): " << commandLine;
+        return run;
+    }
+    CloseHandle(pi.hThread);
+    std::map<HWND, size_t> reported;
+    WindowWatch watch = {pi.dwProcessId, &reported, &run.shown};
+    const DWORD start = GetTickCount();
+    for (;;) {
+        EnumWindows(WatchWindow, (LPARAM)&watch);
+        if (WaitForSingleObject(pi.hProcess, 2) == WAIT_OBJECT_0) {
+            run.ended = true;
+            break;
+        }
+        if ((int)(GetTickCount() - start) > kWaitMs) {
+            ADD_FAILURE() << "still running after " << kWaitMs << " ms: " << commandLine << "\nwindows:\n"
+                          << run.Shown();
+            TerminateProcess(pi.hProcess, 0xDEAD);
+            WaitForSingleObject(pi.hProcess, 5000);
+            break;
+        }
+    }
+    GetExitCodeProcess(pi.hProcess, &run.code);
+    CloseHandle(pi.hProcess);
+    ReadFileBytes(errorPath, &run.error);
+    DeleteFileA(errorPath.c_str());
+    return run;
+}
+
+// ---------------------------------------------------------------- snapshots
+
+// Every entry where an installation writes, with what it holds: a file's
+// bytes (as a hash) and stamp, a shortcut's fields, a registry value's type
+// and data. Logs are written at the time of the run, so their stamps are left
+// out.
+typedef std::map<std::string, std::string> Snapshot;
+
+std::string Fingerprint(const std::string& bytes)
+{
+    uint32_t h = 2166136261u;
+    for (unsigned char c : bytes)
+        h = (h ^ c) * 16777619u;
+    char buffer[48];
+    snprintf(buffer, sizeof buffer, "%zu bytes, %08x", bytes.size(), static_cast<unsigned>(h));
+    return buffer;
+}
+
+// stamped: whether the file's stamp is part of what it holds (not for the log
+// and the uninstaller, which get the time of the run).
+std::string DescribeFile(const std::string& path, const std::string& name, bool stamped = true)
+{
+    const std::string lower = Lower(name);
+    if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".lnk") == 0) {
+        // The link's own bytes hold the target's creation time: its fields are compared.
+        ShortcutInfo link;
+        if (!ReadShortcut(path, &link))
+            return "unreadable shortcut";
+        return "shortcut to \"" + link.target + "\" arguments \"" + link.arguments + "\" description \"" +
+               link.description + "\" in \"" + link.workDir + "\" icon \"" + link.iconPath + "\"," +
+               std::to_string(link.iconIndex);
+    }
+    std::string bytes;
+    if (!ReadFileBytes(path, &bytes))
+        return "unreadable";
+    std::string s = Fingerprint(bytes);
+    if (stamped && lower != "install.log") {
+        WORD date = 0, time = 0;
+        GetFileDosTime(path, &date, &time);
+        s += ", " + FormatDosStamp(date, time);
+    }
+    return s;
+}
+
+void AddTree(const std::string& dir, Snapshot* s)
+{
+    for (const std::string& name : ListDir(dir)) {
+        const std::string path = dir + "\\" + name;
+        if (DirExists(path)) {
+            (*s)["dir   " + path] = "";
+            AddTree(path, s);
+        } else {
+            (*s)["file  " + path] = DescribeFile(path, name);
+        }
+    }
+}
+
+void AddKeyTree(const std::string& key, Snapshot* s)
+{
+    HKEY k;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
+        return;
+    (*s)["key   " + key] = "";
+    for (DWORD i = 0;; ++i) {
+        char name[512];
+        DWORD nameSize = sizeof name;
+        BYTE data[2048];
+        DWORD dataSize = sizeof data;
+        DWORD type = 0;
+        if (RegEnumValueA(k, i, name, &nameSize, nullptr, &type, data, &dataSize) != ERROR_SUCCESS)
+            break;
+        (*s)["value " + key + " : " + name] =
+            std::to_string(type) + " " + std::string(reinterpret_cast<char*>(data), dataSize);
+    }
+    std::vector<std::string> subkeys;
+    for (DWORD i = 0;; ++i) {
+        char name[512];
+        DWORD nameSize = sizeof name;
+        if (RegEnumKeyExA(k, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        subkeys.push_back(name);
+    }
+    RegCloseKey(k);
+    for (const std::string& sub : subkeys)
+        AddKeyTree(key + "\\" + sub, s);
+}
+
+Snapshot TakeSnapshot()
+{
+    Snapshot s;
+    AddTree(ProgramFilesDir(), &s);
+    AddTree(ProgramsFolder(), &s);
+    // The Windows directory is large and busy: its names are enough, but for
+    // the uninstaller the installation puts there.
+    for (const std::string& name : ListDir(WindowsDir()))
+        s["win   " + Lower(name)] = Lower(name) == "zaprem.exe" ? DescribeFile(WindowsDir() + "\\" + name, name, false) : "";
+    AddKeyTree(kUninstallKey, &s);
+    return s;
+}
+
+// One line per difference: "+" added, "-" gone, "~" changed.
+std::vector<std::string> Diff(const Snapshot& before, const Snapshot& after)
+{
+    std::vector<std::string> out;
+    for (const auto& e : before) {
+        auto it = after.find(e.first);
+        if (it == after.end())
+            out.push_back("- " + e.first);
+        else if (it->second != e.second)
+            out.push_back("~ " + e.first + " (" + e.second + " -> " + it->second + ")");
+    }
+    for (const auto& e : after)
+        if (before.find(e.first) == before.end())
+            out.push_back("+ " + e.first);
+    return out;
+}
+
+std::string Lines(const std::vector<std::string>& lines)
+{
+    std::string s;
+    for (const std::string& l : lines)
+        s += "  " + l + "\n";
+    return s;
+}
+
+// What a removal leaves on purpose when the package carried an uninstaller:
+// the uninstaller in the Windows directory and the parent Uninstall key.
+std::vector<std::string> LeftOnPurpose(const Snapshot& before, bool uninstaller)
+{
+    std::vector<std::string> out;
+    if (!uninstaller)
+        return out;
+    if (!before.count("win   zaprem.exe"))
+        out.push_back("+ win   zaprem.exe");
+    if (!before.count(std::string("key   ") + kUninstallKey))
+        out.push_back(std::string("+ key   ") + kUninstallKey);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// ---------------------------------------------------------------- set-up
+
+struct Unmanaged : ::testing::Environment
+{
+    void SetUp() override
+    {
+        ASSERT_TRUE(SkipWindowManagerWaits("setup.exe"));
+        ASSERT_TRUE(SkipWindowManagerWaits("zaprem.exe"));
+        ASSERT_FALSE(ProgramsFolder().empty()) << "no Programs shell folder in the prefix";
+        ASSERT_FALSE(ProgramFilesDir().empty());
+    }
+};
+const auto* const kUnmanaged = ::testing::AddGlobalTestEnvironment(new Unmanaged);
+
+// A scratch directory holding setup.exe (a self-extracting installer, or the
+// stub with the package beside it as install.1), and everything an
+// installation may leave; all of it is removed on construction and destruction.
+class Scratch
+{
+public:
+    Scratch(const std::string& name, std::vector<std::string> leftovers, std::vector<std::string> products = {})
+        : m_dir(TempDir() + "\\unattended\\" + name), m_leftovers(leftovers), m_products(products)
+    {
+        Clean();
+        MakeDirs(m_dir);
+    }
+    ~Scratch() { Clean(); }
+
+    // package: see PackagePath; "" for none. Bare packages go beside the stub.
+    bool Prepare(const std::string& package, int cut = 0, int flip = -1)
+    {
+        const bool bare = package.empty() || package.size() < 4 ||
+                          package.compare(package.size() - 4, 4, ".exe") != 0;
+        std::string stub, bytes;
+        if (!bare)
+            return CopyFileA(PackagePath(package).c_str(), Setup().c_str(), FALSE) != 0;
+        if (!ReadFileBytes(WinePath(STUB_EXE), &stub)) {
+            ADD_FAILURE() << "no stub at " << STUB_EXE;
+            return false;
+        }
+        if (!package.empty()) {
+            if (!ReadFileBytes(PackagePath(package), &bytes)) {
+                ADD_FAILURE() << "no package " << PackagePath(package);
+                return false;
+            }
+            if (cut > 0)
+                bytes.resize(cut);
+            if (flip >= 0)
+                bytes[flip] ^= 0x20;
+        }
+        return WriteFileBytes(Setup(), stub) && (package.empty() || WriteFileBytes(m_dir + "\\install.1", bytes));
+    }
+    std::string Setup() const { return m_dir + "\\setup.exe"; }
+    const std::string& Dir() const { return m_dir; }
+    // setup.exe with this command-line tail (" /S ..."), watched to its end.
+    QuietRun Run(const std::string& tail) const { return RunQuiet(Quote(Setup()) + tail, m_dir); }
+
+private:
+    void Clean()
+    {
+        for (const std::string& d : m_leftovers)
+            RemoveTree(d);
+        for (const std::string& p : m_products)
+            DeleteRegTree(HKEY_LOCAL_MACHINE, ProductKey(p));
+        RemoveTree(m_dir);
+        DeleteFileA((WindowsDir() + "\\ZAPREM.EXE").c_str());
+    }
+
+    std::string m_dir;
+    std::vector<std::string> m_leftovers;
+    std::vector<std::string> m_products;
+};
+
+// ---------------------------------------------------------------- wizard
+
+// Next through whatever pages the package shows, as a user who takes the
+// defaults would (the password typed, the licence accepted), and Finish.
+bool InstallWithWizard(const std::string& setup, const std::string& dir, const std::string& password)
+{
+    Process p;
+    if (!p.Start(Quote(setup), dir))
+        return false;
+    int left = kNoPage;
+    for (int step = 0; step < 8; ++step) {
+        WizardState s;
+        auto next = [&]() {
+            HWND w = FindWizard(p);
+            if (!w || !IsWindowEnabled(w) || FindMessageBox(p))
+                return false;
+            const int index = PageIndex(VisiblePage(w));
+            if (index == kNoPage || index == left || !Sync(w))
+                return false;
+            s = ReadWizard(p);
+            return s.index == index;
+        };
+        if (!p.WaitFor(next, std::string("the page after the ") + PageName(left) + " page"))
+            return false;
+        if (s.index == gd::kPassword && !SetText(s.page, 240, password))
+            return false;
+        if (s.index == kLicense && !SetCheck(s.page, 239, true))
+            return false;
+        if (!Click(s.wizard, kIdNext))
+            return false;
+        if (s.index == kCompleted) {
+            DWORD code = 1;
+            return p.WaitExit(&code) && code == 0;
+        }
+        left = s.index;
+    }
+    p.PrintScreen("the wizard did not reach its completed page");
+    return false;
+}
+
+// ---------------------------------------------------------------- /S as the wizard
+
+struct SameCase
+{
+    const char* name;
+    const char* package;
+    const char* product;
+    const char* destination;    // below the program files directory
+    const char* menu;           // below the Programs folder; "" for none
+    bool uninstaller;
+    std::string password;
+    const char* existing;       // a file in the destination before the install ("" for none)
+    // Directories that files made and no log line names, so that the removal
+    // leaves them (and the destination above them), below the destination.
+    std::vector<std::string> leftBehind;
+};
+
+void PrintTo(const SameCase& c, std::ostream* os) { *os << c.name; }
+
+class SameAsTheWizard : public ::testing::TestWithParam<SameCase>
+{
+};
+
+// Installed through the wizard, removed with zaprem /S (which must leave the
+// machine as before), installed with /S: the second installation is the first.
+TEST_P(SameAsTheWizard, InstallsWhatTheWizardInstalls)
+{
+    const SameCase& c = GetParam();
+    const std::string dest = ProgramFilesDir() + "\\" + c.destination;
+    std::vector<std::string> leftovers = {dest};
+    if (*c.menu)
+        leftovers.push_back(ProgramsFolder() + "\\" + c.menu);
+    Scratch scratch(c.name, leftovers, {c.product});
+    ASSERT_TRUE(scratch.Prepare(c.package));
+    if (*c.existing) {
+        ASSERT_TRUE(MakeDirs(dest));
+        ASSERT_TRUE(WriteFileBytes(dest + "\\" + c.existing, "the user's own file"));
+    }
+    const std::string log = dest + "\\install.log";
+    const std::string remove = Zaprem() + " /S " + log;
+
+    const Snapshot before = TakeSnapshot();
+    ASSERT_TRUE(InstallWithWizard(scratch.Setup(), scratch.Dir(), c.password));
+    const Snapshot wizard = TakeSnapshot();
+    const std::string wizardLog = Contents(log);
+    ASSERT_NE(wizardLog.find("CreateFolder " + dest + "\r\n"), std::string::npos) << wizardLog;
+
+    QuietRun removal = RunQuiet(remove);
+    ASSERT_TRUE(removal.ended);
+    EXPECT_EQ(0u, removal.code);
+    EXPECT_EQ("", removal.error);
+    EXPECT_TRUE(removal.shown.empty()) << removal.Shown();
+    std::vector<std::string> expected = LeftOnPurpose(before, c.uninstaller);
+    for (const std::string& dir : c.leftBehind)
+        expected.push_back("+ dir   " + dest + dir);
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> removed = Diff(before, TakeSnapshot());
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(expected, removed) << "after zaprem /S:\n" << Lines(removed);
+
+    std::string tail = " /S";
+    if (!c.password.empty())
+        tail += " /P=" + c.password;
+    QuietRun install = scratch.Run(tail);
+    ASSERT_TRUE(install.ended);
+    EXPECT_EQ(0u, install.code);
+    EXPECT_EQ("", install.error);
+    EXPECT_TRUE(install.shown.empty()) << install.Shown();
+    EXPECT_EQ(wizardLog, Contents(log));
+    const std::vector<std::string> diff = Diff(wizard, TakeSnapshot());
+    EXPECT_TRUE(diff.empty()) << "the /S installation against the wizard's:\n" << Lines(diff);
+
+    QuietRun again = RunQuiet(remove);
+    EXPECT_EQ(0u, again.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, SameAsTheWizard,
+    ::testing::Values(
+        // readme, licence, files in two overwrite modes, a folder row, a menu
+        // folder with two shortcuts, the real uninstaller
+        SameCase{"demo", "pkg:demo-setup.exe", "Greeter", "Greeter", "Greeter", true, "", ""},
+        // both run entries, folder rows, the uninstaller's own shortcut
+        SameCase{"roundtrip", "pkg:roundtrip-setup.exe", "Round Trip", "Round Trip", "Round Trip", true, "", ""},
+        // a file the machine had: kept as NOTES.bak, given back by the removal
+        SameCase{"backup", "pkg:backup-setup.exe", "Round Trip Backup", "Round Trip Backup", "", true, "",
+                 "NOTES.TXT"},
+        // readme and licence bodies ahead of the files, an icon on one shortcut
+        SameCase{"full", "full.1", "E2E Full", "E2E Full", "E2E Full", true, "", "", {"", "\\docs", "\\docs\\guide"}},
+        // password, readme and licence pages, no uninstaller
+        SameCase{"password", "flags-111.1", "Flags 111", "E2E Flags 111", "", false, kFixturePassword, ""}),
+    [](const ::testing::TestParamInfo<SameCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------- exit codes
+
+// A destination with a space in it, and one of the most characters /D= takes.
+const std::string kSpaced = "C:\\unattended test";
+const std::string kLongest = "C:\\unattended-" + std::string(128 - 14, 'd');
+
+struct CodeCase
+{
+    const char* name;
+    const char* package;        // "" for no package at all
+    int cut;                    // keep this many bytes of the package (0: whole)
+    int flip;                   // offset of a byte to change (-1: none)
+    std::string tail;           // the command line after the program
+    DWORD code;
+    std::string destination;    // where it installs, or would have
+};
+
+void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
+
+class ExitCodes : public ::testing::TestWithParam<CodeCase>
+{
+};
+
+std::string Default(const char* name)
+{
+    return ProgramFilesDir() + "\\" + name;
+}
+
+// Each outcome's code, what standard error says, and what is written: the
+// product's file and log for 0, nothing anywhere for the others.
+TEST_P(ExitCodes, EachOutcomeHasItsCode)
+{
+    const CodeCase& c = GetParam();
+    Scratch scratch(std::string("code-") + c.name, {c.destination, kSpaced, kLongest});
+    ASSERT_TRUE(scratch.Prepare(c.package, c.cut, c.flip));
+    QuietRun run = scratch.Run(c.tail);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(c.code, run.code) << "command line tail \"" << c.tail << "\"";
+    EXPECT_TRUE(run.shown.empty()) << run.Shown();
+    const char* errors[] = {"", kDamagedError, kPasswordError, "", kUsageError};
+    EXPECT_EQ(errors[c.code < 5 ? c.code : 3], run.error);
+    if (c.code == 0) {
+        EXPECT_EQ(kAppBody, Contents(c.destination + "\\APP.EXE"));
+        EXPECT_TRUE(FileExists(c.destination + "\\install.log"));
+        EXPECT_FALSE(FileExists(c.destination + "\\install-failures.txt"));
+    } else {
+        EXPECT_FALSE(DirExists(c.destination));
+        EXPECT_FALSE(DirExists(kSpaced));
+        EXPECT_FALSE(DirExists(kLongest));
+        EXPECT_FALSE(FileExists(WindowsDir() + "\\ZAPREM.EXE"));
+        // Nothing but what the case put there.
+        std::vector<std::string> left = ListDir(scratch.Dir());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(*c.package ? (std::vector<std::string>{"install.1", "setup.exe"})
+                             : std::vector<std::string>{"setup.exe"},
+                  left);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExitCodes,
+    ::testing::Values(
+        // 0: installed
+        CodeCase{"default_destination", "flags-000.1", 0, -1, " /S", 0, Default("E2E Flags 000")},
+        CodeCase{"trailing_spaces", "flags-000.1", 0, -1, " /S  ", 0, Default("E2E Flags 000")},
+        CodeCase{"destination_with_spaces", "flags-000.1", 0, -1, " /S /D=" + kSpaced + "\\two  spaces", 0,
+                 kSpaced + "\\two  spaces"},
+        CodeCase{"destination_of_128", "flags-000.1", 0, -1, " /S /D=" + kLongest, 0, kLongest},
+        CodeCase{"licence_accepted", "flags-001.1", 0, -1, " /S", 0, Default("E2E Flags 001")},
+        CodeCase{"password_readme_licence", "flags-111.1", 0, -1, " /S /P=" + kFixturePassword, 0,
+                 Default("E2E Flags 111")},
+        CodeCase{"password_of_128_checked_on_127", "flags-100.1", 0, -1, " /S /P=" + kFixturePassword + "#", 0,
+                 Default("E2E Flags 100")},
+        CodeCase{"password_and_destination", "flags-100.1", 0, -1, " /S /P=" + kFixturePassword + " /D=" + kSpaced, 0,
+                 kSpaced},
+        CodeCase{"password_with_a_space", "pkg:spaced-password.1", 0, -1, " /S /P=open sesame /D=" + kSpaced, 0,
+                 kSpaced},
+        CodeCase{"password_not_asked_for", "flags-000.1", 0, -1, " /S /P=anything", 0, Default("E2E Flags 000")},
+        // 1: package missing or damaged
+        CodeCase{"no_package", "", 0, -1, " /S", 1, Default("E2E Full")},
+        CodeCase{"checksum", "full.1", 0, 10, " /S", 1, Default("E2E Full")},
+        CodeCase{"record_cut", "full.1", 100, -1, " /S /D=" + kSpaced, 1, kSpaced},
+        // 2: password missing or wrong
+        CodeCase{"password_missing", "flags-100.1", 0, -1, " /S", 2, Default("E2E Flags 100")},
+        CodeCase{"password_missing_before_destination", "flags-100.1", 0, -1, " /S /D=" + kSpaced, 2, kSpaced},
+        CodeCase{"password_wrong", "flags-100.1", 0, -1, " /S /P=wrong", 2, Default("E2E Flags 100")},
+        CodeCase{"password_in_lower_case", "flags-100.1", 0, -1, " /S /P=" + Lower(kFixturePassword), 2,
+                 Default("E2E Flags 100")},
+        CodeCase{"password_short_by_one", "flags-100.1", 0, -1, " /S /P=" + kFixturePassword.substr(0, 126), 2,
+                 Default("E2E Flags 100")},
+        CodeCase{"password_empty", "flags-100.1", 0, -1, " /S /P=", 2, Default("E2E Flags 100")},
+        // "/P=open sesame  /D=": the password ends at " /D=", so it is "open sesame ".
+        CodeCase{"password_keeps_its_trailing_space", "pkg:spaced-password.1", 0, -1,
+                 " /S /P=open sesame  /D=" + kSpaced, 2, kSpaced},
+        // 4: bad command line (the package is sound and is not even read)
+        CodeCase{"lower_case_switch", "flags-000.1", 0, -1, " /s", 4, Default("E2E Flags 000")},
+        CodeCase{"switch_run_on", "flags-000.1", 0, -1, " /SX", 4, Default("E2E Flags 000")},
+        CodeCase{"no_space_before_destination", "flags-000.1", 0, -1, " /S/D=" + kSpaced, 4, kSpaced},
+        CodeCase{"unknown_switch", "flags-000.1", 0, -1, " /S /X", 4, Default("E2E Flags 000")},
+        CodeCase{"no_switch", "flags-000.1", 0, -1, " " + kSpaced, 4, Default("E2E Flags 000")},
+        CodeCase{"lower_case_destination_switch", "flags-000.1", 0, -1, " /S /d=" + kSpaced, 4, kSpaced},
+        CodeCase{"empty_destination", "flags-000.1", 0, -1, " /S /D=", 4, Default("E2E Flags 000")},
+        CodeCase{"empty_destination_after_password", "flags-100.1", 0, -1, " /S /P=" + kFixturePassword + " /D=", 4,
+                 Default("E2E Flags 100")},
+        CodeCase{"destination_of_129", "flags-000.1", 0, -1, " /S /D=" + kLongest + "x", 4, kLongest + "x"},
+        CodeCase{"quoted_destination", "flags-000.1", 0, -1, " /S /D=\"" + kSpaced + "\"", 4, kSpaced},
+        CodeCase{"quoted_switch", "flags-000.1", 0, -1, " /S \"/D=" + kSpaced + "\"", 4, kSpaced},
+        // /D= takes the rest of the line: the password is part of the directory.
+        CodeCase{"destination_before_password", "flags-100.1", 0, -1, " /S /D=" + kSpaced + " /P=wrong", 2,
+                 kSpaced + " /P=wrong"}),
+    [](const ::testing::TestParamInfo<CodeCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------- failures
+
+// Exit code 3: what could not be installed is listed on standard error and in
+// install-failures.txt beside the log; the rest is installed. The uninstaller
+// deletes the list with the log, and a later run without failures removes a
+// list left by an earlier one.
+TEST(Failures, AreListedOnStandardErrorAndBesideTheLog)
+{
+    const std::string d = ProgramFilesDir() + "\\E2E Modes";
+    Scratch scratch("failures", {d}, {"E2E Modes"});
+    ASSERT_TRUE(scratch.Prepare("modes.1"));
+    // Directories where two of the files should go.
+    ASSERT_TRUE(MakeDirs(d + "\\M0.TXT"));
+    ASSERT_TRUE(MakeDirs(d + "\\M2.TXT"));
+    QuietRun run = scratch.Run(" /S");
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(3u, run.code);
+    EXPECT_TRUE(run.shown.empty()) << run.Shown();
+    const std::string list = d + "\\M0.TXT\r\n" + d + "\\M2.TXT\r\n";
+    EXPECT_EQ(list, run.error);
+    EXPECT_EQ(list, Contents(d + "\\install-failures.txt"));
+    EXPECT_EQ("new body of M1.TXT\n", Contents(d + "\\M1.TXT"));
+    EXPECT_EQ("new body of a.txt in my.dir\n", Contents(d + "\\my.dir\\a.txt"));
+    ASSERT_TRUE(FileExists(d + "\\install.log"));
+
+    // Without the obstacles, the removal leaves only my.dir, which no log
+    // line names (the wizard's installation leaves it too): the list goes
+    // with the log.
+    ASSERT_TRUE(RemoveDirectoryA((d + "\\M0.TXT").c_str()));
+    ASSERT_TRUE(RemoveDirectoryA((d + "\\M2.TXT").c_str()));
+    QuietRun removal = RunQuiet(Zaprem() + " /S " + d + "\\install.log");
+    EXPECT_EQ(0u, removal.code);
+    EXPECT_EQ(std::vector<std::string>{"my.dir"}, ListDir(d));
+    EXPECT_TRUE(ListDir(d + "\\my.dir").empty());
+
+    ASSERT_TRUE(WriteFileBytes(d + "\\install-failures.txt", "from an earlier run\r\n"));
+    QuietRun clean = scratch.Run(" /S");
+    EXPECT_EQ(0u, clean.code);
+    EXPECT_EQ("", clean.error);
+    EXPECT_FALSE(FileExists(d + "\\install-failures.txt"));
+    EXPECT_EQ("new body of M0.TXT\n", Contents(d + "\\M0.TXT"));
+}
+
+// ---------------------------------------------------------------- zaprem /S
+
+TEST(UnattendedRemoval, ALogThatCannotBeReadExitsWithOne)
+{
+    const std::string dir = TempDir() + "\\unattended\\removal";
+    RemoveTree(dir);
+    ASSERT_TRUE(MakeDirs(dir));
+    ASSERT_TRUE(WriteFileBytes(dir + "\\keep.txt", "kept"));
+    const std::string cases[] = {dir + "\\no such\\install.log", "", dir};
+    for (const std::string& log : cases) {
+        SCOPED_TRACE("log \"" + log + "\"");
+        QuietRun run = RunQuiet(Zaprem() + " /S " + log);
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(1u, run.code);
+        EXPECT_TRUE(run.shown.empty()) << run.Shown();
+    }
+    EXPECT_EQ("kept", Contents(dir + "\\keep.txt"));
+    RemoveTree(dir);
+}
+
+// Only "/S " with its space asks for the unattended removal: "/S" alone, or
+// "/s <log>", is a log path like any other, and the removal asks first.
+TEST(UnattendedRemoval, WithoutTheSwitchAndItsSpaceTheRemovalAsks)
+{
+    const std::string dir = TempDir() + "\\unattended\\asks";
+    RemoveTree(dir);
+    ASSERT_TRUE(MakeDirs(dir));
+    const std::string log = dir + "\\install.log";
+    ASSERT_TRUE(WriteFileBytes(log, "Application Asked 1.0\r\nCopyFile " + dir + "\\a.txt\r\n"));
+    ASSERT_TRUE(WriteFileBytes(dir + "\\a.txt", "x"));
+    const std::string tails[] = {" /S", " /s " + log};
+    for (const std::string& tail : tails) {
+        SCOPED_TRACE("command line tail \"" + tail + "\"");
+        Process p;
+        ASSERT_TRUE(p.Start(Zaprem() + tail));
+        MessageBoxInfo box;
+        ASSERT_TRUE(WaitMessageBox(p, &box));
+        EXPECT_EQ(kConfirmText, box.text);
+        EXPECT_EQ("Ondrix", box.caption);
+        ASSERT_TRUE(AnswerMessageBox(p, box, IDNO));
+        DWORD code = 1;
+        ASSERT_TRUE(p.WaitExit(&code));
+        EXPECT_EQ(0u, code);
+    }
+    EXPECT_TRUE(FileExists(log));
+    EXPECT_TRUE(FileExists(dir + "\\a.txt"));
+    RemoveTree(dir);
+}
+
+}  // namespace
