@@ -58,16 +58,14 @@ void SetLineText(CWnd* line, const char* text)
 void DeleteLogAndFailures(const char* logPath)
 {
     PlatDeleteFile(logPath);
-    const char* name = logPath;
-    for (const char* p = logPath; *p != 0; ++p) {
-        if (*p == '\\' || *p == '/' || *p == ':')
-            name = p + 1;
+    int nameStart = 0;
+    for (int i = 0; logPath[i] != 0; ++i) {
+        if (logPath[i] == '\\' || logPath[i] == '/' || logPath[i] == ':')
+            nameStart = i + 1;
     }
+    CString path(logPath);
     CString failures;
-    for (const char* p = logPath; p < name; ++p) {
-        const char c[2] = { *p, 0 };
-        failures += c;
-    }
+    failures = path.Substring(0, nameStart);
     failures += kFailuresFileName;
     PlatDeleteFile(failures);
 }
