@@ -22,7 +22,9 @@ InstallCommand ParseCommandLine(const char* line)
 {
     InstallCommand command = { kCommandBad, nullptr, 0, nullptr };
     const char* p = SkipSpaces(line != nullptr ? line : "");
-    if (*p == 0) {
+    // Only switches are ours to read: any other text (a stray argument, a
+    // quoted path) is passed over as the wizard always has.
+    if (*p != '/') {
         command.kind = kCommandWizard;
         return command;
     }

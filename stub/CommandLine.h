@@ -1,5 +1,6 @@
-// The installer's command line. An empty one (or only spaces) opens the
-// wizard. Otherwise it must be the unattended form
+// The installer's command line. One that does not begin with a switch (after
+// leading spaces: empty, or any text not starting with '/') opens the wizard,
+// as the installer always did. A line of switches must be the unattended form
 //
 //     /S [/P=<password>] [/D=<directory>]
 //

@@ -56,8 +56,11 @@ TEST(StubCommandLine, Grammar)
         { __LINE__, "/S /P=", kCommandUnattended, "", kNone },
         { __LINE__, "/S /P= /D=C:\\x", kCommandUnattended, "", "C:\\x" },
         { __LINE__, "/S /P=\"quoted\"", kCommandUnattended, "\"quoted\"", kNone },
-        // Anything else is refused.
-        { __LINE__, "setup", kCommandBad, kNone, kNone },
+        // Text that does not begin with a switch is passed over: the wizard.
+        { __LINE__, "setup", kCommandWizard, kNone, kNone },
+        { __LINE__, "  C:\\x y", kCommandWizard, kNone, kNone },
+        { __LINE__, "\"/S\"", kCommandWizard, kNone, kNone },
+        // Any other line of switches is refused.
         { __LINE__, "/s", kCommandBad, kNone, kNone },
         { __LINE__, "/SX", kCommandBad, kNone, kNone },
         { __LINE__, "/S/D=C:\\x", kCommandBad, kNone, kNone },
@@ -72,7 +75,7 @@ TEST(StubCommandLine, Grammar)
         { __LINE__, "/S /D=" + dir128 + "x", kCommandBad, kNone, kNone },
         { __LINE__, "/S /D=\"C:\\x y\"", kCommandBad, kNone, kNone },
         { __LINE__, "/S \"/D=C:\\x y\"", kCommandBad, kNone, kNone },
-        { __LINE__, "\"/S\"", kCommandBad, kNone, kNone },
+        { __LINE__, "/X", kCommandBad, kNone, kNone },
         { __LINE__, "/S C:\\x", kCommandBad, kNone, kNone },
     };
     for (const LineCase& c : cases) {

@@ -631,7 +631,6 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"switch_run_on", "flags-000.1", 0, -1, " /SX", 4, Default("E2E Flags 000")},
         CodeCase{"no_space_before_destination", "flags-000.1", 0, -1, " /S/D=" + kSpaced, 4, kSpaced},
         CodeCase{"unknown_switch", "flags-000.1", 0, -1, " /S /X", 4, Default("E2E Flags 000")},
-        CodeCase{"no_switch", "flags-000.1", 0, -1, " " + kSpaced, 4, Default("E2E Flags 000")},
         CodeCase{"lower_case_destination_switch", "flags-000.1", 0, -1, " /S /d=" + kSpaced, 4, kSpaced},
         CodeCase{"empty_destination", "flags-000.1", 0, -1, " /S /D=", 4, Default("E2E Flags 000")},
         CodeCase{"empty_destination_after_password", "flags-100.1", 0, -1, " /S /P=" + kFixturePassword + " /D=", 4,
