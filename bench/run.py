@@ -530,26 +530,29 @@ class Bench:
 
         if have("large", "ours", "peer", "floor"):
             o, p, f = r["large"]["ours"]["wall"], r["large"]["peer"]["wall"], r["large"]["floor"]["wall"]
-            out.append(("(a) ours / peer wall time <= 0.8: %.2f s / %.2f s = %.2f" % (o, p, o / p), o / p <= 0.8))
-            out.append(("(a) ours / floor wall time <= 1.5: %.2f s / %.2f s = %.2f" % (o, f, o / f), o / f <= 1.5))
+            out.append(("(a) wall time at most 0.8 of the peer's: %.2f s / %.2f s = %.2f" % (o, p, o / p), o / p <= 0.8))
+            out.append(("(a) wall time at most 1.5 of the native floor's: %.2f s / %.2f s = %.2f" % (o, f, o / f),
+                        o / f <= 1.5))
         if have("small", "ours", "peer"):
             o, p = r["small"]["ours"]["wall"], r["small"]["peer"]["wall"]
-            out.append(("(b) ours / peer wall time <= 1: %.3f s / %.3f s = %.2f" % (o, p, o / p), o <= p))
+            out.append(("(b) wall time at most the peer's: %.3f s / %.3f s = %.2f" % (o, p, o / p), o <= p))
         if have("huge", "ours") and have("mib", "ours"):
             big, small = r["huge"]["ours"]["rss_mib"], r["mib"]["ours"]["rss_mib"]
-            out.append(("(c) ours: peak memory for 1 GiB within 1 MiB of that for 1 MiB: %.2f MiB vs %.2f MiB"
-                        " (%+.2f MiB)" % (big, small, big - small), abs(big - small) <= 1.0))
+            out.append(("(c) peak memory installing 1 GiB within 1 MiB of that installing 1 MiB: %.2f MiB against"
+                        " %.2f MiB (%+.2f MiB)" % (big, small, big - small), abs(big - small) <= 1.0))
         ok = [n for n in self.sets if "ours" in self.packages[n] and "peer" in self.packages[n]]
         if ok:
-            fixed_o = self.packages[ok[0]]["ours"]["stub"] + self.packages[ok[0]]["ours"]["uninstaller"]
+            o = self.packages[ok[0]]["ours"]
+            fixed = o["stub"] + o["uninstaller"]
+            peer = [self.packages[n]["peer"]["overhead"] for n in ok]
+            out.append(("overhead: ours, stub %d + zaprem %d = %d bytes, smaller than the peer's whole overhead"
+                        " (%d to %d bytes by payload)" % (o["stub"], o["uninstaller"], fixed, min(peer), max(peer)),
+                        fixed < min(peer)))
             worst = max(ok, key=lambda n: self.packages[n]["ours"]["overhead"] - self.packages[n]["peer"]["overhead"])
-            po = self.packages[worst]["peer"]["overhead"]
-            out.append(("overhead: ours (stub + zaprem) %d bytes < peer's installer overhead %d bytes (%s)"
-                        % (fixed_o, min(self.packages[n]["peer"]["overhead"] for n in ok), "every payload"),
-                        all(self.packages[n]["ours"]["stub"] + self.packages[n]["ours"]["uninstaller"]
-                            < self.packages[n]["peer"]["overhead"] for n in ok)))
-            out.append(("overhead: ours whole (stub + zaprem + record + headers + trailer) < peer's, worst"
-                        " payload %s: %d vs %d bytes" % (SETS[worst]["short"], self.packages[worst]["ours"]["overhead"], po),
+            out.append(("overhead: ours whole (stub, zaprem, record, body headers, trailer) smaller than the peer's"
+                        " for every payload; furthest apart %s: %d against %d bytes" % (
+                            SETS[worst]["short"], self.packages[worst]["ours"]["overhead"],
+                            self.packages[worst]["peer"]["overhead"]),
                         all(self.packages[n]["ours"]["overhead"] < self.packages[n]["peer"]["overhead"] for n in ok)))
         return out
 
@@ -612,6 +615,8 @@ class Bench:
         L.append("")
         for text, met in self.targets():
             L.append("- %s: **%s**" % (text, "met" if met else "missed"))
+        L.append("")
+        L.append("Where the time and the bytes go: see bench/README.md.")
         L.append("")
         L.append("![throughput, memory and overhead](chart.png)")
         L.append("")
