@@ -266,41 +266,111 @@ TEST_F(StubResources, DialogTemplatesAreExactlyTheWizardsAndTheProgressDialogs)
     }
 }
 
-TEST_F(StubResources, PictureStripIs122By800In16Colours)
+// Decodes a BI_RLE4 stream into rows of colour indices (bottom-up, as
+// stored). Strict: every row must be filled to its width and closed by an
+// end-of-line, the last by end-of-bitmap, with no delta jumps, so that no
+// pixel is left to a reader's default.
+bool DecodeRle4(const BYTE* data, DWORD size, int width, int height, std::vector<BYTE>* pixels,
+                std::string* why)
+{
+    pixels->assign((size_t)width * height, 0xFF);
+    DWORD at = 0;
+    int x = 0, y = 0;
+    while (at + 2 <= size)
+    {
+        const BYTE count = data[at], value = data[at + 1];
+        at += 2;
+        if (count > 0)
+        {
+            if (y >= height || x + count > width) { *why = "run past the row"; return false; }
+            for (int i = 0; i < count; i++)
+                (*pixels)[(size_t)y * width + x++] = i % 2 == 0 ? value >> 4 : value & 15;
+        }
+        else if (value == 0 || value == 1)
+        {
+            if (x != width) { *why = "row " + std::to_string(y) + " ends short"; return false; }
+            x = 0;
+            y++;
+            if (value == 1)
+            {
+                if (y != height || at != size) { *why = "end of bitmap too early"; return false; }
+                return true;
+            }
+        }
+        else if (value == 2)
+        {
+            *why = "delta jump";
+            return false;
+        }
+        else
+        {
+            const DWORD bytes = (value + 3) / 4 * 2;
+            if (at + bytes > size || y >= height || x + value > width) { *why = "literal past the end"; return false; }
+            for (int i = 0; i < value; i++)
+                (*pixels)[(size_t)y * width + x++] = i % 2 == 0 ? data[at + i / 2] >> 4 : data[at + i / 2] & 15;
+            at += bytes;
+        }
+    }
+    *why = "no end of bitmap";
+    return false;
+}
+
+TEST_F(StubResources, PictureStripIs122By800In16ColoursRle4)
 {
     ASSERT_NE(nullptr, s_module);
     const BYTE* data;
     DWORD size;
     ASSERT_TRUE(Resource(129, RT_BITMAP, &data, &size));
-    ASSERT_GE(size, sizeof(BITMAPINFOHEADER));
+    ASSERT_GE(size, sizeof(BITMAPINFOHEADER) + 16 * sizeof(RGBQUAD));
     const BITMAPINFOHEADER* header = reinterpret_cast<const BITMAPINFOHEADER*>(data);
     EXPECT_EQ(122, header->biWidth);
-    EXPECT_EQ(800, header->biHeight);          // bottom-up
+    ASSERT_EQ(800, header->biHeight);          // bottom-up
     EXPECT_EQ(4, header->biBitCount);
-    EXPECT_EQ((DWORD)BI_RGB, header->biCompression);
-    // 16 palette entries and 4-bit rows padded to 4 bytes: 64 bytes a row.
-    EXPECT_EQ(sizeof(BITMAPINFOHEADER) + 16 * sizeof(RGBQUAD) + 64u * 800u, size);
+    ASSERT_EQ((DWORD)BI_RLE4, header->biCompression);
+    EXPECT_TRUE(header->biClrUsed == 0 || header->biClrUsed == 16);
+    // 16 palette entries, then the run-length stream, biSizeImage bytes long.
+    const DWORD bitsAt = sizeof(BITMAPINFOHEADER) + 16 * sizeof(RGBQUAD);
+    ASSERT_EQ(bitsAt + header->biSizeImage, size);
+    std::vector<BYTE> pixels;
+    std::string why;
+    ASSERT_TRUE(DecodeRle4(data + bitsAt, header->biSizeImage, 122, 800, &pixels, &why)) << why;
     // The wizard shows the top 275 rows (the last ones stored): a picture,
     // not a flat fill.
-    const BYTE* pixels = data + sizeof(BITMAPINFOHEADER) + 16 * sizeof(RGBQUAD);
     bool used[16] = {};
     for (int row = 800 - 275; row < 800; row++)
-        for (int i = 0; i < 61; i++)
-        {
-            used[pixels[row * 64 + i] >> 4] = true;
-            used[pixels[row * 64 + i] & 15] = true;
-        }
+        for (int x = 0; x < 122; x++)
+            used[pixels[row * 122 + x]] = true;
     int colours = 0;
     for (bool u : used)
         colours += u;
     EXPECT_GE(colours, 8);
+    // The system reads the stream as the decoder above does.
     HBITMAP strip = LoadBitmapA(s_module, MAKEINTRESOURCEA(129));
     ASSERT_NE(nullptr, strip);
     BITMAP b;
     ASSERT_EQ((int)sizeof b, GetObjectA(strip, sizeof b, &b));
     EXPECT_EQ(122, b.bmWidth);
     EXPECT_EQ(800, b.bmHeight);
+    std::vector<DWORD> loaded(122 * 800);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = 122;
+    info.bmiHeader.biHeight = 800;             // bottom-up, as stored
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC dc = GetDC(nullptr);
+    EXPECT_EQ(800, GetDIBits(dc, strip, 0, 800, loaded.data(), &info, DIB_RGB_COLORS));
+    ReleaseDC(nullptr, dc);
     DeleteObject(strip);
+    const RGBQUAD* palette = reinterpret_cast<const RGBQUAD*>(data + sizeof(BITMAPINFOHEADER));
+    int wrong = 0;
+    for (size_t i = 0; i < loaded.size(); i++)
+    {
+        const RGBQUAD& c = palette[pixels[i]];
+        wrong += (loaded[i] & 0xFFFFFF) != ((DWORD)c.rgbRed << 16 | c.rgbGreen << 8 | c.rgbBlue);
+    }
+    EXPECT_EQ(0, wrong) << "pixels that LoadBitmapA reads otherwise";
 }
 
 TEST_F(StubResources, ProgramIconHasBothSizes)
