@@ -11,6 +11,7 @@
 #include "engine/Platform.h"
 #include "engine/ProgramObject.h"
 #include "framework/Ascii.h"
+#include "framework/Format.h"
 
 namespace {
 
@@ -44,11 +45,10 @@ int ExpandInto(CProjectRecord& record, char* buffer, const char* text)
     return record.ReplaceMacro(buffer, kRowSize);
 }
 
-// snprintf into a kRowSize buffer; 0 when the result does not fit.
+// Formats into a kRowSize buffer; 0 when the result does not fit.
 int FormatRow(char* buffer, const char* format, const char* a, const char* b = "")
 {
-    const int n = snprintf(buffer, kRowSize, format, a, b);
-    return n >= 0 && n < kRowSize;
+    return VekFormat(buffer, kRowSize, format, a, b) >= 0;
 }
 
 // The path from character 2 of a file row.

@@ -2,6 +2,7 @@
 #include "engine/InstallLog.h"
 
 #include "engine/Macro.h"
+#include "framework/Format.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -85,8 +86,7 @@ int AddLogLine(CStringArray& lines, LogLine kind, const char* a, const char* b)
     if (index < 0 || index >= kLogLineKinds)
         return 0;
     char line[kLogLineSize];
-    const int n = snprintf(line, sizeof line, kLogLineFormats[index].format, a ? a : "", b ? b : "");
-    if (n < 0 || n >= kLogLineSize)
+    if (VekFormat(line, sizeof line, kLogLineFormats[index].format, a ? a : "", b ? b : "") < 0)
         return 0;
     lines.Add(line);
     return 1;
@@ -95,15 +95,14 @@ int AddLogLine(CStringArray& lines, LogLine kind, const char* a, const char* b)
 int WriteInstallLog(const char* destDir, CStringArray& lines)
 {
     char path[kLogLineSize];
-    const int n = snprintf(path, sizeof path, "%s\\install.log", destDir);
-    if (n < 0 || n >= kLogLineSize)
+    if (VekFormat(path, sizeof path, "%s\\install.log", destDir) < 0)
         return 0;
     FILE* file = fopen(path, "wt");
     if (!file)
         return 0;
     int written = 1;
     for (int i = lines.GetSize() - 1; i >= 0; --i) {
-        if (fprintf(file, "%s\n", static_cast<const char*>(lines[i])) < 0)
+        if (fputs(static_cast<const char*>(lines[i]), file) < 0 || fputc('\n', file) == EOF)
             written = 0;
     }
     if (fclose(file) != 0)

@@ -49,8 +49,10 @@ void ReportFailures(CInstallEngine& engine)
     FILE* file = PlatOpenFile(path, "wt");
     for (int i = 0; i < count; i++) {
         const CString& item = engine.m_failures[i];
-        if (file != nullptr)
-            fprintf(file, "%s\n", (const char*)item);
+        if (file != nullptr) {
+            fputs(static_cast<const char*>(item), file);
+            fputc('\n', file);
+        }
         CString line((const char*)item);
         line += "\r\n";
         WriteStandardError(line);

@@ -11,6 +11,7 @@
 #include "engine/win32/ProgressDlg.h"
 #include "framework/Button.h"
 #include "framework/Edit.h"
+#include "framework/Format.h"
 #include "framework/PaintDC.h"
 #include "framework/WinApp.h"
 #include "stub/resource.h"
@@ -187,8 +188,8 @@ int CWizardDlg::OnInitDialog()
     ExpandPageText(kPageWelcome, IDC_PAGE_TEXT1);
     ExpandPageText(kPageWelcome, IDC_PAGE_TEXT2);
     char productVersion[kTextSize];
-    snprintf(productVersion, sizeof productVersion, "%s %s", (const char*)m_engine.m_product,
-             (const char*)m_engine.m_version);
+    VekFormat(productVersion, sizeof productVersion, "%s %s", (const char*)m_engine.m_product,
+              (const char*)m_engine.m_version);
     if (CWnd* control = PageControl(kPageWelcome, IDC_PRODUCT_VERSION))
         control->SetWindowTextA(productVersion);
     if (CWnd* control = PageControl(kPageWelcome, IDC_COMPANY))
@@ -402,10 +403,10 @@ void CWizardDlg::ReportFailures()
     }
     if (count > kFailuresNamed)
     {
-        snprintf(line, sizeof line, "\n... and %d more.", count - kFailuresNamed);
+        VekFormat(line, sizeof line, "\n... and %d more.", count - kFailuresNamed);
         text += line;
     }
-    snprintf(line, sizeof line, "\n\n%d item%s in all.", count, count == 1 ? "" : "s");
+    VekFormat(line, sizeof line, "\n\n%d item%s in all.", count, count == 1 ? "" : "s");
     if (count > 1)
         text += line;
     MessageBoxA(text, "Install", MB_ICONWARNING | MB_OK);

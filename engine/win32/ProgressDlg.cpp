@@ -1,6 +1,6 @@
 #include "engine/win32/ProgressDlg.h"
 
-#include <stdio.h>
+#include "framework/Format.h"
 
 // No handler of its own: everything goes to the CDialog rows.
 VEK_BEGIN_MESSAGE_MAP(CProgressDlg, CDialog)
@@ -39,7 +39,7 @@ void CProgressDlg::SetPosition(int position, int total)
     HDC dc = ::GetDC(frame->m_hwnd);
 
     char text[16];
-    sprintf(text, "%u%%", (unsigned)(position * 100 / total));
+    VekFormat(text, sizeof text, "%u%%", (unsigned)(position * 100 / total));
     CWnd* percentage = GetDlgItem(g_progressDlgIds.percentage);
     if (percentage != nullptr)
         percentage->SetWindowTextA(text);
