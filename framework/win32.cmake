@@ -8,12 +8,14 @@ add_library(vek_win STATIC
   WinApp.cpp WinMain.cpp Wnd.cpp framewnd.cpp Dialog.cpp
   Edit.cpp Button.cpp ListBox.cpp Static.cpp TabCtrl.cpp Menu.cpp
   Point.cpp Rect.cpp GdiObject.cpp Bitmap.cpp Font.cpp Pen.cpp Brush.cpp
-  DC.cpp PaintDC.cpp WindowDC.cpp New.cpp)
+  DC.cpp PaintDC.cpp WindowDC.cpp New.cpp MathErr.cpp)
 target_compile_options(vek_win PRIVATE ${ONDRIX_DELIVERABLE_FLAGS})
 target_link_libraries(vek_win PUBLIC vek_msgmap vek_core gdi32 user32 kernel32)
 # New.cpp: operator new as malloc (null on failure), so that programs do not
 # carry the runtime's exception machinery; asked for the same way.
 target_link_options(vek_win INTERFACE -Wl,-u,_WinMain@16 -Wl,-u,__Znwj)
+# MathErr.cpp: a silent _matherr, so that the runtime's (and its fprintf) is
+# not linked; the start-up code asks for the symbol, no -u needed.
 
 # vek_app_manifest: the application manifest (administrator rights, supported
 # Windows versions) for the shipped programs only; test programs go without.
