@@ -530,12 +530,12 @@ class Bench:
 
         if have("large", "ours", "peer", "floor"):
             o, p, f = r["large"]["ours"]["wall"], r["large"]["peer"]["wall"], r["large"]["floor"]["wall"]
-            out.append(("(a) wall time at most 0.8 of the peer's: %.2f s / %.2f s = %.2f" % (o, p, o / p), o / p <= 0.8))
-            out.append(("(a) wall time at most 1.5 of the native floor's: %.2f s / %.2f s = %.2f" % (o, f, o / f),
+            out.append(("(a) wall time at most 0.8 of the peer's: %.3f s / %.3f s = %.3f" % (o, p, o / p), o / p <= 0.8))
+            out.append(("(a) wall time at most 1.5 of the native floor's: %.3f s / %.3f s = %.3f" % (o, f, o / f),
                         o / f <= 1.5))
         if have("small", "ours", "peer"):
             o, p = r["small"]["ours"]["wall"], r["small"]["peer"]["wall"]
-            out.append(("(b) wall time at most the peer's: %.3f s / %.3f s = %.2f" % (o, p, o / p), o <= p))
+            out.append(("(b) wall time at most the peer's: %.3f s / %.3f s = %.3f" % (o, p, o / p), o <= p))
         if have("huge", "ours") and have("mib", "ours"):
             big, small = r["huge"]["ours"]["rss_mib"], r["mib"]["ours"]["rss_mib"]
             out.append(("(c) peak memory installing 1 GiB within 1 MiB of that installing 1 MiB: %.2f MiB against"
@@ -631,6 +631,10 @@ class Bench:
             row = self.rows.get(name, {})
             return "%.3f" % row[w][key] if w in row else "0"
 
+        # "(a)" and so on: the full payload names do not fit under a third of the picture.
+        def short_label(name):
+            return SETS[name]["label"].split(")")[0] + ")"
+
         def relative(name, w):
             row = self.rows.get(name, {})
             return "%.3f" % (row[w]["wall"] / row["peer"]["wall"]) if w in row and "peer" in row else "0"
@@ -639,7 +643,7 @@ class Bench:
             f.write("set ours peer floor\n")
             for name in self.sets:
                 if name != "mib":
-                    f.write('"%s" %s\n' % (SETS[name]["label"], " ".join(relative(name, w) for w in who)))
+                    f.write('"%s" %s\n' % (short_label(name), " ".join(relative(name, w) for w in who)))
         with open(os.path.join(work, "memory.dat"), "w") as f:
             f.write("set ours peer\n")
             for name, label in (("mib", "1 MiB file"), ("huge", "1 GiB file")):
@@ -649,7 +653,7 @@ class Bench:
             f.write("set ours peer\n")
             for name in self.sets:
                 if name != "mib":
-                    f.write('"%s" %.1f %.1f\n' % (SETS[name]["label"].split(")")[0] + ")",
+                    f.write('"%s" %.1f %.1f\n' % (short_label(name),
                                                   self.packages[name]["ours"]["overhead"] / 1024.0,
                                                   self.packages[name]["peer"]["overhead"] / 1024.0))
         plot = """
@@ -681,18 +685,41 @@ unset multiplot
         run_checked(["gnuplot", os.path.join(work, "chart.gp")])
 
     def update_readme(self, text):
-        path = os.path.join(self.out, "README.md")
-        if not os.path.exists(path):
-            return
-        with open(path) as f:
-            readme = f.read()
-        begin, end = "<!-- results begin -->", "<!-- results end -->"
-        if begin not in readme or end not in readme:
-            return
-        body = text.split("\n", 2)[2]     # without the heading
-        readme = readme[:readme.index(begin) + len(begin)] + "\n" + body + "\n" + readme[readme.index(end):]
-        with open(path, "w") as f:
-            f.write(readme)
+        """The results, without their heading, between the markers of bench/README.md and of the
+        project's README (there with the chart's and the notes' paths from the top)."""
+        body = text.split("\n", 2)[2]
+        top = body.replace("](chart.png)", "](bench/chart.png)").replace("see bench/README.md", "see [bench/README.md](bench/README.md)")
+        targets = [(os.path.join(self.out, "README.md"), body)]
+        if os.path.abspath(self.out) == BENCH:   # results written elsewhere leave the project's README alone
+            targets.append((os.path.join(ROOT, "README.md"), top))
+        for path, part in targets:
+            if not os.path.exists(path):
+                continue
+            with open(path) as f:
+                readme = f.read()
+            begin, end = "<!-- results begin -->", "<!-- results end -->"
+            if begin not in readme or end not in readme:
+                continue
+            readme = readme[:readme.index(begin) + len(begin)] + "\n" + part + "\n" + readme[readme.index(end):]
+            with open(path, "w") as f:
+                f.write(readme)
+
+    @classmethod
+    def rewrite(cls, args):
+        """results.md, the chart and the README tables again from results.json, without running anything."""
+        self = cls.__new__(cls)
+        self.args, self.out = args, os.path.abspath(args.out)
+        self.work = os.path.abspath(args.work)
+        with open(os.path.join(self.out, "results.json")) as f:
+            self.data = json.load(f)
+        self.rows, self.packages = self.data["results"], self.data["packages"]
+        self.sets = [s for s in ORDER if s in self.rows]
+        self.args.runs = self.data["machine"]["runs"]
+        text = self.markdown()
+        with open(os.path.join(self.out, "results.md"), "w") as f:
+            f.write(text)
+        self.chart()
+        self.update_readme(text)
 
     def run(self):
         started = time.monotonic()
@@ -715,6 +742,8 @@ def main():
     ap.add_argument("--sets", default=",".join(ORDER), help="payloads to run: " + ",".join(ORDER))
     ap.add_argument("--skip", default="", help="contenders to leave out (ours,peer,floor), for trials")
     ap.add_argument("--no-diagnostics", action="store_true", help="leave out the native run of our loop")
+    ap.add_argument("--rewrite", action="store_true",
+                    help="only write results.md, the chart and the README tables again from results.json")
     ap.add_argument("--timeout", type=float, default=900, help="seconds before one run counts as hung")
     args = ap.parse_args()
     args.sets = [s for s in args.sets.split(",") if s]
@@ -722,7 +751,10 @@ def main():
     for s in args.sets:
         if s not in SETS:
             ap.error("unknown payload " + s)
-    Bench(args).run()
+    if args.rewrite:
+        Bench.rewrite(args)
+    else:
+        Bench(args).run()
 
 
 if __name__ == "__main__":
