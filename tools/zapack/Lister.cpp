@@ -246,6 +246,12 @@ void Walker::CompressedBody(const std::string& what, long bodyEnd)
     uint16_t time = static_cast<uint16_t>(header[6] | (header[7] << 8));
     if (static_cast<uint64_t>(at) + 8 + n > static_cast<uint64_t>(bodyEnd))
         throw Damage{at, "the body of " + what + " (" + std::to_string(n) + " bytes) runs past the end of the package"};
+    if (n == 0) {
+        // No stream at all: the installer writes an empty file for it.
+        fprintf(m_out, "  @%-10ld %-30s compressed  0 bytes, %s, empty file\n", at, what.c_str(),
+                Stamp(date, time).c_str());
+        return;
+    }
 
     z_stream z;
     memset(&z, 0, sizeof z);

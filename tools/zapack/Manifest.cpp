@@ -27,6 +27,9 @@ const size_t kTextLimit = CProjectRecord::kBufferSize - 1;
 const size_t kPathLimit = CProjectRecord::kRowPathSize - 1;
 const size_t kIdentifierLimit = CProjectRecord::kIdentifierSize - 1;
 const size_t kProductLimit = 127;
+// The wizard reads the typed password into 128 bytes, so a longer one could
+// never be given.
+const size_t kPasswordLimit = 127;
 // The installation run works in 256-byte buffers.
 const size_t kInstallPathLimit = 255;
 
@@ -570,7 +573,7 @@ void ManifestReader::Read(const toml::table& top)
     }
 
     if (const toml::node* n = Find(s, "password")) {
-        std::string password = Text(s, "password", SIZE_MAX, false);
+        std::string password = Text(s, "password", kPasswordLimit, false);
         if (password.empty())
             Fail(*n, "password", "must not be empty (leave the key out for no password)");
         r.passwordFlag = 1;

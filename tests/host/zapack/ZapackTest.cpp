@@ -417,6 +417,7 @@ TEST_F(ZapackTest, BadInputIsRefusedWithoutOutput)
         {head + file + "[raw]\nfile_count = -1\n", "m.toml:7: raw.file_count: a stored count of its own needs an empty list"},
         {head + "compression = 10\n", "m.toml:3: compression: must lie between 0 and 9"},
         {head + "password = \"\"\n", "m.toml:3: password: must not be empty"},
+        {head + "password = \"" + std::string(128, 'p') + "\"\n", "m.toml:3: password: is 128 bytes long; the package holds at most 127"},
         {head + "product = \"again\"\n", "m.toml:3: "},
         {head + "readme = \"missing.txt\"\n", "m.toml:3: readme: cannot read missing.txt"},
         {head + "uninstaller = true\n", "m.toml:3: uninstaller: the default uninstaller /nonexistent/zaprem.exe does not exist"},
@@ -536,6 +537,30 @@ TEST_F(ZapackTest, ListNamesTheOffsetOfDamage)
     EXPECT_EQ(1, run.status);
     EXPECT_NE(std::string::npos, run.err.find("damaged at byte offset " + std::to_string(exe.size() - 4) + ": the trailer"))
         << run.err;
+}
+
+// A compressed body of length 0 carries no stream; the installer writes an
+// empty file for it, so it is no damage.
+TEST_F(ZapackTest, ListTakesAnEmptyCompressedBody)
+{
+    WriteFile(m_dir / "a.txt", "some text");
+    WriteFile(m_dir / "z.exe", "MZ un");
+    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'D'\nuninstaller = \"z.exe\"\n"
+                                "password = \"" + std::string(127, 'p') + "\"\n[[file]]\nsource = \"a.txt\"\ntarget = 'A'\n");
+    ASSERT_EQ(0, Zapack("build m.toml -o good.1").status);
+    const std::string good = ReadFile(m_dir / "good.1");
+    CProjectRecord record;
+    record.AttachPackage(fopen((m_dir / "good.1").c_str(), "rb"));
+    ASSERT_EQ(1, record.LoadProject());
+    const size_t body = static_cast<size_t>(ftell(record.m_package));
+    const size_t length = U32(good, body);
+    WriteFile(m_dir / "empty.1", good.substr(0, body) + std::string(4, '\0') + good.substr(body + 4, 4) +
+                                     good.substr(body + 8 + length));
+
+    Result run = Zapack("list empty.1");
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("compressed  0 bytes")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("empty file")) << run.out;
 }
 
 TEST_F(ZapackTest, FixturesAreSound)

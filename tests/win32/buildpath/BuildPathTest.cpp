@@ -173,7 +173,7 @@ TEST_F(BuildPathTest, LongerThanARowIsNotBuilt)
 }
 
 // The log is written in text mode: every line, the last included, ends with
-// CR LF; read back in text mode the lines carry no CR.
+// CR LF; the reader drops the CR before each line feed.
 TEST_F(BuildPathTest, InstallLogHasCrLfLineEnds)
 {
     CStringArray lines;
