@@ -373,8 +373,18 @@ int CInstallEngine::CopyFileA(char* path)
     uint32_t left = GetU32(header);
 
     BuildPath(path);
-    FILE* file = PlatOpenFile(path, "wb");
+    // The uninstaller of an earlier installation may be there already, named
+    // by other products' uninstall entries: it is replaced only by a whole
+    // copy, written beside it first.
+    char temp[kPlatPathSize];
+    const int viaTemp = PlatFileExists(path);
+    const char* written = path;
+    if (viaTemp)
+        written = MakeTempBeside(path, temp) ? temp : 0;
+    FILE* file = written ? PlatOpenFile(written, "wb") : 0;
     if (!file) {
+        if (viaTemp && written)
+            PlatDeleteFile(temp);
         SeekForward(end);
         AddFailure(path);
         return 0;
@@ -391,9 +401,11 @@ int CInstallEngine::CopyFileA(char* path)
     }
     if (fclose(file) != 0)
         failed = 1;
+    if (!failed && viaTemp && !PlatReplaceFile(temp, path))
+        failed = 1;
     SeekForward(end);
     if (failed) {
-        PlatDeleteFile(path);
+        PlatDeleteFile(written);
         AddFailure(path);
         return 0;
     }

@@ -653,6 +653,19 @@ TEST_F(Extraction, StoredBodyFailuresKeepTheReadPositionRight)
         EXPECT_EQ(static_cast<long>(package.size()), Position(engine));
     }
     {
+        SCOPED_TRACE("short body over an earlier uninstaller");
+        mkdir("C:/WINDOWS", 0777);
+        WriteFile("C:/WINDOWS/ZAPREM.EXE", "earlier");
+        CInstallEngine engine;
+        const std::string package = StoredBody(NoiseBytes(5000)).substr(0, 3000);
+        Attach(engine, package);
+        char path[] = "C:\\WINDOWS\\ZAPREM.EXE";
+        EXPECT_EQ(0, engine.CopyFileA(path));
+        EXPECT_EQ("earlier", ReadFile("C:/WINDOWS/ZAPREM.EXE"));
+        EXPECT_EQ(std::vector<std::string>{"ZAPREM.EXE"}, Names("C:/WINDOWS"));
+        EXPECT_EQ(1, engine.GetFailureCount());
+    }
+    {
         SCOPED_TRACE("write failure");
         CInstallEngine engine;
         const std::string body = StoredBody(NoiseBytes(9000));
