@@ -43,6 +43,7 @@ std::string ProgramFilesDir()
 // below never reach another test's runs of stub.exe and zaprem.exe.
 const char kStubName[] = "dllsearch-stub.exe";
 const char kZapremName[] = "dllsearch-zaprem.exe";
+const char kUnguardedName[] = "dllsearch-unguarded.exe";
 
 std::string OverridesKey(const std::string& exeName)
 {
@@ -136,10 +137,36 @@ struct Unmanaged : ::testing::Environment
     {
         ASSERT_TRUE(SkipWindowManagerWaits(kStubName));
         ASSERT_TRUE(SkipWindowManagerWaits(kZapremName));
+        ASSERT_TRUE(SkipWindowManagerWaits(kUnguardedName));
         ASSERT_FALSE(ProgramsFolder().empty()) << "no Programs shell folder in the prefix";
     }
 };
 const auto* const kUnmanaged = ::testing::AddGlobalTestEnvironment(new Unmanaged);
+
+// ---------------------------------------------------------------- control
+
+// The planting works: a program that loads comctl32 as the framework does,
+// but without restricting the search first, takes the planted file under
+// either name. Were it not taken here, the cases below would prove nothing.
+class ControlPlant : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(ControlPlant, AnUnguardedProgramLoadsIt)
+{
+    const std::string dll = GetParam();
+    Plant plant(kUnguardedName, dll);
+    ASSERT_NO_FATAL_FAILURE(plant.Prepare(WinePath(UNGUARDED_EXE)));
+    ASSERT_TRUE(plant.Start());
+    DWORD code = 1;
+    EXPECT_TRUE(plant.P().WaitExit(&code));
+    EXPECT_NE("", plant.LoadedBy()) << dll << ".dll beside the unguarded program was not loaded";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ControlPlant, ::testing::Values("comctl32", "uxtheme"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 // ---------------------------------------------------------------- the stub
 
