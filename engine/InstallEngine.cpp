@@ -128,7 +128,25 @@ int CInstallEngine::GetFailureCount() const
 
 void CInstallEngine::AddLine(LogLine kind, const char* a, const char* b)
 {
-    AddLogLine(m_logLines, kind, a, b);
+    if (AddLogLine(m_logLines, kind, a, b))
+        return;
+    // Paths are held to 255 characters before they get here; only the
+    // Application and Run lines carry record texts of up to 511 characters
+    // whole. The uninstaller acts on neither, so such a line is kept cut to
+    // the log's line length rather than lost: the log still begins with its
+    // Application line.
+    if (kind != LogLine::Application && kind != LogLine::Run)
+        return;
+    char line[kLogLineSize];
+    size_t n = 0;
+    const char* pieces[] = { kLogLineFormats[static_cast<int>(kind)].keyword, a, b ? " " : 0, b };
+    for (const char* piece : pieces) {
+        for (const char* p = piece; p && *p && n < sizeof line - 1; ++p)
+            line[n++] = *p;
+    }
+    line[n] = 0;
+    PrepareToAdd(m_logLines);
+    m_logLines.Add(line);
 }
 
 void CInstallEngine::AddFailure(const char* what)

@@ -199,6 +199,24 @@ TEST_F(InstallRun, RunEntriesComeFirstAndAfterTheObjects)
     EXPECT_EQ(lines, Lines(engine.m_logLines));
 }
 
+// Record texts may make these two lines longer than a log line holds: they
+// are cut to 511 characters, not left out.
+TEST_F(InstallRun, OverlongApplicationAndRunLinesAreCut)
+{
+    CInstallEngine engine;
+    SetProject(engine);
+    engine.m_product = std::string(127, 'p').c_str();
+    engine.m_version = std::string(511, 'v').c_str();
+    engine.m_runEntryEarly = std::string(511, 'e').c_str();
+    Attach(engine, "");
+    engine.RunInstallation("C:\\MyApp", nullptr, 0);
+    const std::vector<std::string> lines = Lines(engine.m_logLines);
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_EQ("Run " + std::string(507, 'e'), lines[0]);
+    EXPECT_EQ("Application " + std::string(127, 'p') + " " + std::string(371, 'v'), lines[2]);
+    EXPECT_EQ(0, engine.GetFailureCount());
+}
+
 TEST_F(InstallRun, ProgressOfAnEmptyProject)
 {
     CInstallEngine engine;
