@@ -129,8 +129,7 @@ int VekStartup(CWinApp* app, HINSTANCE instance, const char* modulePath, char* c
     if (_getmaxstdio() < 150)
         _setmaxstdio(150);
 
-    // The module path, at most 127 characters.
-    char path[128];
+    char path[kModulePathSize];
     if (modulePath != nullptr) {
         lstrcpynA(path, modulePath, sizeof path);
     } else {

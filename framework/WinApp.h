@@ -9,6 +9,10 @@
 
 class CWnd;
 
+// Start-up reads the module path into this many bytes, so m_exeName holds at
+// most 127 characters of it.
+const int kModulePathSize = 128;
+
 class CWinApp
 {
 public:

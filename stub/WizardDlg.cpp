@@ -85,6 +85,15 @@ CWizardDlg::CWizardDlg(CWnd* parent)
 
     CString exePath(AfxGetApp()->m_exeName);
     exePath += ".exe";
+    // The start-up code keeps at most 127 characters of the module path; an
+    // installer in a deeper directory would not find itself through them, so
+    // a name of that length is asked for again, whole.
+    if (strlen(AfxGetApp()->m_exeName ? AfxGetApp()->m_exeName : "") >= static_cast<size_t>(kModulePathSize - 1)) {
+        char modulePath[kPlatPathSize];
+        const DWORD n = GetModuleFileNameA(nullptr, modulePath, sizeof modulePath);
+        if (n > 0 && n < sizeof modulePath)
+            exePath = modulePath;
+    }
     const int opened = m_engine.OpenPackage(exePath);
 
     // The destination's macros need the directories, so they come before the

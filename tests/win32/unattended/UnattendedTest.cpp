@@ -643,6 +643,28 @@ INSTANTIATE_TEST_SUITE_P(
                  kSpaced + " /P=wrong"}),
     [](const ::testing::TestParamInfo<CodeCase>& info) { return info.param.name; });
 
+// ---------------------------------------------------------------- deep directory
+
+// A self-extracting installer whose own path is longer than the 127
+// characters the start-up code keeps still finds the package inside itself.
+TEST(DeepDirectory, InstallerFindsItselfPastTheModulePathLimit)
+{
+    const std::string d = Default("E2E Flags 000");
+    Scratch scratch("deep-" + std::string(130, 'd'), {d}, {"E2E Flags 000"});
+    ASSERT_GT(scratch.Setup().size(), 127u);
+    std::string stub, package;
+    ASSERT_TRUE(ReadFileBytes(WinePath(STUB_EXE), &stub));
+    ASSERT_TRUE(ReadFileBytes(PackagePath("flags-000.1"), &package));
+    const uint32_t start = static_cast<uint32_t>(stub.size());
+    const char trailer[4] = {char(start & 0xFF), char((start >> 8) & 0xFF), char((start >> 16) & 0xFF),
+                             char(start >> 24)};
+    ASSERT_TRUE(WriteFileBytes(scratch.Setup(), stub + package + std::string(trailer, 4)));
+    QuietRun run = scratch.Run(" /S");
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(0u, run.code) << run.error;
+    EXPECT_EQ(kAppBody, Contents(d + "\\APP.EXE"));
+}
+
 // ---------------------------------------------------------------- failures
 
 // Exit code 3: what could not be installed is listed on standard error and in
