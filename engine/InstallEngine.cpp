@@ -213,6 +213,14 @@ int CInstallEngine::CopyCompressedFile(char* row)
         return 0;
     }
 
+    // A backup this installation made holds the user's earlier file, which the
+    // uninstaller gives back: no later row may write over it.
+    if (m_backups.GetSize() > 0 && m_backupIndex.Find(target) >= 0) {
+        SeekForward(end);
+        AddFailure(target);
+        return 0;
+    }
+
     // Whether a file is there is asked of its attributes, not by opening it:
     // one that another process holds open without sharing is there all the
     // same, and must neither be written nor, on a failure, be logged for the

@@ -315,6 +315,35 @@ TEST_F(Extraction, ModeThreeRefusesABackupNameThisInstallationAlreadyMade)
     }
 }
 
+// A backup this installation made holds the user's earlier file, which the
+// uninstaller gives back: a later row of any mode that names it is refused.
+TEST_F(Extraction, LaterRowsDoNotWriteOverABackupThisInstallationMade)
+{
+    for (const char* second : {"00C:\\app\\a.bak", "01C:\\app\\A.BAK", "02C:\\app\\a.bak", "03C:\\app\\a.BAK"}) {
+        SCOPED_TRACE(second);
+        RemoveTree("C:/app");
+        ASSERT_EQ(0, mkdir("C:/app", 0777));
+        WriteFile("C:/app/a.txt", "earlier text");
+        CInstallEngine engine;
+        const std::string first = CompressedBody("new text");
+        const std::string refused = CompressedBody("over the backup");
+        Attach(engine, first + refused);
+        char row[] = "03C:\\app\\a.txt";
+        EXPECT_EQ(1, engine.CopyCompressedFile(row));
+        std::string secondRow = second;
+        EXPECT_EQ(0, engine.CopyCompressedFile(&secondRow[0]));
+        EXPECT_EQ("earlier text", ReadFile("C:/app/a.bak"));
+        EXPECT_EQ((std::vector<std::string>{"a.bak", "a.txt"}), Names("C:/app"));
+        const std::vector<std::string> lines = {
+            "Rename \"C:\\app\\a.txt\" \"C:\\app\\a.bak\"",
+            "CopyFile C:\\app\\a.txt",
+        };
+        EXPECT_EQ(lines, Lines(engine.m_logLines));
+        EXPECT_EQ(1, engine.GetFailureCount());
+        EXPECT_EQ(static_cast<long>(first.size() + refused.size()), Position(engine));
+    }
+}
+
 // A row whose write failed gives its file the name back and withdraws its
 // Rename line: the backup name is free again for a later row.
 TEST_F(Extraction, WithdrawnBackupNameIsFreeForALaterRow)
