@@ -47,6 +47,17 @@ uint32_t U32(const std::string& bytes, size_t at)
     return zapack::GetU32(reinterpret_cast<const unsigned char*>(bytes.data() + at));
 }
 
+// Where the bodies of a package begin: the record loader leaves its stream
+// there. 0 when the record does not load.
+size_t FirstBody(const fs::path& package)
+{
+    CProjectRecord record;
+    record.AttachPackage(fopen(package.c_str(), "rb"));
+    if (record.LoadProject() != 1)
+        return 0;
+    return static_cast<size_t>(ftell(record.m_package));
+}
+
 struct Result
 {
     int status;
@@ -502,10 +513,8 @@ TEST_F(ZapackTest, ListNamesTheOffsetOfDamage)
     ASSERT_EQ(0, Zapack("build m.toml -o good.1").status);
     ASSERT_EQ(0, Zapack("build m.toml -o good.exe --stub stub.exe").status);
     const std::string good = ReadFile(m_dir / "good.1");
-    CProjectRecord record;
-    record.AttachPackage(fopen((m_dir / "good.1").c_str(), "rb"));
-    ASSERT_EQ(1, record.LoadProject());
-    const size_t body = static_cast<size_t>(ftell(record.m_package));
+    const size_t body = FirstBody(m_dir / "good.1");
+    ASSERT_GT(body, 0u);
     const size_t length = U32(good, body);
     const size_t uninstaller = body + 8 + length;
 
@@ -549,10 +558,8 @@ TEST_F(ZapackTest, ListTakesAnEmptyCompressedBody)
                                 "password = \"" + std::string(127, 'p') + "\"\n[[file]]\nsource = \"a.txt\"\ntarget = 'A'\n");
     ASSERT_EQ(0, Zapack("build m.toml -o good.1").status);
     const std::string good = ReadFile(m_dir / "good.1");
-    CProjectRecord record;
-    record.AttachPackage(fopen((m_dir / "good.1").c_str(), "rb"));
-    ASSERT_EQ(1, record.LoadProject());
-    const size_t body = static_cast<size_t>(ftell(record.m_package));
+    const size_t body = FirstBody(m_dir / "good.1");
+    ASSERT_GT(body, 0u);
     const size_t length = U32(good, body);
     WriteFile(m_dir / "empty.1", good.substr(0, body) + std::string(4, '\0') + good.substr(body + 4, 4) +
                                      good.substr(body + 8 + length));
