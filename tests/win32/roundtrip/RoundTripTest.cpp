@@ -5,6 +5,7 @@
 // command line of CreateProcessA. It compares what the machine holds where an
 // installation writes (Program Files, the Programs folder, the Windows
 // directory, the uninstall keys) before the install and after the removal.
+#include "Snapshot.h"
 #include "ZapremDriver.h"
 
 #include <gtest/gtest.h>
@@ -23,138 +24,8 @@ using namespace zt;
 namespace {
 
 const char kPackages[] = ROUNDTRIP_PACKAGES;
-const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const char kConfirmText[] = "Are you sure you want to remove this application and all its components?";
 const char kDoneText[] = "Uninstall successfull!";
-
-std::string ProgramFilesDir()
-{
-    std::string s;
-    ReadRegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", &s);
-    return s;
-}
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-std::string ProductKey(const std::string& product)
-{
-    return std::string(kUninstallKey) + "\\" + product;
-}
-
-// ---------------------------------------------------------------- snapshots
-
-// Every entry where an installation writes, with what it holds: a file's
-// size and a hash of its bytes, a registry value's type and data.
-typedef std::map<std::string, std::string> Snapshot;
-
-std::string Fingerprint(const std::string& bytes)
-{
-    uint32_t h = 2166136261u;
-    for (unsigned char c : bytes)
-        h = (h ^ c) * 16777619u;
-    char buffer[48];
-    snprintf(buffer, sizeof buffer, "%zu bytes, %08x", bytes.size(), static_cast<unsigned>(h));
-    return buffer;
-}
-
-void AddTree(const std::string& dir, Snapshot* s)
-{
-    for (const std::string& name : ListDir(dir)) {
-        const std::string path = dir + "\\" + name;
-        if (DirExists(path)) {
-            (*s)["dir   " + path] = "";
-            AddTree(path, s);
-        } else {
-            std::string bytes;
-            (*s)["file  " + path] = ReadFileBytes(path, &bytes) ? Fingerprint(bytes) : "unreadable";
-        }
-    }
-}
-
-void AddKeyTree(const std::string& key, Snapshot* s)
-{
-    HKEY k;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
-        return;
-    (*s)["key   " + key] = "";
-    for (DWORD i = 0;; ++i) {
-        char name[512];
-        DWORD nameSize = sizeof name;
-        BYTE data[2048];
-        DWORD dataSize = sizeof data;
-        DWORD type = 0;
-        if (RegEnumValueA(k, i, name, &nameSize, nullptr, &type, data, &dataSize) != ERROR_SUCCESS)
-            break;
-        (*s)["value " + key + " : " + name] =
-            std::to_string(type) + " " + std::string(reinterpret_cast<char*>(data), dataSize);
-    }
-    std::vector<std::string> subkeys;
-    for (DWORD i = 0;; ++i) {
-        char name[512];
-        DWORD nameSize = sizeof name;
-        if (RegEnumKeyExA(k, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        subkeys.push_back(name);
-    }
-    RegCloseKey(k);
-    for (const std::string& sub : subkeys)
-        AddKeyTree(key + "\\" + sub, s);
-}
-
-Snapshot TakeSnapshot()
-{
-    Snapshot s;
-    AddTree(ProgramFilesDir(), &s);
-    AddTree(ProgramsFolder(), &s);
-    // The Windows directory is large and busy: its names are enough.
-    for (const std::string& name : ListDir(WindowsDir()))
-        s["win   " + Lower(name)] = "";
-    AddKeyTree(kUninstallKey, &s);
-    return s;
-}
-
-// One line per difference: "+" added, "-" gone, "~" changed.
-std::vector<std::string> Diff(const Snapshot& before, const Snapshot& after)
-{
-    std::vector<std::string> out;
-    for (const auto& e : before) {
-        auto it = after.find(e.first);
-        if (it == after.end())
-            out.push_back("- " + e.first);
-        else if (it->second != e.second)
-            out.push_back("~ " + e.first + " (" + e.second + " -> " + it->second + ")");
-    }
-    for (const auto& e : after)
-        if (before.find(e.first) == before.end())
-            out.push_back("+ " + e.first);
-    return out;
-}
-
-// What a removal leaves on purpose: the uninstaller in the Windows
-// directory and the parent Uninstall key.
-std::vector<std::string> LeftOnPurpose(const Snapshot& before)
-{
-    std::vector<std::string> out;
-    if (!before.count("win   zaprem.exe"))
-        out.push_back("+ win   zaprem.exe");
-    if (!before.count(std::string("key   ") + kUninstallKey))
-        out.push_back(std::string("+ key   ") + kUninstallKey);
-    return out;
-}
-
-std::string Lines(const std::vector<std::string>& lines)
-{
-    std::string s;
-    for (const std::string& l : lines)
-        s += "  " + l + "\n";
-    return s;
-}
 
 // ---------------------------------------------------------------- cases
 
