@@ -18,81 +18,18 @@
 #include "engine/InstallEngine.h"
 #include "engine/InstallLog.h"
 #include "engine/Platform.h"
+#include "EngineFiles.h"
 
 namespace {
 
+using namespace enginetest;
+
 const char kRoot[] = "C:\\ondrix-file-safety-test";
 
+// A compressed body stamped 2010-01-02 03:04:06, local time.
 std::string CompressedBody(const std::string& data, bool damage = false)
 {
-    uLongf size = compressBound(data.size());
-    std::string z(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(&z[0]), &size, reinterpret_cast<const Bytef*>(data.data()), data.size(), 9);
-    z.resize(size);
-    if (damage)
-        z[z.size() / 2] ^= 0x5A;
-    std::string body;
-    for (int i = 0; i < 4; ++i)
-        body.push_back(static_cast<char>((z.size() >> (8 * i)) & 0xFF));
-    // 2010-01-02 03:04:06, local time.
-    const uint16_t date = ((2010 - 1980) << 9) | (1 << 5) | 2, time = (3 << 11) | (4 << 5) | 3;
-    body += {static_cast<char>(date & 0xFF), static_cast<char>(date >> 8), static_cast<char>(time & 0xFF),
-             static_cast<char>(time >> 8)};
-    return body + z;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return "(missing)";
-    std::string bytes;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.append(chunk, n);
-    fclose(f);
-    return bytes;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(nullptr, f) << path;
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-}
-
-// Names in a directory, sorted.
-std::vector<std::string> Names(const std::string& dir)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &found);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0)
-                names.push_back(found.cFileName);
-        } while (FindNextFileA(h, &found));
-        FindClose(h);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void RemoveTree(const std::string& path)
-{
-    const DWORD a = GetFileAttributesA(path.c_str());
-    if (a == INVALID_FILE_ATTRIBUTES)
-        return;
-    if (!(a & FILE_ATTRIBUTE_DIRECTORY)) {
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(path.c_str());
-        return;
-    }
-    for (const std::string& name : Names(path))
-        RemoveTree(path + "\\" + name);
-    RemoveDirectoryA(path.c_str());
+    return enginetest::CompressedBody(data, DosDate(2010, 1, 2), DosTime(3, 4, 6), damage);
 }
 
 // Opened as another process would hold it: no sharing at all.
