@@ -296,6 +296,8 @@ int CInstallEngine::CopyCompressedFile(char* row)
     if (viaTemp)
         written = MakeTempBeside(target, temp) ? temp : 0;
     FILE* file = written ? PlatOpenFile(written, "wb") : 0;
+    if (file)
+        setvbuf(file, nullptr, _IOFBF, kStreamBufferSize);
     int failed = file ? 0 : 1;
     if (viaTemp && written && !file)
         PlatDeleteFile(temp);
@@ -408,6 +410,8 @@ int CInstallEngine::CopyFileA(char* path)
     if (viaTemp)
         written = MakeTempBeside(path, temp) ? temp : 0;
     FILE* file = written ? PlatOpenFile(written, "wb") : 0;
+    if (file)
+        setvbuf(file, nullptr, _IOFBF, kStreamBufferSize);
     if (!file) {
         if (viaTemp && written)
             PlatDeleteFile(temp);

@@ -107,6 +107,7 @@ int CProjectRecord::OpenPackage(const char* exePath)
         stream = fopen(exePath, "rb");
     if (!stream)
         return 0;
+    setvbuf(stream, nullptr, _IOFBF, kStreamBufferSize);
     AttachPackage(stream);
     return LocatePackage();
 }

@@ -9,6 +9,12 @@
 #include "framework/String.h"
 #include "framework/StringArray.h"
 
+// The package and the files written from it are read and written through
+// stream buffers of this size: each system call then moves 64 KiB instead of
+// the runtime's default 4 KiB, while extraction itself still works in its
+// 512-byte pieces.
+const size_t kStreamBufferSize = 64 * 1024;
+
 class CProjectRecord
 {
 public:
