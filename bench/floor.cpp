@@ -10,7 +10,7 @@
 // By default the streams are inflated with large buffers and written with
 // write(2): the least work the job can take. --like-stub repeats the stub's
 // own loop instead (512-byte input and output buffers, Z_FULL_FLUSH, stdio
-// streams), natively, so that the cost of the loop itself can be told apart
+// streams with the stub's 64 KiB stream buffers), natively, so that the cost of the loop itself can be told apart
 // from the cost of running under Wine.
 //
 // Prints "inflated BYTES compressed BYTES files N" and exits 0 when every
@@ -29,6 +29,9 @@
 
 #include <string>
 #include <vector>
+
+// kStreamBufferSize: the stub's stream buffers, which --like-stub uses too.
+#include "package/ProjectRecord.h"
 
 namespace {
 
@@ -184,7 +187,8 @@ long long InflateFast(int package, const Body& body, const std::string& path)
     return inflated;
 }
 
-// The stub's loop, natively: 512-byte buffers, Z_FULL_FLUSH, stdio streams.
+// The stub's loop, natively: 512-byte buffers, Z_FULL_FLUSH, stdio streams
+// with the stub's stream buffer size.
 long long InflateLikeStub(FILE* package, const Body& body, const std::string& path)
 {
     FILE* file = fopen(path.c_str(), "wb");
@@ -192,6 +196,7 @@ long long InflateLikeStub(FILE* package, const Body& body, const std::string& pa
         fprintf(stderr, "floor: %s: %s\n", path.c_str(), strerror(errno));
         return -1;
     }
+    setvbuf(file, nullptr, _IOFBF, kStreamBufferSize);
     fseek(package, body.offset + 8, SEEK_SET);
     z_stream z;
     memset(&z, 0, sizeof z);
@@ -260,6 +265,8 @@ int main(int argc, char** argv)
     }
     int package = open(argv[2], O_RDONLY);
     FILE* stream = fdopen(package, "rb");
+    if (stream)
+        setvbuf(stream, nullptr, _IOFBF, kStreamBufferSize);
     if (package < 0 || !stream) {
         fprintf(stderr, "floor: %s: %s\n", argv[2], strerror(errno));
         return 1;

@@ -148,11 +148,12 @@ class Bench:
     def build_tools(self):
         os.makedirs(self.bin, exist_ok=True)
         cxx = os.environ.get("CXX", "c++")
-        for name, libs in (("payload", []), ("floor", ["-lz"])):
+        record_h = os.path.join(ROOT, "package", "ProjectRecord.h")
+        for name, libs, deps in (("payload", [], []), ("floor", ["-lz"], [record_h])):
             src = os.path.join(BENCH, name + ".cpp")
             exe = os.path.join(self.bin, name)
-            if not up_to_date(exe, [src]):
-                run_checked([cxx, "-O2", "-std=c++17", "-Wall", "-Wextra", "-o", exe, src] + libs)
+            if not up_to_date(exe, [src] + deps):
+                run_checked([cxx, "-O2", "-std=c++17", "-Wall", "-Wextra", "-I", ROOT, "-o", exe, src] + libs)
         peak_src = os.path.join(BENCH, "peak.c")
         self.peak = os.path.join(self.bin, "peak")
         if not up_to_date(self.peak, [peak_src]):
@@ -623,6 +624,12 @@ class Bench:
         return "\n".join(L)
 
     def chart(self):
+        # Each of its three panels needs its payloads: a trial run of some of
+        # them (--sets) draws none.
+        missing = [n for n in ORDER if n not in self.rows or n not in self.packages]
+        if missing:
+            log("chart left out: no figures for " + ", ".join(missing))
+            return
         work = os.path.join(self.work, "chart")
         os.makedirs(work, exist_ok=True)
         who = ["ours", "peer", "floor"]
