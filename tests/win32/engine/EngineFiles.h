@@ -1,9 +1,8 @@
-// Package bodies and files for the Win32 engine tests: bodies as the package
-// stores them, and plain file and directory helpers on the Win32 API.
+// File and directory helpers on the Win32 API for the Win32 engine tests, with
+// the package bodies of tests/common/PackageBodies.h.
 #pragma once
 
 #include <windows.h>
-#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -15,53 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/PackageBodies.h"
+
 namespace enginetest {
-
-inline void PutU32(std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-inline void PutU16(std::string& out, uint16_t v)
-{
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>(v >> 8));
-}
-
-inline uint16_t DosDate(int year, int month, int day)
-{
-    return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
-}
-
-inline uint16_t DosTime(int hour, int minute, int second)
-{
-    return static_cast<uint16_t>((hour << 11) | (minute << 5) | (second / 2));
-}
-
-// A compressed body (length, stamp, zlib stream); damage changes a byte in
-// the middle of the stream.
-inline std::string CompressedBody(const std::string& data, uint16_t date, uint16_t time, bool damage = false)
-{
-    uLongf size = compressBound(data.size());
-    std::string z(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(&z[0]), &size, reinterpret_cast<const Bytef*>(data.data()), data.size(), 9);
-    z.resize(size);
-    if (damage)
-        z[z.size() / 2] ^= 0x5A;
-    std::string body;
-    PutU32(body, static_cast<uint32_t>(z.size()));
-    PutU16(body, date);
-    PutU16(body, time);
-    return body + z;
-}
-
-inline std::string StoredBody(const std::string& data)
-{
-    std::string body;
-    PutU32(body, static_cast<uint32_t>(data.size()));
-    return body + data;
-}
 
 inline std::string ReadFile(const std::string& path)
 {

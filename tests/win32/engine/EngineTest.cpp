@@ -276,7 +276,7 @@ TEST_F(Engine, ModeThreeBacksUpAndADamagedBodyRestoresTheEarlierFile)
     // stale one, "second" goes to a.bak and comes back.
     CInstallEngine engine;
     SetProject(engine);
-    Attach(engine, CompressedBody(std::string(5000, 'x'), date, time, true));
+    Attach(engine, CompressedBodyOf(Damaged(ZlibStream(std::string(5000, 'x'))), date, time));
     EXPECT_EQ(0, engine.CopyCompressedFile(&row[0]));
     EXPECT_EQ("second", ReadFile(dir + "\\a.txt"));
     EXPECT_EQ("(missing)", ReadFile(dir + "\\a.bak"));

@@ -27,9 +27,10 @@ using namespace enginetest;
 const char kRoot[] = "C:\\ondrix-file-safety-test";
 
 // A compressed body stamped 2010-01-02 03:04:06, local time.
-std::string CompressedBody(const std::string& data, bool damage = false)
+std::string Body(const std::string& data, bool damage = false)
 {
-    return enginetest::CompressedBody(data, DosDate(2010, 1, 2), DosTime(3, 4, 6), damage);
+    const std::string stream = ZlibStream(data);
+    return CompressedBodyOf(damage ? Damaged(stream) : stream, DosDate(2010, 1, 2), DosTime(3, 4, 6));
 }
 
 // Opened as another process would hold it: no sharing at all.
@@ -126,8 +127,8 @@ TEST_F(FileSafety, ExistingFileOutlivesARowThatCannotBeWritten)
             HANDLE held = damaged ? INVALID_HANDLE_VALUE : HoldOpen(file);
             ASSERT_TRUE(damaged || held != INVALID_HANDLE_VALUE);
             CInstallEngine engine;
-            const std::string body = CompressedBody(std::string(30000, 'n'), damaged);
-            Attach(engine, body + CompressedBody("next"));
+            const std::string body = Body(std::string(30000, 'n'), damaged);
+            Attach(engine, body + Body("next"));
             std::string row = "0?" + file;
             row[1] = mode;
             EXPECT_EQ(0, engine.CopyCompressedFile(&row[0]));
@@ -154,7 +155,7 @@ TEST_F(FileSafety, WholeBodyReplacesTheExistingFile)
     const std::string file = std::string(kRoot) + "\\FIRST.TXT";
     WriteFile(file, "earlier");
     CInstallEngine engine;
-    Attach(engine, CompressedBody("replaced"));
+    Attach(engine, Body("replaced"));
     std::string row = "00" + file;
     EXPECT_EQ(1, engine.CopyCompressedFile(&row[0]));
     fclose(engine.m_package);
