@@ -1,7 +1,7 @@
 // Shared pieces of the engine's host tests: a scratch directory that is the
 // current directory while a test runs (so that "C:\..." paths land in its
 // "C:" subdirectory), and file helpers; package bodies come from
-// tests/common/PackageBodies.h.
+// tests/common/TestBytes.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,23 +21,9 @@
 
 #include "engine/InstallEngine.h"
 #include "engine/posix/FakeSystem.h"
-#include "tests/common/PackageBodies.h"
+#include "tests/common/TestBytes.h"
 
 namespace enginetest {
-
-inline std::string ReadFile(const std::string& path)
-{
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return "(missing)";
-    std::string bytes;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.append(chunk, n);
-    fclose(f);
-    return bytes;
-}
 
 inline bool Exists(const std::string& path)
 {
@@ -49,14 +35,6 @@ inline bool IsDirectory(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(nullptr, f) << path;
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
 }
 
 // Sets a file's last-write and last-access time to a local time.

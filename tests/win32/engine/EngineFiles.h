@@ -1,5 +1,5 @@
 // File and directory helpers on the Win32 API for the Win32 engine tests, with
-// the package bodies of tests/common/PackageBodies.h.
+// the package bodies of tests/common/TestBytes.h.
 #pragma once
 
 #include <windows.h>
@@ -14,31 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/PackageBodies.h"
+#include "tests/common/TestBytes.h"
 
 namespace enginetest {
-
-inline std::string ReadFile(const std::string& path)
-{
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return "(missing)";
-    std::string bytes;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.append(chunk, n);
-    fclose(f);
-    return bytes;
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(nullptr, f) << path;
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-}
 
 inline bool Exists(const std::string& path)
 {

@@ -1,12 +1,14 @@
-// Package bodies built in memory, as the package stores them, for the engine
-// tests of both trees: little-endian fields, DOS stamps, zlib streams,
-// compressed and stored bodies, and bytes that deflate cannot shrink.
+// Bytes for the engine tests of both trees: package bodies built in memory as
+// the package stores them (little-endian fields, DOS stamps, zlib streams,
+// compressed and stored bodies, bytes that deflate cannot shrink), and whole
+// files read and written through stdio.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include <string>
 
@@ -85,6 +87,28 @@ inline std::string NoiseBytes(size_t n, uint32_t seed = 1)
         s[i] = static_cast<char>(seed >> 24);
     }
     return s;
+}
+
+inline std::string ReadFile(const std::string& path)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return "(missing)";
+    std::string bytes;
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes.append(chunk, n);
+    fclose(f);
+    return bytes;
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, f) << path;
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
 }
 
 }  // namespace enginetest
