@@ -74,8 +74,6 @@ void MakeBackupName(const char* target, char* backup)
     memcpy(backup + keep, ".bak", 5);
 }
 
-// Sign of (date, time) of the existing file against the entry's: dates
-// first, then times, both as unsigned 16-bit numbers.
 // Makes the file that replaces an existing target, in the target's directory
 // (so that it can be renamed over the target), with a name no file has yet.
 int MakeTempBeside(const char* target, char* temp)
@@ -95,6 +93,26 @@ int MakeTempBeside(const char* target, char* temp)
     return PlatMakeTempFile(directory, temp);
 }
 
+// Opens the file a target's bytes are written to: the target itself, or, with
+// viaTemp, a new file beside it (temp, kPlatPathSize bytes) that takes the
+// target's name once it is whole. *written receives the path opened (null
+// when no temp name could be had). Null when nothing could be opened; a temp
+// file made for it is removed again.
+FILE* OpenForWriting(const char* target, int viaTemp, char* temp, const char** written)
+{
+    *written = target;
+    if (viaTemp)
+        *written = MakeTempBeside(target, temp) ? temp : 0;
+    FILE* file = *written ? PlatOpenFile(*written, "wb") : 0;
+    if (file)
+        setvbuf(file, nullptr, _IOFBF, kStreamBufferSize);
+    else if (viaTemp && *written)
+        PlatDeleteFile(temp);
+    return file;
+}
+
+// Sign of (date, time) of the existing file against the entry's: dates
+// first, then times, both as unsigned 16-bit numbers.
 int CompareStamps(uint16_t oldDate, uint16_t oldTime, uint16_t date, uint16_t time)
 {
     if (oldDate != date)
@@ -292,15 +310,9 @@ int CInstallEngine::CopyCompressedFile(char* row)
     // that is not there yet (or that mode '3' has renamed) is written directly.
     char temp[kPlatPathSize];
     const int viaTemp = existed && !renamed;
-    const char* written = target;
-    if (viaTemp)
-        written = MakeTempBeside(target, temp) ? temp : 0;
-    FILE* file = written ? PlatOpenFile(written, "wb") : 0;
-    if (file)
-        setvbuf(file, nullptr, _IOFBF, kStreamBufferSize);
+    const char* written;
+    FILE* file = OpenForWriting(target, viaTemp, temp, &written);
     int failed = file ? 0 : 1;
-    if (viaTemp && written && !file)
-        PlatDeleteFile(temp);
     if (file) {
         z_stream z;
         memset(&z, 0, sizeof z);
@@ -406,15 +418,9 @@ int CInstallEngine::CopyFileA(char* path)
     // copy, written beside it first.
     char temp[kPlatPathSize];
     const int viaTemp = PlatFileExists(path);
-    const char* written = path;
-    if (viaTemp)
-        written = MakeTempBeside(path, temp) ? temp : 0;
-    FILE* file = written ? PlatOpenFile(written, "wb") : 0;
-    if (file)
-        setvbuf(file, nullptr, _IOFBF, kStreamBufferSize);
+    const char* written;
+    FILE* file = OpenForWriting(path, viaTemp, temp, &written);
     if (!file) {
-        if (viaTemp && written)
-            PlatDeleteFile(temp);
         SeekForward(end);
         AddFailure(path);
         return 0;
