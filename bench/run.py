@@ -112,6 +112,25 @@ def up_to_date(target, sources):
     return all(os.path.getmtime(s) <= t for s in sources)
 
 
+def cached_package(stamp, exe, key):
+    """The stored figures of a package built before from the same inputs (key), or None."""
+    if not (os.path.exists(stamp) and os.path.exists(exe)):
+        return None
+    with open(stamp) as f:
+        info = json.load(f)
+    return info if info.get("key") == key else None
+
+
+def store_package(stamp, info):
+    """Completes a package's figures with its overhead and keeps them beside it."""
+    info["overhead"] = info["size"] - info["payload_compressed"]
+    # What is neither stub, uninstaller nor stream: record, body headers, trailer.
+    info["record_and_headers"] = info["overhead"] - info["stub"] - info["uninstaller"]
+    with open(stamp, "w") as f:
+        json.dump(info, f)
+    return info
+
+
 def run_checked(cmd, **kw):
     r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **kw)
     if r.returncode != 0:
@@ -201,11 +220,9 @@ class Bench:
         manifest = OURS_MANIFEST.format(source=os.path.relpath(payload["dir"], d))
         key = sha256_text(manifest, payload["key"], open(self.stub, "rb").read(), open(self.zaprem, "rb").read())
         stamp = os.path.join(d, "stamp.json")
-        if os.path.exists(stamp) and os.path.exists(exe):
-            with open(stamp) as f:
-                info = json.load(f)
-            if info.get("key") == key:
-                return info
+        info = cached_package(stamp, exe, key)
+        if info:
+            return info
         with open(os.path.join(d, "m.toml"), "w") as f:
             f.write(manifest)
         env = dict(os.environ, SOURCE_DATE_EPOCH=SOURCE_DATE_EPOCH)
@@ -226,12 +243,7 @@ class Bench:
             "stub": os.path.getsize(self.stub), "uninstaller": int(stored.group(1)),
             "pack_seconds": round(pack_s, 1),
         }
-        info["overhead"] = size - info["payload_compressed"]
-        # What is neither stub, uninstaller nor stream: record, body headers, trailer.
-        info["record_and_headers"] = info["overhead"] - info["stub"] - info["uninstaller"]
-        with open(stamp, "w") as f:
-            json.dump(info, f)
-        return info
+        return store_package(stamp, info)
 
     def pack_peer(self, name, payload):
         d = os.path.join(self.work, "pkg", name, "peer")
@@ -249,11 +261,9 @@ class Bench:
         version = run_checked(["makensis", "-VERSION"]).strip()
         key = sha256_text(script, payload["key"], version)
         stamp = os.path.join(d, "stamp.json")
-        if os.path.exists(stamp) and os.path.exists(exe):
-            with open(stamp) as f:
-                info = json.load(f)
-            if info.get("key") == key:
-                return info
+        info = cached_package(stamp, exe, key)
+        if info:
+            return info
         nsi = os.path.join(d, "peer.nsi")
         with open(nsi, "w") as f:
             f.write(script)
@@ -281,11 +291,7 @@ class Bench:
             "payload_compressed": data_c - block_headers,
             "stub": header, "uninstaller": uninst_c, "pack_seconds": round(pack_s, 1),
         }
-        info["overhead"] = size - info["payload_compressed"]
-        info["record_and_headers"] = info["overhead"] - info["stub"] - info["uninstaller"]
-        with open(stamp, "w") as f:
-            json.dump(info, f)
-        return info
+        return store_package(stamp, info)
 
     def build_packages(self):
         payloads = {}

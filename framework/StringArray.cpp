@@ -94,15 +94,7 @@ void CStringArray::Add(const char* text)
 
 void CStringArray::Add(const CString& text)
 {
-    if (m_size < m_allocated) {
-        m_elements[m_size++] = text;
-        return;
-    }
-    CString copy;
-    copy = text;
-    if (!GrowForOne())
-        return;
-    m_elements[m_size++] = copy;
+    Add(static_cast<const char*>(text));
 }
 
 CStringArray& CStringArray::operator+=(const CString& text)

@@ -11,6 +11,20 @@ namespace fuzz {
 
 namespace {
 
+// The names in a directory, without "." and ".."; none when it cannot be read.
+std::vector<std::string> EntryNames(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (struct dirent* entry = readdir(d)) {
+            if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+                names.push_back(entry->d_name);
+        }
+        closedir(d);
+    }
+    return names;
+}
+
 inline bool IsSeparator(char c)
 {
     return c == '\\' || c == '/';
@@ -98,16 +112,7 @@ Scratch::Scratch()
 
 void Scratch::Clear()
 {
-    DIR* dir = opendir(m_local.c_str());
-    if (!dir)
-        return;
-    std::vector<std::string> names;
-    while (struct dirent* entry = readdir(dir)) {
-        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
-            names.push_back(entry->d_name);
-    }
-    closedir(dir);
-    for (const std::string& name : names)
+    for (const std::string& name : EntryNames(m_local))
         RemoveTree(m_local + "/" + name);
 }
 
@@ -162,16 +167,8 @@ void RemoveTree(const std::string& path)
         unlink(path.c_str());
         return;
     }
-    if (DIR* dir = opendir(path.c_str())) {
-        std::vector<std::string> names;
-        while (struct dirent* entry = readdir(dir)) {
-            if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
-                names.push_back(entry->d_name);
-        }
-        closedir(dir);
-        for (const std::string& name : names)
-            RemoveTree(path + "/" + name);
-    }
+    for (const std::string& name : EntryNames(path))
+        RemoveTree(path + "/" + name);
     rmdir(path.c_str());
 }
 
