@@ -5,7 +5,8 @@
 //   sample.exe          runs until the window is closed
 //   sample.exe /dialog  opens the About dialog at once
 //   sample.exe /auto    checks itself after the first paint, closes, and
-//                       exits with 1 when a check failed
+//                       exits with 1 when a check failed or the frame window
+//                       could not be made
 #include "framework/Vek.h"
 #include "resource.h"
 
@@ -165,8 +166,12 @@ public:
         g_auto = strstr(m_commandLine, "/auto") != nullptr;
         CSampleFrame* frame = new CSampleFrame;
         m_mainWindow = frame;
-        if (!frame->Create(60, 40, 620, 330, "Framework sample", IDR_SAMPLE))
+        if (!frame->Create(60, 40, 620, 330, "Framework sample", IDR_SAMPLE)) {
+            // Without its window the program has nothing to show or check:
+            // a run that ends here has failed, with /auto as without it.
+            m_exitCode = 1;
             return 0;
+        }
         frame->ShowWindow(m_showCommand);
         frame->UpdateWindow();
         if (strstr(m_commandLine, "/dialog") != nullptr)
