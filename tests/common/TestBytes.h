@@ -1,8 +1,10 @@
 // Bytes for the engine tests of both trees: package bodies built in memory as
 // the package stores them (little-endian fields, DOS stamps, zlib streams,
 // compressed and stored bodies, bytes that deflate cannot shrink), and whole
-// files read and written through stdio.
+// files read and written (FileBytes.h) with a test's failure on a write.
 #pragma once
+
+#include "tests/common/FileBytes.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -91,24 +93,12 @@ inline std::string NoiseBytes(size_t n, uint32_t seed = 1)
 
 inline std::string ReadFile(const std::string& path)
 {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return "(missing)";
-    std::string bytes;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.append(chunk, n);
-    fclose(f);
-    return bytes;
+    return testfile::FileBytes(path);
 }
 
 inline void WriteFile(const std::string& path, const std::string& bytes)
 {
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(nullptr, f) << path;
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
+    ASSERT_TRUE(testfile::WriteFileBytes(path, bytes)) << path;
 }
 
 }  // namespace enginetest

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ArrayLayout.h"
+#include "tests/common/FileBytes.h"
 #include "engine/InstallLog.h"
 
 namespace {
@@ -37,24 +38,10 @@ protected:
     std::string WriteFile(const std::string& name, const std::string& bytes)
     {
         const std::string path = Path(name);
-        FILE* f = fopen(path.c_str(), "wb");
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
+        EXPECT_TRUE(testfile::WriteFileBytes(path, bytes)) << path;
         return path;
     }
-    static std::string ReadFile(const std::string& path)
-    {
-        std::string bytes;
-        FILE* f = fopen(path.c_str(), "rb");
-        if (!f)
-            return "(missing)";
-        char chunk[256];
-        size_t n;
-        while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
-            bytes.append(chunk, n);
-        fclose(f);
-        return bytes;
-    }
+    static std::string ReadFile(const std::string& path) { return testfile::FileBytes(path); }
 
     std::string m_dir;
     std::vector<std::string> m_files;

@@ -15,6 +15,7 @@
 #include "package/Constants.h"
 #include "package/FieldReader.h"
 #include "package/ProjectRecord.h"
+#include "tests/common/FileBytes.h"
 #include "tools/zapack/Builder.h"
 #include "tools/zapack/PackageWriter.h"
 
@@ -419,19 +420,9 @@ protected:
     }
     static void WriteFile(const std::string& path, const std::string& bytes)
     {
-        FILE* f = fopen(path.c_str(), "wb");
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
+        ASSERT_TRUE(testfile::WriteFileBytes(path, bytes)) << path;
     }
-    static std::string ReadFile(const std::string& path)
-    {
-        std::string bytes;
-        FILE* f = fopen(path.c_str(), "rb");
-        for (int c; (c = fgetc(f)) != EOF;)
-            bytes.push_back(static_cast<char>(c));
-        fclose(f);
-        return bytes;
-    }
+    static std::string ReadFile(const std::string& path) { return testfile::FileBytes(path); }
     static std::string Product(const char* exe)
     {
         CProjectRecord record;

@@ -13,14 +13,13 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "package/Constants.h"
 #include "package/FieldReader.h"
 #include "package/ProjectRecord.h"
+#include "tests/common/FileBytes.h"
 #include "tools/zapack/Builder.h"
 #include "tools/zapack/PackageWriter.h"
 
@@ -30,16 +29,14 @@ namespace {
 
 std::string ReadFile(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return testfile::FileBytes(path.string(), "");
 }
 
+// Into a directory made for it when missing.
 void WriteFile(const fs::path& path, const std::string& bytes)
 {
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
+    testfile::WriteFileBytes(path.string(), bytes);
 }
 
 uint32_t U32(const std::string& bytes, size_t at)

@@ -13,6 +13,7 @@
 
 #include "engine/BuildPath.h"
 #include "engine/InstallLog.h"
+#include "tests/common/FileBytes.h"
 
 namespace {
 
@@ -183,14 +184,8 @@ TEST_F(BuildPathTest, InstallLogHasCrLfLineEnds)
     ASSERT_EQ(1, WriteInstallLog(m_dir.c_str(), lines));
 
     const std::string path = m_dir + "\\install.log";
-    FILE* f = fopen(path.c_str(), "rb");
-    ASSERT_NE(nullptr, f);
     std::string bytes;
-    char chunk[256];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.append(chunk, n);
-    fclose(f);
+    ASSERT_TRUE(testfile::ReadFileBytes(path, &bytes));
     EXPECT_EQ("Application MyApp 1.0\r\nCopyFile C:\\MyApp\\APP.EXE\r\nCreateFolder C:\\MyApp\r\n", bytes);
 
     char caption[512];

@@ -1,5 +1,7 @@
 #include "GuiDriver.h"
 
+#include "stub/resource.h"
+
 #include <objbase.h>
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -8,6 +10,11 @@
 #include <string.h>
 
 namespace gd {
+
+const int kIdBack = IDC_BACK;
+const int kIdNext = IDC_NEXT;
+const int kIdCancel = IDCANCEL;
+const int kIdPageTitle = IDC_PAGE_TITLE;
 
 namespace {
 
@@ -450,11 +457,11 @@ int PageIndex(HWND page)
         if (title == titles[i])
             return i;
     // Unknown title: tell the page by its controls.
-    if (Child(page, 240)) return kPassword;
-    if (Child(page, 239)) return kLicense;
-    if (Child(page, 238)) return kReadme;
-    if (Child(page, 221)) return kDestination;
-    if (Child(page, 206)) return kWelcome;
+    if (Child(page, IDC_PASSWORD)) return kPassword;
+    if (Child(page, IDC_ACCEPT_LICENSE)) return kLicense;
+    if (Child(page, IDC_VIEWER)) return kReadme;
+    if (Child(page, IDC_DESTINATION)) return kDestination;
+    if (Child(page, IDC_PRODUCT_VERSION)) return kWelcome;
     return kNoPage;
 }
 
@@ -697,35 +704,6 @@ bool DirExists(const std::string& path)
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool ReadFileBytes(const std::string& path, std::string* bytes)
-{
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    bytes->clear();
-    char buf[65536];
-    DWORD n = 0;
-    bool ok = true;
-    while ((ok = ReadFile(h, buf, sizeof buf, &n, nullptr) != 0) && n > 0)
-        bytes->append(buf, n);
-    CloseHandle(h);
-    return ok;
-}
-
-bool WriteFileBytes(const std::string& path, const std::string& bytes)
-{
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD n = 0;
-    bool ok = bytes.empty() || (WriteFile(h, bytes.data(), (DWORD)bytes.size(), &n, nullptr) &&
-                                n == bytes.size());
-    CloseHandle(h);
-    return ok;
-}
-
 bool GetFileDosTime(const std::string& path, WORD* date, WORD* time)
 {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -827,6 +805,13 @@ std::string ProgramsFolder()
     std::string s;
     ReadRegString(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                   "Programs", &s);
+    return s;
+}
+
+std::string ProgramFilesDir()
+{
+    std::string s;
+    ReadRegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", &s);
     return s;
 }
 

@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include "tests/common/FileBytes.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,11 +20,13 @@ namespace gd {
 // Bound of every wait unless a caller gives its own.
 const int kWaitMs = 20000;
 
-// Control ids of the installer's windows.
-const int kIdBack = 101;
-const int kIdNext = 102;
-const int kIdCancel = 2;
-const int kIdPageTitle = 202;
+// Control ids of the installer's wizard, taken from stub/resource.h (which
+// is not included here: the uninstaller's resource.h uses the same names).
+// Tests that read the pages' controls include stub/resource.h themselves.
+extern const int kIdBack;
+extern const int kIdNext;
+extern const int kIdCancel;
+extern const int kIdPageTitle;
 const int kIdMessageText = 0xFFFF;   // static text of a message box
 
 // Window helpers (work on windows of other processes)
@@ -175,8 +179,9 @@ bool WriteShortcut(const std::string& lnkPath, const ShortcutInfo& info);
 // Files
 bool FileExists(const std::string& path);
 bool DirExists(const std::string& path);
-bool ReadFileBytes(const std::string& path, std::string* bytes);
-bool WriteFileBytes(const std::string& path, const std::string& bytes);
+using testfile::FileBytes;
+using testfile::ReadFileBytes;
+using testfile::WriteFileBytes;
 // Last-write time as local MS-DOS date and time.
 bool GetFileDosTime(const std::string& path, WORD* date, WORD* time);
 bool SetFileDosTime(const std::string& path, WORD date, WORD time);
@@ -192,6 +197,7 @@ bool MakeDirs(const std::string& dir);
 // Places
 std::string WindowsDir();
 std::string ProgramsFolder();        // HKCU ...\Explorer\Shell Folders "Programs"
+std::string ProgramFilesDir();       // HKLM ...\CurrentVersion "ProgramFilesDir"
 std::string TempDir();               // no trailing backslash
 // A Unix path as Wine sees it (Z: drive).
 std::string WinePath(const std::string& unixPath);

@@ -11,13 +11,6 @@ namespace gd {
 
 const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
-std::string ProgramFilesDir()
-{
-    std::string s;
-    ReadRegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", &s);
-    return s;
-}
-
 std::string ProductKey(const std::string& product)
 {
     return std::string(kUninstallKey) + "\\" + product;

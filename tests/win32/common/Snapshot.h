@@ -17,7 +17,6 @@ extern const char kUninstallKey[];   // SOFTWARE\...\CurrentVersion\Uninstall be
 // stamp, a shortcut's fields, a registry value's type and data.
 typedef std::map<std::string, std::string> Snapshot;
 
-std::string ProgramFilesDir();    // HKLM ...\CurrentVersion "ProgramFilesDir"
 std::string ProductKey(const std::string& product);   // the product's Uninstall key
 std::string Lower(std::string s);   // ASCII letters only
 

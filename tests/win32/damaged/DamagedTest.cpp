@@ -17,6 +17,8 @@
 #include "Hostile.h"
 #include "PackageImage.h"
 
+#include "stub/resource.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -362,7 +364,7 @@ TEST_F(Damaged, ChecksumAndStringLengths)
         };
     };
     auto companyShown = [](HWND page) {
-        const std::string text = GetText(page, 207);
+        const std::string text = GetText(page, IDC_COMPANY);
         return text == std::string(511, 'c') ? std::string("company of 511 characters shown")
                                               : "company shown: " + std::to_string(text.size()) + " characters";
     };

@@ -204,13 +204,6 @@ const std::string& ProgramsFolderAtStart()
     return folder;
 }
 
-std::string ProgramFilesDir()
-{
-    std::string s;
-    ReadRegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", &s);
-    return s;
-}
-
 namespace {
 
 std::string Inflate(const std::string& stream)
@@ -394,98 +387,15 @@ bool Scratch::Start(Process* p) const
     return p->Start(Quote(m_dir + "\\" + m_exe), m_dir);
 }
 
-InstallRun DriveInstall(Process& p, const std::string& destination)
-{
-    InstallRun run;
-    // At most one visit to each page before the installation.
-    for (int step = 0; step < 8; ++step) {
-        HWND wizard = nullptr;
-        int page = kNoPage;
-        if (!p.WaitFor(
-                [&]() {
-                    wizard = FindWizard(p);
-                    if (!wizard || !IsWindowEnabled(wizard) || FindMessageBox(p) || !Sync(wizard))
-                        return false;
-                    page = PageIndex(VisiblePage(wizard));
-                    return page != kNoPage;
-                },
-                "a wizard page", kCaseWaitMs)) {
-            run.trouble = FindMessageBox(p) ? "an unexpected message box" : "no wizard page";
-            return run;
-        }
-        if (page == kPassword || page == kCompleted) {
-            run.trouble = std::string("unexpected ") + PageName(page) + " page";
-            return run;
-        }
-        HWND shown = VisiblePage(wizard);
-        if (page == kLicense && !SetCheck(shown, 239, true)) {
-            run.trouble = "cannot accept the licence";
-            return run;
-        }
-        if (page == kDestination && !destination.empty() && !SetText(shown, 221, destination)) {
-            run.trouble = "cannot set the destination";
-            return run;
-        }
-        if (!Click(wizard, kIdNext)) {
-            run.trouble = std::string("cannot press Next on the ") + PageName(page) + " page";
-            return run;
-        }
-        if (page == kReady)
-            break;
-        // Next moves on at once; wait until the page has changed.
-        if (!p.WaitFor([&]() { return PageIndex(VisiblePage(FindWizard(p))) != page || FindMessageBox(p); },
-                       "the page after the " + std::string(PageName(page)) + " page", kCaseWaitMs)) {
-            run.trouble = std::string("stuck on the ") + PageName(page) + " page";
-            return run;
-        }
-    }
-
-    // The installation: a warning, or straight to the completed page.
-    bool done = p.WaitFor(
-        [&]() {
-            if (FindMessageBox(p))
-                return true;
-            HWND w = FindWizard(p);
-            return w && IsWindowEnabled(w) && PageIndex(VisiblePage(w)) == kCompleted;
-        },
-        "the end of the installation", kCaseWaitMs);
-    if (!done) {
-        run.trouble = "the installation did not end within 20 s";
-        return run;
-    }
-    if (FindMessageBox(p)) {
-        run.warned = WaitMessageBox(p, &run.warning, kCaseWaitMs);
-        if (!run.warned || !AnswerMessageBox(p, run.warning, IDOK)) {
-            run.trouble = "cannot answer the message after the installation";
-            return run;
-        }
-    }
-    WizardState s;
-    if (!WaitPage(p, kCompleted, &s, kCaseWaitMs)) {
-        run.trouble = "no completed page";
-        return run;
-    }
-    if (!Click(s.wizard, kIdNext))
-        run.trouble = "cannot press Finish";
-    return run;
-}
-
 std::string Contents(const std::string& path)
 {
     // Bounded: a target may be a device that never ends (/dev/full reads as
     // zeros for ever).
-    const DWORD limit = 16u << 20;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return "<none>";
+    const size_t limit = 16u << 20;
     std::string bytes;
-    char buf[65536];
-    DWORD n = 0;
-    while (bytes.size() < limit && ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0)
-        bytes.append(buf, n);
-    CloseHandle(h);
-    return bytes.size() < limit ? bytes : "<more than 16 MiB>";
+    if (ReadFileBytes(path, &bytes, limit))
+        return bytes;
+    return bytes.size() > limit ? "<more than 16 MiB>" : "<none>";
 }
 
 }  // namespace hostile

@@ -10,6 +10,7 @@
 
 #include "GuiDriver.h"
 #include "PackageImage.h"
+#include "Wizard.h"
 
 #include <map>
 #include <string>
@@ -73,7 +74,6 @@ std::string WritesFact(const std::vector<std::string>& changes, const char* noth
 // The Programs folder as it was when the test started (a fault case may
 // take the registry value away).
 const std::string& ProgramsFolderAtStart();
-std::string ProgramFilesDir();
 
 // ---- Packages
 
@@ -139,19 +139,6 @@ private:
     std::string m_stub;
     std::string m_exe;   // the program started: stub.exe or setup.exe
 };
-
-// One installation driven through the wizard.
-struct InstallRun
-{
-    bool warned = false;            // a message box came after the ready page
-    gd::MessageBoxInfo warning;     // that box (answered with OK)
-    std::string trouble;            // empty when the wizard went through to Finish
-};
-// Drives the wizard from the page shown to the completed page as a user who
-// takes the defaults (licence accepted; destination replaced when given),
-// installing on the way, and ends it with Finish. The exit is left to the
-// caller.
-InstallRun DriveInstall(gd::Process& p, const std::string& destination = "");
 
 // The file's bytes, or "<none>".
 std::string Contents(const std::string& path);

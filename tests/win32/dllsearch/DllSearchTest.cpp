@@ -17,6 +17,8 @@
 // context that Windows builds from it when it starts them.
 #include "GuiDriver.h"
 
+#include "stub/resource.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,14 +32,6 @@ const char kHostBuild[] = ONDRIX_HOST_BUILD;
 const char kUninstallKey[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\E2E Full";
 const char kMenuFolder[] = "E2E Full";
-
-std::string ProgramFilesDir()
-{
-    std::string s;
-    ReadRegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
-                  "ProgramFilesDir", &s);
-    return s;
-}
 
 // The programs run under names of their own here, so that the Wine settings
 // below never reach another test's runs of stub.exe and zaprem.exe.
@@ -183,7 +177,7 @@ bool NextFrom(Process& p, int page)
 {
     if (!WaitPage(p, page))
         return false;
-    if (page == kLicense && !SetCheck(VisiblePage(FindWizard(p)), 239, true))
+    if (page == kLicense && !SetCheck(VisiblePage(FindWizard(p)), IDC_ACCEPT_LICENSE, true))
         return false;
     return Click(FindWizard(p), kIdNext);
 }

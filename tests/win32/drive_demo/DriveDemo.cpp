@@ -12,6 +12,8 @@
 // Exit code 0 when the wizard was driven to its end and the log was read.
 #include "GuiDriver.h"
 
+#include "stub/resource.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -333,26 +335,26 @@ int main(int argc, char** argv)
                 fprintf(stderr, "drive_demo: the installer asks for a password; give --password\n");
                 return 1;
             }
-            SetText(s.page, 240, g_password);
+            SetText(s.page, IDC_PASSWORD, g_password);
             break;
         case kReadme:
         case kLicense:
-            PrintBlock(GetText(s.page, 238), "    | ");
+            PrintBlock(GetText(s.page, IDC_VIEWER), "    | ");
             if (page == kLicense) {
-                SetCheck(s.page, 239, true);
-                Print("    [x] " + GetText(s.page, 239));
+                SetCheck(s.page, IDC_ACCEPT_LICENSE, true);
+                Print("    [x] " + GetText(s.page, IDC_ACCEPT_LICENSE));
             }
             break;
         case kDestination:
-            destination = GetText(s.page, 221);
-            Print("    " + GetText(s.page, 204));
+            destination = GetText(s.page, IDC_DESTINATION);
+            Print("    " + GetText(s.page, IDC_PAGE_TEXT1));
             Print("    " + destination);
             break;
         case kReady:
-            Print("    " + GetText(s.page, 204));
+            Print("    " + GetText(s.page, IDC_PAGE_TEXT1));
             break;
         case kCompleted:
-            Print("    " + GetText(s.page, 204));
+            Print("    " + GetText(s.page, IDC_PAGE_TEXT1));
             finished = true;
             break;
         }

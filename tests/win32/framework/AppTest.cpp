@@ -12,6 +12,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "tests/common/FileBytes.h"
 #include "resource.h"
 
 VEK_IMPORT_SLOT(GetProcAddress, 8)
@@ -414,16 +415,7 @@ std::string TempIni(const char* name)
 
 std::string FileText(const std::string& path)
 {
-    std::string text;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return "<missing>";
-    char buffer[1024];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    fclose(f);
-    return text;
+    return testfile::FileBytes(path, "<missing>");
 }
 
 TEST(Profile, ReadsAndWritesTheProgramsIniFile)

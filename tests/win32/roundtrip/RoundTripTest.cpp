@@ -8,6 +8,8 @@
 #include "Snapshot.h"
 #include "ZapremDriver.h"
 
+#include "stub/resource.h"
+
 #include <gtest/gtest.h>
 
 #include <stdint.h>
@@ -77,7 +79,7 @@ protected:
         ASSERT_TRUE(WaitPage(p, kWelcome, &s));
         ASSERT_TRUE(Click(s.wizard, kIdNext));
         ASSERT_TRUE(WaitPage(p, kDestination, &s));
-        EXPECT_EQ(dest, GetText(s.page, 221));
+        EXPECT_EQ(dest, GetText(s.page, IDC_DESTINATION));
         ASSERT_TRUE(Click(s.wizard, kIdNext));
         ASSERT_TRUE(WaitPage(p, kReady, &s));
         ASSERT_TRUE(Click(s.wizard, kIdNext));
@@ -132,7 +134,7 @@ TEST_F(RoundTrip, RemovalLeavesTheMachineAsBeforeTheInstall)
               "CreateFolder " + d + "\\docs\r\n"
               "CreateFolder " + d + "\r\n"
               "Run early entry\r\n",
-              ReadText(log));
+              gd::FileBytes(log, ""));
     ASSERT_TRUE(FileExists(Menu() + "\\Round Trip App.lnk"));
     ASSERT_TRUE(FileExists(d + "\\docs\\guide\\chapter1.txt"));
 
@@ -212,8 +214,8 @@ TEST_F(RoundTrip, FilesTheUserAddedSurviveWithTheirDirectories)
     std::sort(diff.begin(), diff.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, diff) << Lines(diff);
-    EXPECT_EQ("mine", ReadText(Dest() + "\\My Notes.txt"));
-    EXPECT_EQ("mine too", ReadText(Dest() + "\\docs\\guide\\margin.txt"));
+    EXPECT_EQ("mine", gd::FileBytes(Dest() + "\\My Notes.txt", ""));
+    EXPECT_EQ("mine too", gd::FileBytes(Dest() + "\\docs\\guide\\margin.txt", ""));
 }
 
 // A file that was there before the install was kept as NOTES.bak; the
@@ -225,15 +227,15 @@ TEST_F(RoundTrip, BackupGetsItsOldNameBack)
     ASSERT_TRUE(WriteFileBytes(dest + "\\NOTES.TXT", "the user's own notes"));
     const Snapshot before = TakeSnapshot();
     ASSERT_NO_FATAL_FAILURE(Install("backup-setup.exe", dest));
-    ASSERT_EQ("the user's own notes", ReadText(dest + "\\NOTES.bak"));
-    ASSERT_EQ("Notes as the package ships them\n", ReadText(dest + "\\NOTES.TXT"));
+    ASSERT_EQ("the user's own notes", gd::FileBytes(dest + "\\NOTES.bak", ""));
+    ASSERT_EQ("Notes as the package ships them\n", gd::FileBytes(dest + "\\NOTES.TXT", ""));
     EXPECT_EQ("Application Round Trip Backup 2.0\r\n"
               "CreateKey SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Round Trip Backup\r\n"
               "CopyFile " + dest + "\\APP.EXE\r\n"
               "CopyFile " + dest + "\\NOTES.TXT\r\n"
               "Rename \"" + dest + "\\NOTES.TXT\" \"" + dest + "\\NOTES.bak\"\r\n"
               "CreateFolder " + dest + "\r\n",
-              ReadText(dest + "\\install.log"));
+              gd::FileBytes(dest + "\\install.log", ""));
 
     ZapremRun run;
     ASSERT_TRUE(RunZaprem(UninstallCommand("Round Trip Backup"), IDYES, &run));
@@ -241,7 +243,7 @@ TEST_F(RoundTrip, BackupGetsItsOldNameBack)
     EXPECT_EQ(kDoneText, run.closing.text);
     const std::vector<std::string> diff = Diff(before, TakeSnapshot());
     EXPECT_EQ(LeftOnPurpose(before), diff) << Lines(diff);
-    EXPECT_EQ("the user's own notes", ReadText(dest + "\\NOTES.TXT"));
+    EXPECT_EQ("the user's own notes", gd::FileBytes(dest + "\\NOTES.TXT", ""));
     EXPECT_FALSE(FileExists(dest + "\\NOTES.bak"));
 }
 

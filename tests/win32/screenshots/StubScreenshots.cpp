@@ -10,6 +10,8 @@
 // Writes OUTDIR\done.txt ("ok" or the first failure) when it ends.
 #include "GuiDriver.h"
 
+#include "stub/resource.h"
+
 #include <stdio.h>
 
 #include <string>
@@ -146,7 +148,7 @@ bool Install(const std::string& setup)
         !Page(p, kLicense, "stub-4-licence") || !Press(p, kIdNext) ||
         !Box(p, "stub-4-licence-refused", IDOK))
         return false;
-    if (!SetCheck(VisiblePage(FindWizard(p)), 239, true) || !Press(p, kIdNext) ||
+    if (!SetCheck(VisiblePage(FindWizard(p)), IDC_ACCEPT_LICENSE, true) || !Press(p, kIdNext) ||
         !Page(p, kDestination, "stub-5-destination") || !Press(p, kIdNext) ||
         !Page(p, kReady, "stub-6-ready") || !Press(p, kIdCancel) ||
         !Box(p, "stub-cancel-question", IDNO) || !Page(p, kReady, "") || !Press(p, kIdNext))
@@ -161,7 +163,7 @@ bool Install(const std::string& setup)
     if (!progress)
         return Fail("the progress window did not show");
     // Take it once a file is being copied: its path is on the second line.
-    HWND secondLine = GetDlgItem(progress, 218);
+    HWND secondLine = GetDlgItem(progress, IDC_PROGRESS_LINE2);
     bool copying = false;
     for (int i = 0; i < 5000 && !copying && IsWindowVisible(progress); i++) {
         char text[300] = "";
@@ -194,7 +196,7 @@ bool InstallBlocked(const std::string& setup, const std::string& destination)
     if (!p.Start(Quote(setup)))
         return Fail("cannot start " + setup);
     if (!Page(p, kWelcome, "") || !Press(p, kIdNext) || !Page(p, kReadme, "") || !Press(p, kIdNext) ||
-        !Page(p, kLicense, "") || !SetCheck(VisiblePage(FindWizard(p)), 239, true) || !Press(p, kIdNext) ||
+        !Page(p, kLicense, "") || !SetCheck(VisiblePage(FindWizard(p)), IDC_ACCEPT_LICENSE, true) || !Press(p, kIdNext) ||
         !Page(p, kDestination, "") || !Press(p, kIdNext) || !Page(p, kReady, "") || !Press(p, kIdNext))
         return false;
     if (!Box(p, "stub-failures-warning", IDOK))
@@ -209,7 +211,7 @@ bool Password(const std::string& dir)
         return Fail("cannot start the password installer");
     if (!Page(p, kWelcome, "") || !Press(p, kIdNext) || !Page(p, kPassword, ""))
         return false;
-    if (!SetText(VisiblePage(FindWizard(p)), 240, "not it"))
+    if (!SetText(VisiblePage(FindWizard(p)), IDC_PASSWORD, "not it"))
         return Fail("cannot type the password");
     if (!Shoot(p, "stub-2-password") || !Press(p, kIdNext) || !Box(p, "stub-2-password-wrong", IDOK))
         return false;

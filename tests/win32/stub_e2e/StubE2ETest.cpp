@@ -7,6 +7,9 @@
 // (destination, uninstall key, ZAPREM.EXE, Programs folder entries) before and
 // after it runs.
 #include "GuiDriver.h"
+#include "Wizard.h"
+
+#include "stub/resource.h"
 
 #include <gtest/gtest.h>
 
@@ -50,13 +53,6 @@ std::string StubPath()
     return WinePath(STUB_EXE);
 }
 
-std::string ProgramFilesDir()
-{
-    std::string s;
-    ReadRegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", &s);
-    return s;
-}
-
 std::string ProductKey(const std::string& product)
 {
     return std::string(kUninstallKey) + "\\" + product;
@@ -80,10 +76,7 @@ std::string Stamp(const std::string& path)
 
 std::string Contents(const std::string& path)
 {
-    std::string s;
-    if (!ReadFileBytes(path, &s))
-        return "<no file " + path + ">";
-    return s;
+    return FileBytes(path, "<no file " + path + ">");
 }
 
 const std::string kEntryStamp = FormatDosStamp(kEntryDate, kEntryTime);
@@ -164,25 +157,15 @@ private:
 
 // ---------------------------------------------------------------- driving
 
-bool Next(Process& p)
-{
-    return Click(FindWizard(p), kIdNext);
-}
-
-bool Back(Process& p)
-{
-    return Click(FindWizard(p), kIdBack);
-}
-
 // Answers the page in hand as a user who takes the defaults would: the
 // right password, the licence accepted.
 bool FillPage(Process& p, int page)
 {
     HWND pageWnd = VisiblePage(FindWizard(p));
     if (page == kPassword)
-        return SetText(pageWnd, 240, kPasswordText);
+        return SetText(pageWnd, IDC_PASSWORD, kPasswordText);
     if (page == kLicense)
-        return SetCheck(pageWnd, 239, true);
+        return SetCheck(pageWnd, IDC_ACCEPT_LICENSE, true);
     return true;
 }
 
@@ -202,7 +185,7 @@ bool InstallThrough(Process& p, const std::vector<int>& pages)
 // and put back at once; an edit that does not mask says so instead.
 std::string ReadPasswordEdit(HWND page)
 {
-    HWND edit = Child(page, 240);
+    HWND edit = Child(page, IDC_PASSWORD);
     DWORD_PTR mask = 0;
     if (!edit || !SendMessageTimeoutA(edit, EM_GETPASSWORDCHAR, 0, 0, SMTO_NORMAL, 5000, &mask))
         return "<no password edit>";
@@ -224,15 +207,6 @@ bool Finish(Process& p)
     EXPECT_EQ(s.nextText, "&Finish");
     DWORD code = 1;
     return Click(s.wizard, kIdNext) && p.WaitExit(&code) && code == 0;
-}
-
-// Cancel, Yes: the program ends with exit code 0.
-bool CancelYes(Process& p)
-{
-    MessageBoxInfo box;
-    DWORD code = 1;
-    return Click(FindWizard(p), kIdCancel) && WaitMessageBox(p, &box) &&
-           AnswerMessageBox(p, box, IDYES) && p.WaitExit(&code) && code == 0;
 }
 
 struct Unmanaged : ::testing::Environment
@@ -278,10 +252,10 @@ TEST_P(PageSequence, NextAndBackSkipThePagesThatAreOff)
         EXPECT_TRUE(s.nextEnabled);
         EXPECT_EQ(s.nextText, "&Next >");
         if (s.index == kReadme) {
-            EXPECT_EQ(GetText(s.page, 238), kReadmeText);
+            EXPECT_EQ(GetText(s.page, IDC_VIEWER), kReadmeText);
         }
         if (s.index == kLicense) {
-            EXPECT_EQ(GetText(s.page, 238), kLicenceText);
+            EXPECT_EQ(GetText(s.page, IDC_VIEWER), kLicenceText);
         }
         if (i + 1 < fc.forward.size()) {
             ASSERT_TRUE(FillPage(p, s.index));
@@ -319,28 +293,26 @@ TEST(Wizard, LicenceMustBeAcceptedAndBackDoesNotCheckIt)
     ASSERT_TRUE(Next(p));
     WizardState s;
     ASSERT_TRUE(WaitPage(p, kLicense, &s));
-    EXPECT_EQ(GetText(s.page, 239), "Accept license conditions");
-    EXPECT_EQ(GetCheck(s.page, 239), BST_UNCHECKED);
-    ASSERT_TRUE(Next(p));
+    EXPECT_EQ(GetText(s.page, IDC_ACCEPT_LICENSE), "Accept license conditions");
+    EXPECT_EQ(GetCheck(s.page, IDC_ACCEPT_LICENSE), BST_UNCHECKED);
     MessageBoxInfo box;
-    ASSERT_TRUE(WaitMessageBox(p, &box));
+    ASSERT_TRUE(NextExpectingBox(p, &box));
     EXPECT_EQ(box.text, "You must accept the license conditions before installing this product!");
     EXPECT_EQ(box.caption, "Install");
     EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
-    ASSERT_TRUE(AnswerMessageBox(p, box, IDOK));
     ASSERT_TRUE(WaitPage(p, kLicense));
     // Back with the box unticked is allowed; the page keeps its state.
     ASSERT_TRUE(Back(p));
     ASSERT_TRUE(WaitPage(p, kWelcome));
     ASSERT_TRUE(Next(p));
     ASSERT_TRUE(WaitPage(p, kLicense, &s));
-    EXPECT_EQ(GetCheck(s.page, 239), BST_UNCHECKED);
-    ASSERT_TRUE(SetCheck(s.page, 239, true));
+    EXPECT_EQ(GetCheck(s.page, IDC_ACCEPT_LICENSE), BST_UNCHECKED);
+    ASSERT_TRUE(SetCheck(s.page, IDC_ACCEPT_LICENSE, true));
     ASSERT_TRUE(Next(p));
     ASSERT_TRUE(WaitPage(p, kDestination));
     ASSERT_TRUE(Back(p));
     ASSERT_TRUE(WaitPage(p, kLicense, &s));
-    EXPECT_EQ(GetCheck(s.page, 239), BST_CHECKED);
+    EXPECT_EQ(GetCheck(s.page, IDC_ACCEPT_LICENSE), BST_CHECKED);
     ASSERT_TRUE(CancelYes(p));
 }
 
@@ -360,14 +332,12 @@ TEST(Wizard, PasswordIsCaseSensitiveAndCheckedOnItsFirst127Characters)
                                  std::string(kPasswordText).substr(1)};
     for (const std::string& typed : wrong) {
         SCOPED_TRACE("typed \"" + typed + "\"");
-        ASSERT_TRUE(SetText(s.page, 240, typed));
-        ASSERT_TRUE(Next(p));
+        ASSERT_TRUE(SetText(s.page, IDC_PASSWORD, typed));
         MessageBoxInfo box;
-        ASSERT_TRUE(WaitMessageBox(p, &box));
+        ASSERT_TRUE(NextExpectingBox(p, &box));
         EXPECT_EQ(box.text, "Please specify a valid password!");
         EXPECT_EQ(box.caption, "Password");
         EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
-        ASSERT_TRUE(AnswerMessageBox(p, box, IDOK));
         ASSERT_TRUE(WaitPage(p, kPassword));
         EXPECT_EQ(ReadPasswordEdit(s.page), typed);   // the text stays
     }
@@ -378,20 +348,18 @@ TEST(Wizard, PasswordIsCaseSensitiveAndCheckedOnItsFirst127Characters)
     ASSERT_TRUE(WaitPage(p, kPassword));
     // 128 characters, of which the first 127 are the password.
     const std::string typed = std::string(kPasswordText) + "#";
-    ASSERT_TRUE(SetText(s.page, 240, typed));
+    ASSERT_TRUE(SetText(s.page, IDC_PASSWORD, typed));
     ASSERT_TRUE(Next(p));
     ASSERT_TRUE(WaitPage(p, kDestination));
     // Going back and forward again checks again: a changed text is refused.
     ASSERT_TRUE(Back(p));
     ASSERT_TRUE(WaitPage(p, kPassword));
     EXPECT_EQ(ReadPasswordEdit(s.page), typed);
-    ASSERT_TRUE(SetText(s.page, 240, lower));
-    ASSERT_TRUE(Next(p));
+    ASSERT_TRUE(SetText(s.page, IDC_PASSWORD, lower));
     MessageBoxInfo box;
-    ASSERT_TRUE(WaitMessageBox(p, &box));
+    ASSERT_TRUE(NextExpectingBox(p, &box));
     EXPECT_EQ(box.text, "Please specify a valid password!");
-    ASSERT_TRUE(AnswerMessageBox(p, box, IDOK));
-    ASSERT_TRUE(SetText(s.page, 240, kPasswordText));
+    ASSERT_TRUE(SetText(s.page, IDC_PASSWORD, kPasswordText));
     ASSERT_TRUE(Next(p));
     ASSERT_TRUE(WaitPage(p, kDestination));
     ASSERT_TRUE(CancelYes(p));
@@ -419,7 +387,7 @@ TEST(Wizard, CancelAnsweredNoChangesNothingAndYesEndsWithoutInstalling)
     EXPECT_EQ(after.backEnabled, before.backEnabled);
     EXPECT_EQ(after.nextText, before.nextText);
     EXPECT_EQ(after.caption, before.caption);
-    EXPECT_EQ(GetText(after.page, 238), kReadmeText);
+    EXPECT_EQ(GetText(after.page, IDC_VIEWER), kReadmeText);
     EXPECT_TRUE(p.Running());
 
     ASSERT_TRUE(CancelYes(p));
@@ -461,14 +429,14 @@ TEST(Install, WizardTextsAreExpandedAndTheCompletedPageEndsTheProgram)
     Process& p = c.P();
     WizardState s = ReadWizard(p);
     EXPECT_EQ(s.caption, "E2E Full Installation");
-    EXPECT_EQ(GetText(s.page, 202), "Welcome !");
-    EXPECT_EQ(GetText(s.page, 204), "This installation program will install E2E Full");
-    EXPECT_EQ(GetText(s.page, 205),
+    EXPECT_EQ(GetText(s.page, IDC_PAGE_TITLE), "Welcome !");
+    EXPECT_EQ(GetText(s.page, IDC_PAGE_TEXT1), "This installation program will install E2E Full");
+    EXPECT_EQ(GetText(s.page, IDC_PAGE_TEXT2),
               "Press the Next button to start the installation. You can press the Cancel button now if "
               "you don't want to install E2E Full at this time.");
-    EXPECT_EQ(GetText(s.page, 206), "E2E Full 2.1");
-    EXPECT_EQ(GetText(s.page, 207), "E2E Test Company");
-    EXPECT_EQ(GetText(s.page, 208), "Copyright 2024 E2E Test Company");
+    EXPECT_EQ(GetText(s.page, IDC_PRODUCT_VERSION), "E2E Full 2.1");
+    EXPECT_EQ(GetText(s.page, IDC_COMPANY), "E2E Test Company");
+    EXPECT_EQ(GetText(s.page, IDC_COPYRIGHT), "Copyright 2024 E2E Test Company");
     EXPECT_FALSE(s.backEnabled);
     // Pages stand at (135, 5) of the wizard's client area.
     RECT r;
@@ -480,18 +448,18 @@ TEST(Install, WizardTextsAreExpandedAndTheCompletedPageEndsTheProgram)
 
     ASSERT_TRUE(InstallThrough(p, {kWelcome, kReadme, kLicense, kDestination}));
     s = ReadWizard(p);
-    EXPECT_EQ(GetText(s.page, 204), "Please select the directory where E2E Full files are to be installed.");
-    EXPECT_EQ(GetText(s.page, 221), dest);
+    EXPECT_EQ(GetText(s.page, IDC_PAGE_TEXT1), "Please select the directory where E2E Full files are to be installed.");
+    EXPECT_EQ(GetText(s.page, IDC_DESTINATION), dest);
     ASSERT_TRUE(Next(p));
     ASSERT_TRUE(WaitPage(p, kReady, &s));
-    EXPECT_EQ(GetText(s.page, 204), "You are now ready to install E2E Full.");
-    EXPECT_EQ(GetText(s.page, 205),
+    EXPECT_EQ(GetText(s.page, IDC_PAGE_TEXT1), "You are now ready to install E2E Full.");
+    EXPECT_EQ(GetText(s.page, IDC_PAGE_TEXT2),
               "Press the Next button to begin the installation or the Back button to reenter the "
               "installation information.");
     ASSERT_TRUE(Next(p));
     ASSERT_TRUE(WaitPage(p, kCompleted, &s));
-    EXPECT_EQ(GetText(s.page, 202), "Installation Completed !");
-    EXPECT_EQ(GetText(s.page, 204), "E2E Full 2.1 has been successfully installed.");
+    EXPECT_EQ(GetText(s.page, IDC_PAGE_TITLE), "Installation Completed !");
+    EXPECT_EQ(GetText(s.page, IDC_PAGE_TEXT1), "E2E Full 2.1 has been successfully installed.");
     EXPECT_EQ(s.nextText, "&Finish");
     EXPECT_FALSE(s.backEnabled);
     EXPECT_FALSE(Back(p));
@@ -500,13 +468,13 @@ TEST(Install, WizardTextsAreExpandedAndTheCompletedPageEndsTheProgram)
     // The progress window is closed; if its window is still about, it shows
     // the last texts of the run.
     for (HWND w : p.TopWindows(false)) {
-        if (ClassOf(w) != "#32770" || !Child(w, 219))
+        if (ClassOf(w) != "#32770" || !Child(w, IDC_PROGRESS_FRAME))
             continue;
         EXPECT_FALSE(IsWindowVisible(w));
         EXPECT_EQ(TextOf(w), "Installing");
-        EXPECT_EQ(GetText(w, 217), "Creating program objects...");
-        EXPECT_EQ(GetText(w, 218), "");
-        EXPECT_EQ(GetText(w, 220), "100%");
+        EXPECT_EQ(GetText(w, IDC_PROGRESS_LINE1), "Creating program objects...");
+        EXPECT_EQ(GetText(w, IDC_PROGRESS_LINE2), "");
+        EXPECT_EQ(GetText(w, IDC_PROGRESS_PERCENT), "100%");
     }
     ASSERT_TRUE(Finish(p));
 }
@@ -597,14 +565,14 @@ TEST(Install, AnEditedDestinationIsTheOneInstalledTo)
     ASSERT_TRUE(c.Open("full.1"));
     Process& p = c.P();
     ASSERT_TRUE(InstallThrough(p, {kWelcome, kReadme, kLicense, kDestination}));
-    ASSERT_TRUE(SetText(VisiblePage(FindWizard(p)), 221, dest));
+    ASSERT_TRUE(SetText(VisiblePage(FindWizard(p)), IDC_DESTINATION, dest));
     ASSERT_TRUE(Next(p));
     // Back to the destination page and on again: the edit keeps the text.
     ASSERT_TRUE(WaitPage(p, kReady));
     ASSERT_TRUE(Back(p));
     WizardState s;
     ASSERT_TRUE(WaitPage(p, kDestination, &s));
-    EXPECT_EQ(GetText(s.page, 221), dest);
+    EXPECT_EQ(GetText(s.page, IDC_DESTINATION), dest);
     ASSERT_TRUE(InstallThrough(p, {kDestination, kReady, kCompleted}));
     ASSERT_TRUE(Finish(p));
 
@@ -760,14 +728,12 @@ TEST(Install, FilesThatCannotBeWrittenAreNamedInOneWarning)
     ASSERT_TRUE(c.Open("modes.1"));
     Process& p = c.P();
     ASSERT_TRUE(InstallThrough(p, {kWelcome, kDestination, kReady}));
-    ASSERT_TRUE(Next(p));
     MessageBoxInfo box;
-    ASSERT_TRUE(WaitMessageBox(p, &box));
+    ASSERT_TRUE(NextExpectingBox(p, &box));
     EXPECT_EQ(box.caption, "Install");
     EXPECT_EQ(box.text, "Some items could not be installed:\n\n" + d + "\\M0.TXT\n" + d +
                             "\\M2.TXT\n\n2 items in all.");
     EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
-    ASSERT_TRUE(AnswerMessageBox(p, box, IDOK));
     ASSERT_TRUE(Finish(p));
     // The other files are in place.
     EXPECT_EQ(Contents(d + "\\M1.TXT"), "new body of M1.TXT\n");
@@ -784,11 +750,9 @@ TEST(Install, OneFailedFileIsNamedAlone)
     ASSERT_TRUE(c.Open("modes.1"));
     Process& p = c.P();
     ASSERT_TRUE(InstallThrough(p, {kWelcome, kDestination, kReady}));
-    ASSERT_TRUE(Next(p));
     MessageBoxInfo box;
-    ASSERT_TRUE(WaitMessageBox(p, &box));
+    ASSERT_TRUE(NextExpectingBox(p, &box));
     EXPECT_EQ(box.text, "One item could not be installed:\n\n" + d + "\\README");
-    ASSERT_TRUE(AnswerMessageBox(p, box, IDOK));
     ASSERT_TRUE(Finish(p));
 }
 
@@ -900,7 +864,7 @@ TEST(SelfExtracting, AnInstallFileThatIsAnInstallerIsReadThroughItsTrailer)
     EXPECT_EQ(s.caption, "E2E Full Installation");
     ASSERT_TRUE(Next(c.P()));
     ASSERT_TRUE(WaitPage(c.P(), kReadme, &s));
-    EXPECT_EQ(GetText(s.page, 238), kReadmeText);
+    EXPECT_EQ(GetText(s.page, IDC_VIEWER), kReadmeText);
     ASSERT_TRUE(CancelYes(c.P()));
 }
 

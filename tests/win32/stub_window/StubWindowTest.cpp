@@ -13,6 +13,8 @@
 #include "package/Constants.h"
 #include "package/FieldReader.h"
 
+#include "stub/resource.h"
+
 using namespace gd;
 
 namespace {
@@ -355,9 +357,9 @@ TEST(WizardWindow, PagesSitAt135And5AndTheStripAt5And5AlsoAfterResizing)
     for (int page = kPassword; page <= kReady; page++) {
         SCOPED_TRACE(PageName(page));
         if (s.index == kPassword)
-            ASSERT_TRUE(SetText(s.page, 240, kPasswordText));
+            ASSERT_TRUE(SetText(s.page, IDC_PASSWORD, kPasswordText));
         if (s.index == kLicense)
-            ASSERT_TRUE(SetCheck(s.page, 239, true));
+            ASSERT_TRUE(SetCheck(s.page, IDC_ACCEPT_LICENSE, true));
         ASSERT_TRUE(Click(s.wizard, kIdNext));
         ASSERT_TRUE(WaitPage(p, page, &s));
         at = ClientPosition(s.page, s.wizard);

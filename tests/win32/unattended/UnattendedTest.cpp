@@ -12,6 +12,8 @@
 #include "GuiDriver.h"
 #include "Snapshot.h"
 
+#include "stub/resource.h"
+
 #include <gtest/gtest.h>
 
 #include <ctype.h>
@@ -264,9 +266,9 @@ bool InstallWithWizard(const std::string& setup, const std::string& dir, const s
         };
         if (!p.WaitFor(next, std::string("the page after the ") + PageName(left) + " page"))
             return false;
-        if (s.index == gd::kPassword && !SetText(s.page, 240, password))
+        if (s.index == gd::kPassword && !SetText(s.page, IDC_PASSWORD, password))
             return false;
-        if (s.index == kLicense && !SetCheck(s.page, 239, true))
+        if (s.index == kLicense && !SetCheck(s.page, IDC_ACCEPT_LICENSE, true))
             return false;
         if (!Click(s.wizard, kIdNext))
             return false;

@@ -1,5 +1,7 @@
 #include "ZapremDriver.h"
 
+#include "uninstaller/resource.h"
+
 #include <stdio.h>
 
 namespace zt {
@@ -7,7 +9,7 @@ namespace zt {
 HWND FindProgress(const gd::Process& p)
 {
     for (HWND w : p.TopWindows(false))
-        if (gd::ClassOf(w) == "#32770" && gd::Child(w, kIdLine1) && gd::Child(w, kIdPercent))
+        if (gd::ClassOf(w) == "#32770" && gd::Child(w, IDC_PROGRESS_LINE1) && gd::Child(w, IDC_PROGRESS_PERCENT))
             return w;
     return nullptr;
 }
@@ -21,9 +23,9 @@ ProgressInfo ReadProgress(const gd::Process& p)
     info.found = true;
     info.shown = gd::IsShown(w);
     info.caption = gd::TextOf(w);
-    info.line1 = gd::TextOf(gd::Child(w, kIdLine1));
-    info.line2 = gd::TextOf(gd::Child(w, kIdLine2));
-    info.percent = gd::TextOf(gd::Child(w, kIdPercent));
+    info.line1 = gd::TextOf(gd::Child(w, IDC_PROGRESS_LINE1));
+    info.line2 = gd::TextOf(gd::Child(w, IDC_PROGRESS_LINE2));
+    info.percent = gd::TextOf(gd::Child(w, IDC_PROGRESS_PERCENT));
     return info;
 }
 
@@ -50,14 +52,6 @@ bool RunZaprem(const std::string& commandLine, int answer, ZapremRun* run)
     }
     run->exited = p.WaitExit(&run->exitCode);
     return run->exited;
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::string bytes;
-    if (!gd::ReadFileBytes(path, &bytes))
-        return "";
-    return bytes;
 }
 
 bool WriteLog(const std::string& path, const std::vector<std::string>& lines)

@@ -11,12 +11,6 @@
 
 namespace zt {
 
-// The progress dialog's template caption and control ids in zaprem.
-const int kIdLine1 = 249;
-const int kIdLine2 = 250;
-const int kIdFrame = 251;
-const int kIdPercent = 252;
-
 struct ProgressInfo
 {
     bool found = false;
@@ -48,8 +42,6 @@ ProgressInfo ReadProgress(const gd::Process& p);
 // can: no confirmation, no closing message, no exit.
 bool RunZaprem(const std::string& commandLine, int answer, ZapremRun* run);
 
-// The file as text ("" when it cannot be read).
-std::string ReadText(const std::string& path);
 // Writes the lines each ended with CR LF, as the installer writes its log.
 bool WriteLog(const std::string& path, const std::vector<std::string>& lines);
 

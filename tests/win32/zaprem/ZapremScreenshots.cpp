@@ -9,6 +9,8 @@
 // went wrong.
 #include "ZapremDriver.h"
 
+#include "uninstaller/resource.h"
+
 #include <stdio.h>
 
 #include <string>
@@ -74,7 +76,7 @@ int main(int argc, char** argv)
     HWND progress = nullptr;
     bool shown = p.WaitFor([&]() {
         progress = FindProgress(p);
-        return progress && IsShown(progress) && TextOf(Child(progress, kIdLine1)) != "Text";
+        return progress && IsShown(progress) && TextOf(Child(progress, IDC_PROGRESS_LINE1)) != "Text";
     }, "the progress window");
     if (!shown || !Stage("2-progress", progress)) {
         Finish("no progress window");

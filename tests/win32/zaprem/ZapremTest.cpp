@@ -4,6 +4,8 @@
 // software-removal facility does, and checks what is left.
 #include "ZapremDriver.h"
 
+#include "uninstaller/resource.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -112,7 +114,7 @@ TEST_F(Zaprem, NoLeavesEverythingAndTheLog)
 {
     ASSERT_NO_FATAL_FAILURE(MakeInstallation());
     ASSERT_TRUE(WriteLog(m_log, InstallationLog()));
-    const std::string logBefore = ReadText(m_log);
+    const std::string logBefore = gd::FileBytes(m_log, "");
     ZapremRun run;
     ASSERT_TRUE(RunZaprem(Command(m_log), IDNO, &run));
     EXPECT_EQ(kConfirmText, run.confirm.text);
@@ -122,7 +124,7 @@ TEST_F(Zaprem, NoLeavesEverythingAndTheLog)
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_TRUE(InstallationIntact());
     EXPECT_TRUE(DirExists(m_dest));
-    EXPECT_EQ(logBefore, ReadText(m_log));
+    EXPECT_EQ(logBefore, gd::FileBytes(m_log, ""));
 }
 
 // The installer's log undone from the top: the shortcut before its folder,
@@ -192,7 +194,7 @@ TEST_F(Zaprem, RenameGivesTheBackupItsOldName)
     ZapremRun run;
     ASSERT_TRUE(RunZaprem(Command(m_log), IDYES, &run));
     EXPECT_EQ(kDoneText, run.closing.text);
-    EXPECT_EQ("the user's own", ReadText(m_dest + "\\APP.EXE"));
+    EXPECT_EQ("the user's own", gd::FileBytes(m_dest + "\\APP.EXE", ""));
     EXPECT_FALSE(FileExists(m_dest + "\\APP.bak"));
     // It was there before the installation, so its directory stays.
     EXPECT_TRUE(DirExists(m_dest));
@@ -219,8 +221,8 @@ TEST_F(Zaprem, UserFilesAndTheirDirectoriesSurvive)
     EXPECT_EQ(kDoneText, run.closing.text);
     EXPECT_FALSE(FileExists(m_dest + "\\APP.EXE"));
     EXPECT_FALSE(FileExists(m_dest + "\\DATA\\DEMO.DAT"));
-    EXPECT_EQ("mine", ReadText(m_dest + "\\DATA\\NOTES.TXT"));
-    EXPECT_EQ("mine", ReadText(m_dest + "\\MY LETTER.TXT"));
+    EXPECT_EQ("mine", gd::FileBytes(m_dest + "\\DATA\\NOTES.TXT", ""));
+    EXPECT_EQ("mine", gd::FileBytes(m_dest + "\\MY LETTER.TXT", ""));
     EXPECT_FALSE(FileExists(m_log));
     EXPECT_EQ((std::vector<std::string>{"DATA", "MY LETTER.TXT"}), ListDir(m_dest));
 }
@@ -235,7 +237,7 @@ TEST_F(Zaprem, LogIsDeletedBeforeTheFirstLine)
     ZapremRun run;
     ASSERT_TRUE(RunZaprem(Command(m_log), IDYES, &run));
     EXPECT_EQ(kDoneText, run.closing.text);
-    EXPECT_EQ("replacement", ReadText(m_log));
+    EXPECT_EQ("replacement", gd::FileBytes(m_log, ""));
     EXPECT_FALSE(FileExists(m_dir + "\\replacement.txt"));
 }
 
@@ -259,7 +261,7 @@ TEST_F(Zaprem, CaptionFromTheFirstLine)
         ASSERT_TRUE(RunZaprem(Command(m_log), IDNO, &run)) << c.log;
         EXPECT_EQ(c.caption, run.confirm.caption) << c.log;
         EXPECT_EQ(kConfirmText, run.confirm.text) << c.log;
-        EXPECT_EQ(c.log, ReadText(m_log));
+        EXPECT_EQ(c.log, gd::FileBytes(m_log, ""));
     }
 }
 
@@ -416,7 +418,7 @@ TEST_F(Zaprem, NoProgressWindowRemovesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(MakeInstallation());
     ASSERT_TRUE(WriteLog(m_log, InstallationLog()));
-    const std::string logBefore = ReadText(m_log);
+    const std::string logBefore = gd::FileBytes(m_log, "");
     ZapremRun run;
     ASSERT_TRUE(RunZaprem(g_noTemplate + " " + m_log, IDYES, &run));
     EXPECT_EQ("Zaprem Test 1.0", run.confirm.caption);
@@ -425,7 +427,7 @@ TEST_F(Zaprem, NoProgressWindowRemovesNothing)
     EXPECT_EQ(std::vector<int>{IDOK}, run.closing.buttons);
     EXPECT_FALSE(run.progress.found);
     EXPECT_TRUE(InstallationIntact());
-    EXPECT_EQ(logBefore, ReadText(m_log));
+    EXPECT_EQ(logBefore, gd::FileBytes(m_log, ""));
 }
 
 // ---------------------------------------------------------------- resources
@@ -442,18 +444,19 @@ std::string ResourceBytes(HMODULE module, int id, LPCSTR type)
 
 #ifdef STUB_EXE
 // The progress template is the stub's, byte for byte, but for its four
-// control ids: 249-252 where the stub has 217-220.
+// control ids: 249-252 where the stub has 217-220. The stub's numbers are
+// written out: its resource.h gives the same names other values.
 TEST(ZapremResources, ProgressTemplateIsTheStubsWithItsOwnControlIds)
 {
     HMODULE zaprem = LoadLibraryExA(WinePath(ZAPREM_EXE).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     HMODULE stub = LoadLibraryExA(WinePath(STUB_EXE).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(nullptr, zaprem);
     ASSERT_NE(nullptr, stub);
-    const std::string ours = ResourceBytes(zaprem, 1014, RT_DIALOG);
+    const std::string ours = ResourceBytes(zaprem, IDD_PROGRESS, RT_DIALOG);
     const std::string theirs = ResourceBytes(stub, 1009, RT_DIALOG);
     ASSERT_FALSE(ours.empty());
     ASSERT_EQ(theirs.size(), ours.size());
-    std::vector<int> mapped;
+    std::vector<int> mapped, own;
     for (size_t i = 0; i < ours.size(); ++i) {
         if (ours[i] == theirs[i])
             continue;
@@ -462,8 +465,11 @@ TEST(ZapremResources, ProgressTemplateIsTheStubsWithItsOwnControlIds)
         const int ourId = (unsigned char)ours[i] | (unsigned char)ours[i + 1] << 8;
         EXPECT_EQ(stubId + 32, ourId) << "byte " << i;
         mapped.push_back(stubId);
+        own.push_back(ourId);
     }
     EXPECT_EQ((std::vector<int>{217, 218, 219, 220}), mapped);
+    EXPECT_EQ((std::vector<int>{IDC_PROGRESS_LINE1, IDC_PROGRESS_LINE2, IDC_PROGRESS_FRAME, IDC_PROGRESS_PERCENT}),
+              own);
     // Nothing else is in the program but the icon.
     EXPECT_TRUE(ResourceBytes(zaprem, 1009, RT_DIALOG).empty());
     FreeLibrary(zaprem);
