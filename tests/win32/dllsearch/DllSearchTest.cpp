@@ -16,6 +16,7 @@
 // Manifest: read from both programs as a resource and through the activation
 // context that Windows builds from it when it starts them.
 #include "GuiDriver.h"
+#include "PrefixReady.h"
 
 #include "stub/resource.h"
 
@@ -125,17 +126,8 @@ private:
     Process m_process;
 };
 
-struct Unmanaged : ::testing::Environment
-{
-    void SetUp() override
-    {
-        ASSERT_TRUE(SkipWindowManagerWaits(kStubName));
-        ASSERT_TRUE(SkipWindowManagerWaits(kZapremName));
-        ASSERT_TRUE(SkipWindowManagerWaits(kUnguardedName));
-        ASSERT_FALSE(ProgramsFolder().empty()) << "no Programs shell folder in the prefix";
-    }
-};
-const auto* const kUnmanaged = ::testing::AddGlobalTestEnvironment(new Unmanaged);
+const auto* const kPrefixReady = ::testing::AddGlobalTestEnvironment(
+    new PrefixReady({kStubName, kZapremName, kUnguardedName}));
 
 // ---------------------------------------------------------------- control
 

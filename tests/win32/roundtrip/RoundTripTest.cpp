@@ -5,6 +5,7 @@
 // command line of CreateProcessA. It compares what the machine holds where an
 // installation writes (Program Files, the Programs folder, the Windows
 // directory, the uninstall keys) before the install and after the removal.
+#include "PrefixReady.h"
 #include "Snapshot.h"
 #include "ZapremDriver.h"
 
@@ -31,17 +32,7 @@ const char kDoneText[] = "Uninstall successfull!";
 
 // ---------------------------------------------------------------- cases
 
-struct Unmanaged : ::testing::Environment
-{
-    void SetUp() override
-    {
-        ASSERT_TRUE(SkipWindowManagerWaits("setup.exe"));
-        ASSERT_TRUE(SkipWindowManagerWaits("zaprem.exe"));
-        ASSERT_FALSE(ProgramsFolder().empty()) << "no Programs shell folder in the prefix";
-        ASSERT_FALSE(ProgramFilesDir().empty());
-    }
-};
-const auto* const kUnmanaged = ::testing::AddGlobalTestEnvironment(new Unmanaged);
+const auto* const kPrefixReady = ::testing::AddGlobalTestEnvironment(new PrefixReady({"setup.exe", "zaprem.exe"}));
 
 class RoundTrip : public ::testing::Test
 {

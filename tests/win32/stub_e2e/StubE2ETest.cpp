@@ -7,6 +7,8 @@
 // (destination, uninstall key, ZAPREM.EXE, Programs folder entries) before and
 // after it runs.
 #include "GuiDriver.h"
+#include "PrefixReady.h"
+#include "Snapshot.h"
 #include "Wizard.h"
 
 #include "stub/resource.h"
@@ -26,7 +28,6 @@ namespace {
 // ---------------------------------------------------------------- fixtures
 
 const char kHostBuild[] = ONDRIX_HOST_BUILD;
-const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const char kDamaged[] =
     "The installation package is damaged or incomplete. Please obtain a new copy of it.";
 // The password of the fixtures that ask for one (127 characters).
@@ -51,11 +52,6 @@ std::string FixturePath(const std::string& name)
 std::string StubPath()
 {
     return WinePath(STUB_EXE);
-}
-
-std::string ProductKey(const std::string& product)
-{
-    return std::string(kUninstallKey) + "\\" + product;
 }
 
 std::string Join(const std::vector<std::string>& lines)
@@ -209,16 +205,7 @@ bool Finish(Process& p)
     return Click(s.wizard, kIdNext) && p.WaitExit(&code) && code == 0;
 }
 
-struct Unmanaged : ::testing::Environment
-{
-    void SetUp() override
-    {
-        ASSERT_TRUE(SkipWindowManagerWaits("stub.exe"));
-        ASSERT_TRUE(SkipWindowManagerWaits("setup.exe"));
-        ASSERT_FALSE(ProgramsFolder().empty()) << "no Programs shell folder in the prefix";
-    }
-};
-const auto* const kUnmanaged = ::testing::AddGlobalTestEnvironment(new Unmanaged);
+const auto* const kPrefixReady = ::testing::AddGlobalTestEnvironment(new PrefixReady({"stub.exe", "setup.exe"}));
 
 // ---------------------------------------------------------------- page flow
 

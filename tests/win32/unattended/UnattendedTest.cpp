@@ -10,6 +10,7 @@
 // Every unattended run is watched until it ends: a top-level window of the
 // process that is shown, or a dialog of any kind, fails the case.
 #include "GuiDriver.h"
+#include "PrefixReady.h"
 #include "Snapshot.h"
 
 #include "stub/resource.h"
@@ -171,17 +172,7 @@ QuietRun RunQuiet(const std::string& commandLine, const std::string& dir = "")
 
 // ---------------------------------------------------------------- set-up
 
-struct Unmanaged : ::testing::Environment
-{
-    void SetUp() override
-    {
-        ASSERT_TRUE(SkipWindowManagerWaits("setup.exe"));
-        ASSERT_TRUE(SkipWindowManagerWaits("zaprem.exe"));
-        ASSERT_FALSE(ProgramsFolder().empty()) << "no Programs shell folder in the prefix";
-        ASSERT_FALSE(ProgramFilesDir().empty());
-    }
-};
-const auto* const kUnmanaged = ::testing::AddGlobalTestEnvironment(new Unmanaged);
+const auto* const kPrefixReady = ::testing::AddGlobalTestEnvironment(new PrefixReady({"setup.exe", "zaprem.exe"}));
 
 // A scratch directory holding setup.exe (a self-extracting installer, or the
 // stub with the package beside it as install.1), and everything an
