@@ -1,18 +1,11 @@
 #include "stub/InstallApp.h"
 
-#include "engine/win32/ProgressDlg.h"
 #include "stub/CommandLine.h"
 #include "stub/Unattended.h"
 #include "stub/WizardDlg.h"
-#include "stub/resource.h"
 
 // The one application object; the framework's entry point finds it.
 CInstallApp theApp;
-
-// The stub's progress template and its controls.
-const CProgressDlgIds g_progressDlgIds = {
-    IDD_PROGRESS, IDC_PROGRESS_LINE1, IDC_PROGRESS_LINE2, IDC_PROGRESS_FRAME, IDC_PROGRESS_PERCENT
-};
 
 CInstallApp::CInstallApp()
 {

@@ -8,7 +8,7 @@
 #include "engine/InstallProgress.h"
 #include "engine/Macro.h"
 #include "engine/Platform.h"
-#include "engine/win32/ProgressDlg.h"
+#include "engine/ui/ProgressDlg.h"
 #include "framework/Button.h"
 #include "framework/Edit.h"
 #include "framework/Format.h"
@@ -27,6 +27,11 @@ const int kRunPauseMs = 50;
 // How many of the failed items the closing warning names.
 const int kFailuresNamed = 5;
 
+// The stub's progress template and its controls.
+const CProgressDlgIds kProgressIds = {
+    IDD_PROGRESS, IDC_PROGRESS_LINE1, IDC_PROGRESS_LINE2, IDC_PROGRESS_FRAME, IDC_PROGRESS_PERCENT
+};
+
 // The engine's view of the progress dialog.
 class CProgressWindow : public CInstallProgress
 {
@@ -35,8 +40,8 @@ public:
 
     virtual void SetText(int line, const char* text)
     {
-        CWnd* control = m_dialog->GetDlgItem(line == 0 ? g_progressDlgIds.firstLine
-                                                       : g_progressDlgIds.secondLine);
+        CWnd* control = m_dialog->GetDlgItem(line == 0 ? kProgressIds.firstLine
+                                                       : kProgressIds.secondLine);
         if (control != nullptr)
             control->SetWindowTextA(text);
     }
@@ -381,7 +386,7 @@ void CWizardDlg::RunInstallation()
 
     // Without a progress window the run goes on all the same.
     if (m_progress == nullptr)
-        m_progress = new CProgressDlg(nullptr);
+        m_progress = new CProgressDlg(kProgressIds, nullptr);
     int shown = 0;
     if (m_progress != nullptr && m_progress->Create(m_templateBase + 9, nullptr) == 1)
     {

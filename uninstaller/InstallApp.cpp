@@ -4,19 +4,19 @@
 
 #include "engine/InstallLog.h"
 #include "engine/Platform.h"
-#include "engine/win32/ProgressDlg.h"
+#include "engine/ui/ProgressDlg.h"
 #include "uninstaller/RemovalStep.h"
 #include "uninstaller/resource.h"
 
 // The one application object; the framework's entry point finds it.
 CInstallApp theApp;
 
+namespace {
+
 // The uninstaller's progress template and its controls.
-const CProgressDlgIds g_progressDlgIds = {
+const CProgressDlgIds kProgressIds = {
     IDD_PROGRESS, IDC_PROGRESS_LINE1, IDC_PROGRESS_LINE2, IDC_PROGRESS_FRAME, IDC_PROGRESS_PERCENT
 };
-
-namespace {
 
 const char kConfirmText[] = "Are you sure you want to remove this application and all its components?";
 const char kDoneText[] = "Uninstall successfull!";
@@ -73,8 +73,8 @@ void DeleteLogAndFailures(const char* logPath)
 // Undoes the lines in file order; progress (may be null) shows each step.
 void UndoLines(CStringArray& lines, CProgressDlg* progress, int pauseMs)
 {
-    CWnd* firstLine = progress != nullptr ? progress->GetDlgItem(IDC_PROGRESS_LINE1) : nullptr;
-    CWnd* secondLine = progress != nullptr ? progress->GetDlgItem(IDC_PROGRESS_LINE2) : nullptr;
+    CWnd* firstLine = progress != nullptr ? progress->GetDlgItem(kProgressIds.firstLine) : nullptr;
+    CWnd* secondLine = progress != nullptr ? progress->GetDlgItem(kProgressIds.secondLine) : nullptr;
     const int count = lines.GetSize();
     if (count > 0 && progress != nullptr)
         ShowStep(progress, 0, count);
@@ -135,7 +135,7 @@ void CInstallApp::Run()
     if (::MessageBoxA(nullptr, kConfirmText, caption, MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
 
-    CProgressDlg* progress = new CProgressDlg(nullptr);
+    CProgressDlg* progress = new CProgressDlg(kProgressIds, nullptr);
     if (progress == nullptr) {
         TellNothingRemoved(kNoProgressText, caption);
         return;

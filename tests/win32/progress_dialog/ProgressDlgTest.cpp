@@ -1,15 +1,27 @@
 // CProgressDlg on a real window: centring, the percentage text and the bar
-// that SetPosition paints straight into the frame.
+// that SetPosition paints straight into the frame, with the template and ids
+// of each program.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/win32/ProgressDlg.h"
-#include "stub/resource.h"
+#include "engine/ui/ProgressDlg.h"
 
-const CProgressDlgIds g_progressDlgIds = {
+// Each program's ids, as it hands them to the dialog. Both headers name the
+// same five ids, so the first set is taken before the second is read.
+#include "uninstaller/resource.h"
+const CProgressDlgIds kZapremIds = {
+    IDD_PROGRESS, IDC_PROGRESS_LINE1, IDC_PROGRESS_LINE2, IDC_PROGRESS_FRAME, IDC_PROGRESS_PERCENT
+};
+#undef IDD_PROGRESS
+#undef IDC_PROGRESS_LINE1
+#undef IDC_PROGRESS_LINE2
+#undef IDC_PROGRESS_FRAME
+#undef IDC_PROGRESS_PERCENT
+#include "stub/resource.h"
+const CProgressDlgIds kStubIds = {
     IDD_PROGRESS, IDC_PROGRESS_LINE1, IDC_PROGRESS_LINE2, IDC_PROGRESS_FRAME, IDC_PROGRESS_PERCENT
 };
 
@@ -34,18 +46,18 @@ std::string Text(HWND dialog, int id)
     return buffer;
 }
 
-class ProgressDialog : public testing::Test
+class ProgressDialog : public testing::TestWithParam<CProgressDlgIds>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(1, m_dialog.Create(IDD_PROGRESS, nullptr));
+        ASSERT_EQ(1, m_dialog.Create(GetParam().templateId, nullptr));
         m_dialog.ShowWindow(SW_SHOW);
         // Every pending paint is done before the bar is drawn, so nothing
         // painted later can hide what SetPosition drew.
         UpdateWindow(m_dialog.m_hwnd);
         Pump();
-        m_frame = GetDlgItem(m_dialog.m_hwnd, IDC_PROGRESS_FRAME);
+        m_frame = GetDlgItem(m_dialog.m_hwnd, GetParam().barFrame);
         ASSERT_NE(nullptr, m_frame);
         RECT r;
         GetWindowRect(m_frame, &r);
@@ -78,13 +90,13 @@ protected:
         return n;
     }
 
-    CProgressDlg m_dialog;
+    CProgressDlg m_dialog{GetParam()};
     HWND m_frame = nullptr;
     int m_width = 0;
     int m_height = 0;
 };
 
-TEST_F(ProgressDialog, IsCentredAndShowsTheTemplateTextsUntilTheFirstPosition)
+TEST_P(ProgressDialog, IsCentredAndShowsTheTemplateTextsUntilTheFirstPosition)
 {
     RECT r;
     GetWindowRect(m_dialog.m_hwnd, &r);
@@ -93,13 +105,13 @@ TEST_F(ProgressDialog, IsCentredAndShowsTheTemplateTextsUntilTheFirstPosition)
     char caption[64] = "";
     GetWindowTextA(m_dialog.m_hwnd, caption, sizeof caption);
     EXPECT_STREQ("Installing", caption);
-    EXPECT_EQ("Text", Text(m_dialog.m_hwnd, IDC_PROGRESS_LINE1));
-    EXPECT_EQ("Text", Text(m_dialog.m_hwnd, IDC_PROGRESS_LINE2));
-    EXPECT_EQ("100%", Text(m_dialog.m_hwnd, IDC_PROGRESS_PERCENT));
+    EXPECT_EQ("Text", Text(m_dialog.m_hwnd, GetParam().firstLine));
+    EXPECT_EQ("Text", Text(m_dialog.m_hwnd, GetParam().secondLine));
+    EXPECT_EQ("100%", Text(m_dialog.m_hwnd, GetParam().percentage));
     EXPECT_EQ(0, BlueColumns(m_height / 2));
 }
 
-TEST_F(ProgressDialog, PercentageIsTruncated)
+TEST_P(ProgressDialog, PercentageIsTruncated)
 {
     const struct { int position, total; const char* text; } cases[] = {
         { 0, 5, "0%" }, { 1, 3, "33%" }, { 2, 3, "66%" }, { 1, 2, "50%" }, { 7, 7, "100%" }, { 0, 1, "0%" },
@@ -107,11 +119,11 @@ TEST_F(ProgressDialog, PercentageIsTruncated)
     for (const auto& c : cases)
     {
         m_dialog.SetPosition(c.position, c.total);
-        EXPECT_EQ(c.text, Text(m_dialog.m_hwnd, IDC_PROGRESS_PERCENT)) << c.position << " of " << c.total;
+        EXPECT_EQ(c.text, Text(m_dialog.m_hwnd, GetParam().percentage)) << c.position << " of " << c.total;
     }
 }
 
-TEST_F(ProgressDialog, NoBarAtZero)
+TEST_P(ProgressDialog, NoBarAtZero)
 {
     m_dialog.SetPosition(0, 4);
     for (int y = 0; y < m_height; y++)
@@ -120,7 +132,7 @@ TEST_F(ProgressDialog, NoBarAtZero)
 
 // The full bar fills the frame's inside exactly: the one-pixel black border
 // stays, nothing inside it is left out.
-TEST_F(ProgressDialog, FullBarFillsTheInsideOfTheFrame)
+TEST_P(ProgressDialog, FullBarFillsTheInsideOfTheFrame)
 {
     m_dialog.SetPosition(3, 3);
     for (int y = 1; y <= m_height - 2; y++)
@@ -135,7 +147,7 @@ TEST_F(ProgressDialog, FullBarFillsTheInsideOfTheFrame)
     EXPECT_EQ(m_width - 2, BlueColumns(m_height / 2));
 }
 
-TEST_F(ProgressDialog, HalfBarEndsHalfWayAndASmallerPositionErasesNothing)
+TEST_P(ProgressDialog, HalfBarEndsHalfWayAndASmallerPositionErasesNothing)
 {
     m_dialog.SetPosition(1, 2);
     const int half = (m_width - 1) / 2;   // first column not painted
@@ -144,13 +156,16 @@ TEST_F(ProgressDialog, HalfBarEndsHalfWayAndASmallerPositionErasesNothing)
     EXPECT_EQ(half - 1, BlueColumns(m_height / 2));
 
     m_dialog.SetPosition(1, 10);
-    EXPECT_EQ("10%", Text(m_dialog.m_hwnd, IDC_PROGRESS_PERCENT));
+    EXPECT_EQ("10%", Text(m_dialog.m_hwnd, GetParam().percentage));
     EXPECT_EQ(half - 1, BlueColumns(m_height / 2));
 }
 
+INSTANTIATE_TEST_SUITE_P(Stub, ProgressDialog, testing::Values(kStubIds));
+INSTANTIATE_TEST_SUITE_P(Zaprem, ProgressDialog, testing::Values(kZapremIds));
+
 TEST(ProgressDialogWithoutWindow, SetPositionDoesNothing)
 {
-    CProgressDlg dialog;
+    CProgressDlg dialog(kStubIds);
     dialog.SetPosition(1, 2);
     dialog.SetPosition(2, 2);
     EXPECT_EQ(nullptr, dialog.m_hwnd);

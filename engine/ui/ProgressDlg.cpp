@@ -1,4 +1,4 @@
-#include "engine/win32/ProgressDlg.h"
+#include "engine/ui/ProgressDlg.h"
 
 #include "framework/Format.h"
 
@@ -8,8 +8,8 @@ VEK_END_MESSAGE_MAP()
 
 // The window is made by Create, from the template and with the parent that
 // the caller gives there.
-CProgressDlg::CProgressDlg(CWnd* parent)
-    : CDialog(g_progressDlgIds.templateId, parent)
+CProgressDlg::CProgressDlg(const CProgressDlgIds& ids, CWnd* parent)
+    : CDialog(ids.templateId, parent), m_ids(ids)
 {
 }
 
@@ -33,14 +33,14 @@ void CProgressDlg::SetPosition(int position, int total)
 {
     if (m_hwnd == nullptr)
         return;
-    CWnd* frame = GetDlgItem(g_progressDlgIds.barFrame);
+    CWnd* frame = GetDlgItem(m_ids.barFrame);
     if (frame == nullptr)
         return;
     HDC dc = ::GetDC(frame->m_hwnd);
 
     char text[16];
     VekFormat(text, sizeof text, "%u%%", (unsigned)(position * 100 / total));
-    CWnd* percentage = GetDlgItem(g_progressDlgIds.percentage);
+    CWnd* percentage = GetDlgItem(m_ids.percentage);
     if (percentage != nullptr)
         percentage->SetWindowTextA(text);
 

@@ -1,9 +1,9 @@
 // CProgressDlg: the modeless progress window of both programs, two text lines
 // set by the caller, a bar in a black frame and a percentage.
 //
-// The class is shared; its template and control ids are not. Each program
-// defines g_progressDlgIds once, next to its resource ids, so the dialog
-// object itself carries nothing beyond its CDialog part.
+// The class is shared; its template and control ids are not. The owner
+// hands the dialog its program's ids (stub: 1009 / 217-220, zaprem:
+// 1014 / 249-252), built from that program's resource.h.
 #pragma once
 
 #include "framework/Dialog.h"
@@ -18,13 +18,11 @@ struct CProgressDlgIds
     int percentage;
 };
 
-// Defined by each program (stub: 1009 / 217-220, zaprem: 1014 / 249-252).
-extern const CProgressDlgIds g_progressDlgIds;
-
 class CProgressDlg : public CDialog
 {
 public:
-    explicit CProgressDlg(CWnd* parent = nullptr);
+    // The dialog keeps a copy of ids: the owner's table may be a temporary.
+    explicit CProgressDlg(const CProgressDlgIds& ids, CWnd* parent = nullptr);
     virtual ~CProgressDlg();
 
     virtual void DoDataExchange(CDataExchange* exchange);
@@ -36,6 +34,9 @@ public:
     // once into the frame, without a paint message and without erasing a
     // longer bar. Does nothing when the window was never created.
     void SetPosition(int position, int total);
+
+private:
+    CProgressDlgIds m_ids;
 
     VEK_DECLARE_MESSAGE_MAP()
 };
