@@ -234,7 +234,7 @@ void CInstallEngine::SeekForward(long position)
 
 void CInstallEngine::SkipBody(int headerSize)
 {
-    unsigned char header[8];
+    unsigned char header[kFileHeaderSize];
     long end;
     ReadBodyHeader(header, headerSize, &end);
     SeekForward(end);
@@ -288,13 +288,13 @@ int CInstallEngine::ReadFileRow(char* row, FileCopy& copy)
     copy.time = GetU16(header + 6);
 
     const size_t rowLength = strlen(row);
-    copy.target = rowLength >= 2 ? row + kRowPathStart : row + rowLength;
-    if (rowLength >= 2)
+    copy.target = rowLength >= kRowPathStart ? row + kRowPathStart : row + rowLength;
+    if (rowLength >= kRowPathStart)
         copy.mode = row[1];
 
     // A body that runs past the package, or a row longer than the run's row
     // buffer, is refused before anything on disk is touched.
-    if (!whole || rowLength < 2 || rowLength + 1 > static_cast<size_t>(kRowSize))
+    if (!whole || rowLength < kRowPathStart || rowLength + 1 > static_cast<size_t>(kRowSize))
         return 0;
     // A backup this installation made holds the user's earlier file, which the
     // uninstaller gives back: no later row may write over it.

@@ -25,13 +25,13 @@ public:
     // mode, to the target of an expanded file row (kind, mode, path). The body
     // is always consumed to its end. Returns 1 when the target was written or
     // the mode skipped it; 0 when the row was refused or the file could not be
-    // written (a partly written file is removed, a file mode '3' had renamed
-    // gets its name back), and the target is recorded in m_failures. A file
-    // that was there before is replaced only by a whole one and is never
-    // logged for deletion by a row that failed. Mode '3' refuses a row whose
-    // backup name is the target itself or a backup this engine has already
-    // made, or whose file cannot be renamed, leaving the existing file as it
-    // is.
+    // written (a partly written file is removed, a file the backup mode had
+    // renamed gets its name back), and the target is recorded in m_failures.
+    // A file that was there before is replaced only by a whole one and is
+    // never logged for deletion by a row that failed. The backup mode refuses
+    // a row whose backup name is the target itself or a backup this engine
+    // has already made, or whose file cannot be renamed, leaving the existing
+    // file as it is.
     int CopyCompressedFile(char* row);
     // Reads the next stored body into the file path. No log line, no file
     // time. Returns 1 when the whole file was written, else 0 (recorded; a
