@@ -8,10 +8,11 @@
 // %MAINDIR%, which becomes OUTDIR.
 //
 // By default the streams are inflated with large buffers and written with
-// write(2): the least work the job can take. --like-stub repeats the stub's
-// own loop instead (512-byte input and output buffers, Z_FULL_FLUSH, stdio
-// streams with the stub's 64 KiB stream buffers), natively, so that the cost of the loop itself can be told apart
-// from the cost of running under Wine.
+// write(2): the least work the job can take. --like-stub runs the stub's own
+// loop instead (engine/BodyInflater.cpp: 512-byte input and output buffers,
+// Z_FULL_FLUSH, stdio streams, here with the stub's 64 KiB stream buffers),
+// natively, so that the cost of the loop itself can be told apart from the
+// cost of running under Wine.
 //
 // Prints "inflated BYTES compressed BYTES files N" and exits 0 when every
 // stream ended exactly with its body.
@@ -30,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/BodyInflater.h"
 // kStreamBufferSize: the stub's stream buffers, which --like-stub uses too.
 #include "package/ProjectRecord.h"
 
@@ -187,8 +189,7 @@ long long InflateFast(int package, const Body& body, const std::string& path)
     return inflated;
 }
 
-// The stub's loop, natively: 512-byte buffers, Z_FULL_FLUSH, stdio streams
-// with the stub's stream buffer size.
+// The stub's loop, natively, with the stub's stream buffer size.
 long long InflateLikeStub(FILE* package, const Body& body, const std::string& path)
 {
     FILE* file = fopen(path.c_str(), "wb");
@@ -198,51 +199,14 @@ long long InflateLikeStub(FILE* package, const Body& body, const std::string& pa
     }
     setvbuf(file, nullptr, _IOFBF, kStreamBufferSize);
     fseek(package, body.offset + 8, SEEK_SET);
-    z_stream z;
-    memset(&z, 0, sizeof z);
-    inflateInit(&z);
-    unsigned char input[512], output[512];
-    long long inflated = 0;
-    uint32_t left = body.length;
-    int ended = 0, failed = 0;
-    while (left > 0 && !ended && !failed) {
-        uInt chunk = left < 512 ? left : 512;
-        if (fread(input, 1, chunk, package) != chunk) {
-            failed = 1;
-            break;
-        }
-        left -= chunk;
-        z.next_in = input;
-        z.avail_in = chunk;
-        for (;;) {
-            z.next_out = output;
-            z.avail_out = 512;
-            int rc = inflate(&z, Z_FULL_FLUSH);
-            size_t produced = 512 - z.avail_out;
-            if (produced > 0 && fwrite(output, 1, produced, file) != produced) {
-                failed = 1;
-                break;
-            }
-            inflated += static_cast<long long>(produced);
-            if (rc == Z_STREAM_END) {
-                ended = 1;
-                break;
-            }
-            if (rc != Z_OK && rc != Z_BUF_ERROR) {
-                failed = 1;
-                break;
-            }
-            if (z.avail_in == 0 && z.avail_out > 0)
-                break;
-        }
-    }
-    inflateEnd(&z);
+    const int whole = InflateBody(package, body.length, file);
     fflush(file);
+    const long long inflated = static_cast<long long>(ftello(file));
     struct timeval times[2];
     times[0].tv_sec = times[1].tv_sec = DosToUnix(body.date, body.time);
     times[0].tv_usec = times[1].tv_usec = 0;
     futimes(fileno(file), times);
-    if (fclose(file) != 0 || failed || (body.length > 0 && (!ended || left > 0 || z.avail_in > 0)))
+    if (fclose(file) != 0 || !whole)
         return -1;
     return inflated;
 }

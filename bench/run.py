@@ -168,11 +168,15 @@ class Bench:
         os.makedirs(self.bin, exist_ok=True)
         cxx = os.environ.get("CXX", "c++")
         record_h = os.path.join(ROOT, "package", "ProjectRecord.h")
-        for name, libs, deps in (("payload", [], []), ("floor", ["-lz"], [record_h])):
+        # The floor's diagnostic row runs the engine's own inflate loop.
+        inflater = [os.path.join(ROOT, "engine", "BodyInflater" + ext) for ext in (".cpp", ".h")]
+        for name, libs, more, deps in (("payload", [], [], []),
+                                       ("floor", ["-lz"], inflater[:1], [record_h] + inflater)):
             src = os.path.join(BENCH, name + ".cpp")
             exe = os.path.join(self.bin, name)
             if not up_to_date(exe, [src] + deps):
-                run_checked([cxx, "-O2", "-std=c++17", "-Wall", "-Wextra", "-I", ROOT, "-o", exe, src] + libs)
+                run_checked([cxx, "-O2", "-std=c++17", "-Wall", "-Wextra", "-I", ROOT, "-o", exe, src] + more
+                            + libs)
         peak_src = os.path.join(BENCH, "peak.c")
         self.peak = os.path.join(self.bin, "peak")
         if not up_to_date(self.peak, [peak_src]):

@@ -4,14 +4,15 @@
 
 #include <stdio.h>
 #include <string.h>
-#include <zlib.h>
 
+#include "engine/BodyInflater.h"
 #include "engine/BuildPath.h"
 #include "engine/InstallProgress.h"
 #include "engine/Platform.h"
 #include "engine/ProgramObject.h"
 #include "framework/Ascii.h"
 #include "framework/Format.h"
+#include "package/FileRow.h"
 
 namespace {
 
@@ -19,8 +20,10 @@ namespace {
 const int kRowSize = 256;
 // A backup name is the target (at most 253 characters) cut and given ".bak".
 const int kBackupSize = 264;
-const int kChunkSize = 512;
 const int kStoredChunkSize = 2048;
+// A file body's header: length, date, time; the uninstaller's: its length.
+const int kFileHeaderSize = 8;
+const int kStoredHeaderSize = 4;
 const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 uint32_t GetU32(const unsigned char* p)
@@ -51,13 +54,7 @@ int FormatRow(char* buffer, const char* format, const char* a, const char* b = "
     return VekFormat(buffer, kRowSize, format, a, b) >= 0;
 }
 
-// The path from character 2 of a file row.
-const char* RowPath(const char* row)
-{
-    return row[0] != 0 && row[1] != 0 ? row + 2 : "";
-}
-
-// The backup name of mode '3': the target cut at the first '.' of its file
+// The backup name of kRowModeBackup: the target cut at the first '.' of its file
 // name part, then ".bak". backup holds kBackupSize bytes; the caller has
 // bounded the target.
 void MakeBackupName(const char* target, char* backup)
@@ -120,6 +117,39 @@ int CompareStamps(uint16_t oldDate, uint16_t oldTime, uint16_t date, uint16_t ti
     if (oldTime != time)
         return oldTime > time ? 1 : -1;
     return 0;
+}
+
+// The existing file's last-write stamp. One that cannot be read (nor the file
+// opened) counts as the oldest.
+void ReadStamp(const char* path, uint16_t* date, uint16_t* time)
+{
+    FILE* probe = PlatOpenFile(path, "rb");
+    if (!probe || !PlatGetFileDosTime(probe, date, time))
+        *date = *time = 0;
+    if (probe)
+        fclose(probe);
+}
+
+// Ends the writing of a target: a whole file gets the entry's stamp and, when
+// it was written beside the target (temp not null), the target's name; a file
+// that is not whole is removed. Returns 1 when the target is whole.
+int FinishFile(FILE* file, int whole, uint16_t date, uint16_t time, const char* temp, const char* target,
+               const char* written)
+{
+    int failed = !whole;
+    if (!failed) {
+        if (fflush(file) != 0)
+            failed = 1;
+        else
+            PlatSetFileDosTime(file, date, time);
+    }
+    if (fclose(file) != 0)
+        failed = 1;
+    if (!failed && temp && !PlatReplaceFile(temp, target))
+        failed = 1;
+    if (failed)
+        PlatDeleteFile(written);
+    return !failed;
 }
 
 void Pause(int milliseconds)
@@ -204,212 +234,168 @@ void CInstallEngine::SeekForward(long position)
 
 void CInstallEngine::SkipBody(int headerSize)
 {
-    unsigned char header[8];
+    unsigned char header[kFileHeaderSize];
     long end;
     ReadBodyHeader(header, headerSize, &end);
     SeekForward(end);
 }
 
+struct CInstallEngine::FileCopy
+{
+    char* target = nullptr;     // within the row
+    char mode = kRowModeAlways;
+    uint32_t length = 0;        // of the body's zlib stream
+    uint16_t date = 0;          // the entry's stamp
+    uint16_t time = 0;
+    long end = 0;               // just behind the body, or the package's end
+    int existed = 0;            // the target was there before the row
+    int replacing = 0;          // an update mode replaces it: no CopyFile line
+    int renamed = 0;            // the existing file has its backup name
+    int renameLine = -1;        // the row's Rename line in m_logLines
+    char backup[kBackupSize];
+};
+
+int CInstallEngine::FailBody(long end, const char* what)
+{
+    SeekForward(end);
+    AddFailure(what);
+    return 0;
+}
+
 int CInstallEngine::CopyCompressedFile(char* row)
 {
-    unsigned char header[8];
-    long end;
-    const int whole = ReadBodyHeader(header, 8, &end);
-    const uint32_t length = GetU32(header);
-    const uint16_t date = GetU16(header + 4);
-    const uint16_t time = GetU16(header + 6);
+    FileCopy copy;
+    if (!ReadFileRow(row, copy))
+        return FailBody(copy.end, copy.target);
+    const Overwrite overwrite = DecideOverwrite(copy);
+    if (overwrite == kRefuse)
+        return FailBody(copy.end, copy.target);
+    if (overwrite == kSkip) {
+        SeekForward(copy.end);
+        return 1;
+    }
+    const int whole = WriteTarget(copy);
+    SeekForward(copy.end);
+    return RecordFileRow(copy, !whole);
+}
+
+int CInstallEngine::ReadFileRow(char* row, FileCopy& copy)
+{
+    unsigned char header[kFileHeaderSize];
+    const int whole = ReadBodyHeader(header, kFileHeaderSize, &copy.end);
+    copy.length = GetU32(header);
+    copy.date = GetU16(header + 4);
+    copy.time = GetU16(header + 6);
 
     const size_t rowLength = strlen(row);
-    char* target = rowLength >= 2 ? row + 2 : row + rowLength;
-    const char mode = rowLength >= 2 ? row[1] : '0';
+    copy.target = rowLength >= kRowPathStart ? row + kRowPathStart : row + rowLength;
+    if (rowLength >= kRowPathStart)
+        copy.mode = row[1];
 
     // A body that runs past the package, or a row longer than the run's row
     // buffer, is refused before anything on disk is touched.
-    if (!whole || rowLength < 2 || rowLength + 1 > static_cast<size_t>(kRowSize)) {
-        SeekForward(end);
-        AddFailure(target);
+    if (!whole || rowLength < kRowPathStart || rowLength + 1 > static_cast<size_t>(kRowSize))
         return 0;
-    }
-
     // A backup this installation made holds the user's earlier file, which the
     // uninstaller gives back: no later row may write over it.
-    if (m_backups.GetSize() > 0 && m_backupIndex.Find(target) >= 0) {
-        SeekForward(end);
-        AddFailure(target);
-        return 0;
-    }
+    return !(m_backups.GetSize() > 0 && m_backupIndex.Find(copy.target) >= 0);
+}
 
+CInstallEngine::Overwrite CInstallEngine::DecideOverwrite(FileCopy& copy)
+{
     // Whether a file is there is asked of its attributes, not by opening it:
     // one that another process holds open without sharing is there all the
     // same, and must neither be written nor, on a failure, be logged for the
     // uninstaller to delete.
-    const int existed = PlatFileExists(target);
-    // The existing file's stamp, unless mode '0' overwrites it unseen.
-    int present = 0;
-    uint16_t oldDate = 0, oldTime = 0;
-    if (mode != '0' && existed) {
-        present = 1;
-        // A time that cannot be read (nor the file opened) counts as the oldest.
-        FILE* probe = PlatOpenFile(target, "rb");
-        if (!probe || !PlatGetFileDosTime(probe, &oldDate, &oldTime))
-            oldDate = oldTime = 0;
-        if (probe)
-            fclose(probe);
-    }
+    copy.existed = PlatFileExists(copy.target);
+    // kRowModeAlways overwrites an existing file unseen.
+    if (copy.mode == kRowModeAlways || !copy.existed)
+        return kWrite;
+    uint16_t oldDate, oldTime;
+    ReadStamp(copy.target, &oldDate, &oldTime);
+    const int order = CompareStamps(oldDate, oldTime, copy.date, copy.time);
+    if ((copy.mode == kRowModeIfNewer && order >= 0) || (copy.mode == kRowModeUnlessOlder && order > 0))
+        return kSkip;
+    if (copy.mode == kRowModeIfNewer || copy.mode == kRowModeUnlessOlder)
+        copy.replacing = 1;
+    if (copy.mode == kRowModeBackup && !MakeBackup(copy))
+        return kRefuse;
+    return kWrite;
+}
 
-    int replacing = 0;
-    int renamed = 0;
-    int renameLine = -1;
-    char backup[kBackupSize];
-    if (present) {
-        const int order = CompareStamps(oldDate, oldTime, date, time);
-        if ((mode == '1' && order >= 0) || (mode == '2' && order > 0)) {
-            SeekForward(end);
-            return 1;
-        }
-        if (mode == '1' || mode == '2')
-            replacing = 1;
-        if (mode == '3') {
-            MakeBackupName(target, backup);
-            // Without its Rename line the uninstaller could not give the file
-            // its name back, so such a row is not installed.
-            const size_t lineLength = strlen("Rename \"\" \"\"") + strlen(target) + strlen(backup);
-            if (lineLength + 1 > static_cast<size_t>(kLogLineSize)) {
-                SeekForward(end);
-                AddFailure(target);
-                return 0;
-            }
-            // Clearing the way for the backup would delete the very file it
-            // should keep: a target that is its own backup name (A.BAK), or a
-            // backup this installation made of an earlier row's file (A.TXT
-            // and then A.DAT both back up to A.BAK). Such a row is not
-            // installed; the existing file stays as it is.
-            if (VekEqualNoCase(backup, target) || m_backupIndex.Find(backup) >= 0) {
-                SeekForward(end);
-                AddFailure(target);
-                return 0;
-            }
-            PlatDeleteFile(backup);
-            // A file that keeps its name (held open, say) would be written
-            // over without a backup: the row is not installed.
-            if (!PlatMoveFile(target, backup)) {
-                SeekForward(end);
-                AddFailure(target);
-                return 0;
-            }
-            renamed = 1;
-            AddLine(LogLine::Rename, target, backup);
-            renameLine = m_logLines.GetUpperBound();
-        }
-    }
+int CInstallEngine::MakeBackup(FileCopy& copy)
+{
+    MakeBackupName(copy.target, copy.backup);
+    // Without its Rename line the uninstaller could not give the file its
+    // name back, so such a row is not installed.
+    const size_t lineLength = strlen("Rename \"\" \"\"") + strlen(copy.target) + strlen(copy.backup);
+    if (lineLength + 1 > static_cast<size_t>(kLogLineSize))
+        return 0;
+    // Clearing the way for the backup would delete the very file it should
+    // keep: a target that is its own backup name (A.BAK), or a backup this
+    // installation made of an earlier row's file (A.TXT and then A.DAT both
+    // back up to A.BAK). Such a row is not installed; the existing file stays
+    // as it is.
+    if (VekEqualNoCase(copy.backup, copy.target) || m_backupIndex.Find(copy.backup) >= 0)
+        return 0;
+    PlatDeleteFile(copy.backup);
+    // A file that keeps its name (held open, say) would be written over
+    // without a backup: the row is not installed.
+    if (!PlatMoveFile(copy.target, copy.backup))
+        return 0;
+    copy.renamed = 1;
+    AddLine(LogLine::Rename, copy.target, copy.backup);
+    copy.renameLine = m_logLines.GetUpperBound();
+    return 1;
+}
 
-    BuildPath(target);
+int CInstallEngine::WriteTarget(FileCopy& copy)
+{
+    BuildPath(copy.target);
     // An existing file is replaced only by a whole one: the body goes to a new
     // file beside it, which takes the target's name once it is complete, so a
     // damaged body or a full disk leaves the earlier file as it was. A target
-    // that is not there yet (or that mode '3' has renamed) is written directly.
+    // that is not there yet (or that has been given its backup name) is
+    // written directly.
     char temp[kPlatPathSize];
-    const int viaTemp = existed && !renamed;
+    const int viaTemp = copy.existed && !copy.renamed;
     const char* written;
-    FILE* file = OpenForWriting(target, viaTemp, temp, &written);
-    int failed = file ? 0 : 1;
-    if (file) {
-        z_stream z;
-        memset(&z, 0, sizeof z);
-        if (inflateInit_(&z, "1.1.2", static_cast<int>(sizeof z)) != Z_OK) {
-            failed = 1;
-        } else {
-            unsigned char input[kChunkSize];
-            unsigned char output[kChunkSize];
-            uint32_t left = length;
-            int ended = 0;
-            while (left > 0 && !failed && !ended) {
-                const uInt chunk = left < static_cast<uint32_t>(kChunkSize) ? left : kChunkSize;
-                if (fread(input, 1, chunk, m_package) != chunk) {
-                    failed = 1;
-                    break;
-                }
-                left -= chunk;
-                z.next_in = input;
-                z.avail_in = chunk;
-                for (;;) {
-                    z.next_out = output;
-                    z.avail_out = kChunkSize;
-                    const uInt inputBefore = z.avail_in;
-                    const int result = inflate(&z, Z_FULL_FLUSH);
-                    const size_t produced = kChunkSize - z.avail_out;
-                    if (produced > 0 && fwrite(output, 1, produced, file) != produced) {
-                        failed = 1;
-                        break;
-                    }
-                    if (result == Z_STREAM_END) {
-                        ended = 1;
-                        break;
-                    }
-                    // A damaged stream, or one that moves no more: the next
-                    // chunk (if any) decides, or the body ends incomplete.
-                    if (result != Z_OK && result != Z_BUF_ERROR) {
-                        failed = 1;
-                        break;
-                    }
-                    if (produced == 0 && z.avail_in == inputBefore)
-                        break;
-                    if (z.avail_in == 0 && z.avail_out > 0)
-                        break;
-                }
-            }
-            // An empty body makes an empty file. Otherwise the stream must end
-            // exactly with the body's last byte.
-            if (length > 0 && !failed && (!ended || z.avail_in > 0 || left > 0))
-                failed = 1;
-            inflateEnd(&z);
-        }
+    FILE* file = OpenForWriting(copy.target, viaTemp, temp, &written);
+    if (!file)
+        return 0;
+    const int whole = InflateBody(m_package, copy.length, file);
+    return FinishFile(file, whole, copy.date, copy.time, viaTemp ? temp : nullptr, copy.target, written);
+}
 
-        if (!failed) {
-            if (fflush(file) != 0)
-                failed = 1;
-            else
-                PlatSetFileDosTime(file, date, time);
-        }
-        if (fclose(file) != 0)
-            failed = 1;
-        if (!failed && viaTemp && !PlatReplaceFile(temp, target))
-            failed = 1;
-        if (failed)
-            PlatDeleteFile(written);
-    }
-    SeekForward(end);
-
+int CInstallEngine::RecordFileRow(const FileCopy& copy, int failed)
+{
     if (failed) {
-        AddFailure(target);
+        AddFailure(copy.target);
         // The earlier file gets its name back. Its lines go too: read by the
         // uninstaller, CopyFile would delete that very file.
-        if (renamed && PlatMoveFile(backup, target)) {
-            m_logLines.RemoveAt(renameLine);
+        if (copy.renamed && PlatMoveFile(copy.backup, copy.target)) {
+            m_logLines.RemoveAt(copy.renameLine);
             return 0;
         }
     }
-    if (renameLine >= 0) {
+    if (copy.renameLine >= 0) {
         PrepareToAdd(m_backups);
-        m_backups.Add(backup);
+        m_backups.Add(copy.backup);
     }
     // A failed row leaves a file that was there before as it was, so its line
     // would only make the uninstaller delete the user's file. A target that
     // was not there keeps its line: deleting nothing does no harm.
-    if (!replacing && !(failed && existed))
-        AddLine(LogLine::CopyFile, target);
+    if (!copy.replacing && !(failed && copy.existed))
+        AddLine(LogLine::CopyFile, copy.target);
     return failed ? 0 : 1;
 }
 
 int CInstallEngine::CopyFileA(char* path)
 {
-    unsigned char header[4];
+    unsigned char header[kStoredHeaderSize];
     long end;
-    if (!ReadBodyHeader(header, 4, &end)) {
-        SeekForward(end);
-        AddFailure(path);
-        return 0;
-    }
+    if (!ReadBodyHeader(header, kStoredHeaderSize, &end))
+        return FailBody(end, path);
     uint32_t left = GetU32(header);
 
     BuildPath(path);
@@ -420,11 +406,8 @@ int CInstallEngine::CopyFileA(char* path)
     const int viaTemp = PlatFileExists(path);
     const char* written;
     FILE* file = OpenForWriting(path, viaTemp, temp, &written);
-    if (!file) {
-        SeekForward(end);
-        AddFailure(path);
-        return 0;
-    }
+    if (!file)
+        return FailBody(end, path);
     int failed = 0;
     char buffer[kStoredChunkSize];
     while (left > 0) {
@@ -453,25 +436,48 @@ void CInstallEngine::RunInstallation(const char* destination, CInstallProgress* 
     CInstallProgress noWindow;
     CInstallProgress& window = progress ? *progress : noWindow;
 
+    ReserveLogLines();
+    if (!m_runEntryEarly.IsEmpty())
+        AddLine(LogLine::Run, m_runEntryEarly);
+    SetDestination(destination);
+    InstallFileRows(window, pauseMs);
+    if (m_installUninstaller == 1) {
+        CopyUninstaller();
+        RegisterUninstaller();
+    }
+    CreateProgramObjects(window);
+    if (!m_runEntryLate.IsEmpty())
+        AddLine(LogLine::Run, m_runEntryLate);
+    AddLine(LogLine::Application, m_product, m_version);
+    WriteLog();
+    Pause(pauseMs);
+    window.End();
+}
+
+void CInstallEngine::ReserveLogLines()
+{
     // At most two lines per file row (Rename and CopyFile), one per program
     // object and five more: the log grows in eighths of that rather than four
     // slots at a time, each growth copying every slot.
     const int mostLines = 2 * m_files.GetSize() + m_objectClasses.GetSize() + 5;
     m_logLines.SetSize(m_logLines.GetSize(), mostLines / 8 > 4 ? mostLines / 8 : 4);
+}
 
-    if (!m_runEntryEarly.IsEmpty())
-        AddLine(LogLine::Run, m_runEntryEarly);
+void CInstallEngine::SetDestination(const char* destination)
+{
+    if (!destination)
+        return;
+    char directory[kRowSize];
+    size_t n = strlen(destination);
+    if (n > static_cast<size_t>(kRowSize - 1))
+        n = kRowSize - 1;
+    memcpy(directory, destination, n);
+    directory[n] = 0;
+    m_destDir = directory;
+}
 
-    if (destination) {
-        char directory[kRowSize];
-        size_t n = strlen(destination);
-        if (n > static_cast<size_t>(kRowSize - 1))
-            n = kRowSize - 1;
-        memcpy(directory, destination, n);
-        directory[n] = 0;
-        m_destDir = directory;
-    }
-
+void CInstallEngine::InstallFileRows(CInstallProgress& window, int pauseMs)
+{
     const int rows = m_files.GetSize();
     window.SetPosition(0, rows + 1);
     AddLine(LogLine::CreateFolder, m_destDir);
@@ -483,50 +489,58 @@ void CInstallEngine::RunInstallation(const char* destination, CInstallProgress* 
         char row[kRowSize];
         if (!ExpandInto(*this, row, m_files[i])) {
             // Not installed; a file row's body must still go by.
-            if (m_files[i].GetAt(0) == '0')
-                SkipBody(8);
+            if (m_files[i].GetAt(0) == kRowKindFile)
+                SkipBody(kFileHeaderSize);
             AddFailure(RowPath(m_files[i]));
-        } else if (row[0] == '0') {
+        } else if (row[0] == kRowKindFile) {
             window.SetText(1, RowPath(row));
             CopyCompressedFile(row);
-        } else if (row[0] == '1') {
+        } else if (row[0] == kRowKindFolder) {
             AddLine(LogLine::CreateFolder, RowPath(row));
         }
         Pause(pauseMs);
     }
+}
 
-    if (m_installUninstaller == 1) {
-        char path[kRowSize];
-        if (FormatRow(path, "%s\\ZAPREM.EXE", m_windowsDir)) {
-            CopyFileA(path);
-        } else {
-            SkipBody(4);
-            AddFailure("ZAPREM.EXE");
-        }
-
-        PlatCloseKey(PlatCreateKey(kUninstallKey));
-        char key[kRowSize];
-        if (!FormatRow(key, "%s\\%s", kUninstallKey, m_product)) {
-            AddFailure(m_product);
-        } else {
-            PlatKey productKey = PlatCreateKey(key);
-            AddLine(LogLine::CreateKey, key);
-            int registered = productKey != 0;
-            char value[kRowSize];
-            if (FormatRow(value, "%s %s", m_product, m_version))
-                registered &= PlatSetStringValue(productKey, "DisplayName", value);
-            else
-                registered = 0;
-            if (FormatRow(value, "%s\\zaprem.exe %s\\install.log", m_windowsDir, m_destDir))
-                registered &= PlatSetStringValue(productKey, "UninstallString", value);
-            else
-                registered = 0;
-            PlatCloseKey(productKey);
-            if (!registered)
-                AddFailure(key);
-        }
+void CInstallEngine::CopyUninstaller()
+{
+    char path[kRowSize];
+    if (FormatRow(path, "%s\\ZAPREM.EXE", m_windowsDir)) {
+        CopyFileA(path);
+    } else {
+        SkipBody(kStoredHeaderSize);
+        AddFailure("ZAPREM.EXE");
     }
+}
 
+void CInstallEngine::RegisterUninstaller()
+{
+    PlatCloseKey(PlatCreateKey(kUninstallKey));
+    char key[kRowSize];
+    if (!FormatRow(key, "%s\\%s", kUninstallKey, m_product)) {
+        AddFailure(m_product);
+        return;
+    }
+    PlatKey productKey = PlatCreateKey(key);
+    AddLine(LogLine::CreateKey, key);
+    int registered = productKey != 0;
+    char value[kRowSize];
+    if (FormatRow(value, "%s %s", m_product, m_version))
+        registered &= PlatSetStringValue(productKey, "DisplayName", value);
+    else
+        registered = 0;
+    if (FormatRow(value, "%s\\zaprem.exe %s\\install.log", m_windowsDir, m_destDir))
+        registered &= PlatSetStringValue(productKey, "UninstallString", value);
+    else
+        registered = 0;
+    PlatCloseKey(productKey);
+    if (!registered)
+        AddFailure(key);
+}
+
+void CInstallEngine::CreateProgramObjects(CInstallProgress& window)
+{
+    const int rows = m_files.GetSize();
     window.SetPosition(rows, rows + 1);
     window.SetPosition(rows + 1, rows + 1);
     window.SetText(0, "Creating program objects...");
@@ -558,16 +572,13 @@ void CInstallEngine::RunInstallation(const char* destination, CInstallProgress* 
         if (!made)
             AddFailure(title);
     }
+}
 
-    if (!m_runEntryLate.IsEmpty())
-        AddLine(LogLine::Run, m_runEntryLate);
-    AddLine(LogLine::Application, m_product, m_version);
-
+void CInstallEngine::WriteLog()
+{
     if (!WriteInstallLog(m_destDir, m_logLines)) {
         char log[kRowSize];
         FormatRow(log, "%s\\install.log", m_destDir);
         AddFailure(log);
     }
-    Pause(pauseMs);
-    window.End();
 }

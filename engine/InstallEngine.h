@@ -25,13 +25,13 @@ public:
     // mode, to the target of an expanded file row (kind, mode, path). The body
     // is always consumed to its end. Returns 1 when the target was written or
     // the mode skipped it; 0 when the row was refused or the file could not be
-    // written (a partly written file is removed, a file mode '3' had renamed
-    // gets its name back), and the target is recorded in m_failures. A file
-    // that was there before is replaced only by a whole one and is never
-    // logged for deletion by a row that failed. Mode '3' refuses a row whose
-    // backup name is the target itself or a backup this engine has already
-    // made, or whose file cannot be renamed, leaving the existing file as it
-    // is.
+    // written (a partly written file is removed, a file the backup mode had
+    // renamed gets its name back), and the target is recorded in m_failures.
+    // A file that was there before is replaced only by a whole one and is
+    // never logged for deletion by a row that failed. The backup mode refuses
+    // a row whose backup name is the target itself or a backup this engine
+    // has already made, or whose file cannot be renamed, leaving the existing
+    // file as it is.
     int CopyCompressedFile(char* row);
     // Reads the next stored body into the file path. No log line, no file
     // time. Returns 1 when the whole file was written, else 0 (recorded; a
@@ -50,6 +50,35 @@ public:
     CStringArray m_failures;    // what could not be written or was refused, one text each
 
 private:
+    // CopyCompressedFile's steps, in their order. FileCopy is one file row on
+    // its way to the disk; a step that refuses the row returns 0.
+    struct FileCopy;
+    enum Overwrite { kWrite, kSkip, kRefuse };
+    // Reads the body header and bounds the row, before the disk is touched.
+    int ReadFileRow(char* row, FileCopy& copy);
+    // Looks at an existing target: what the row's overwrite mode makes of it.
+    Overwrite DecideOverwrite(FileCopy& copy);
+    // Gives the existing target its backup name and adds the Rename line.
+    int MakeBackup(FileCopy& copy);
+    // Makes the target's directories and writes the body there (directly, or
+    // beside an existing file that it replaces once whole); 1 when whole.
+    int WriteTarget(FileCopy& copy);
+    // The row's failure, its backup given back or remembered, its CopyFile line.
+    int RecordFileRow(const FileCopy& copy, int failed);
+    // Moves past a body that is not written and records what failed; returns 0.
+    int FailBody(long end, const char* what);
+
+    // RunInstallation's steps, in their order.
+    void ReserveLogLines();
+    // The destination the user confirmed, held to a row's length.
+    void SetDestination(const char* destination);
+    void InstallFileRows(CInstallProgress& window, int pauseMs);
+    void CopyUninstaller();
+    // The uninstall key and its two values.
+    void RegisterUninstaller();
+    void CreateProgramObjects(CInstallProgress& window);
+    void WriteLog();
+
     // Reads a body's header (its 4-byte length first) at the read position.
     // Returns 1 when header and content lie within the package, with *end just
     // behind the content; else 0 and *end is the end of the package.
