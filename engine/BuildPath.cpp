@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#include "engine/Platform.h"
+#include "platform/Platform.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <string.h>
 
-#include "engine/Macro.h"
-#include "engine/Platform.h"
+#include "package/Macro.h"
+#include "platform/Platform.h"
 
 namespace {
 

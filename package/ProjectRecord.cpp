@@ -3,10 +3,11 @@
 
 #include <string.h>
 
-#include "engine/Macro.h"
+#include "package/Macro.h"
 #include "package/Constants.h"
 #include "package/FieldReader.h"
 #include "package/TextIndex.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -102,9 +103,9 @@ CProjectRecord::~CProjectRecord()
 
 int CProjectRecord::OpenPackage(const char* exePath)
 {
-    FILE* stream = fopen("install.1", "rb");
+    FILE* stream = PlatOpenFile("install.1", "rb");
     if (!stream && exePath)
-        stream = fopen(exePath, "rb");
+        stream = PlatOpenFile(exePath, "rb");
     if (!stream)
         return 0;
     setvbuf(stream, nullptr, _IOFBF, kStreamBufferSize);

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "engine/InstallLog.h"
-#include "engine/Platform.h"
+#include "platform/Platform.h"
 #include "stub/PageFlow.h"
 #include "stub/WizardDlg.h"
 #include "stub/resource.h"

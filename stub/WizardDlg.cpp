@@ -6,8 +6,8 @@
 #include <string.h>
 
 #include "engine/InstallProgress.h"
-#include "engine/Macro.h"
-#include "engine/Platform.h"
+#include "package/Macro.h"
+#include "platform/Platform.h"
 #include "engine/win32/ProgressDlg.h"
 #include "framework/Button.h"
 #include "framework/Edit.h"

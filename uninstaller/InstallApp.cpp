@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "engine/InstallLog.h"
-#include "engine/Platform.h"
+#include "platform/Platform.h"
 #include "engine/win32/ProgressDlg.h"
 #include "uninstaller/RemovalStep.h"
 #include "uninstaller/resource.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "engine/InstallEngine.h"
-#include "engine/posix/FakeSystem.h"
+#include "platform/fake/FakePlatform.h"
 #include "package/Constants.h"
 #include "package/FieldReader.h"
 #include "tests/fuzz/FuzzSupport.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Macro.h"
+#include "package/Macro.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {

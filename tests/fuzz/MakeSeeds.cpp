@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "engine/InstallEngine.h"
-#include "engine/Platform.h"
-#include "engine/posix/FakeSystem.h"
+#include "platform/Platform.h"
+#include "platform/fake/FakePlatform.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {

@@ -4,12 +4,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "ArrayLayout.h"
 #include "engine/InstallLog.h"
+#include "platform/fake/FakePlatform.h"
 
 namespace {
 
@@ -25,9 +27,19 @@ protected:
     }
     void TearDown() override
     {
+        fake::Reset();
         for (const std::string& f : m_files)
             unlink(f.c_str());
+        for (auto d = m_dirs.rbegin(); d != m_dirs.rend(); ++d)
+            rmdir(d->c_str());
         rmdir(m_dir.c_str());
+    }
+    // A directory in the scratch directory, removed after its files.
+    std::string MakeDir(const std::string& name)
+    {
+        m_dirs.push_back(m_dir + "/" + name);
+        mkdir(m_dirs.back().c_str(), 0755);
+        return m_dirs.back();
     }
     std::string Path(const std::string& name)
     {
@@ -58,6 +70,7 @@ protected:
 
     std::string m_dir;
     std::vector<std::string> m_files;
+    std::vector<std::string> m_dirs;
 };
 
 struct ClassifyCase
@@ -130,8 +143,9 @@ TEST_F(LogFileTest, ExampleInstallationWrittenNewestFirstAndReadBack)
     AddLogLine(lines, LogLine::CreateObject, "MyApp", "MyApp");
     AddLogLine(lines, LogLine::Application, "MyApp", "1.0");
 
-    const std::string destDir = m_dir + "/MyApp";
-    const std::string logPath = Path("MyApp\\install.log");   // "%s\install.log" on the host
+    // The log is opened through the platform layer, which turns '\' into '/'.
+    const std::string destDir = MakeDir("MyApp");
+    const std::string logPath = Path("MyApp/install.log");
     ASSERT_EQ(1, WriteInstallLog(destDir.c_str(), lines));
     EXPECT_EQ("Application MyApp 1.0\n"
               "CreateObject MyApp\\MyApp.lnk\n"
@@ -176,17 +190,47 @@ TEST_F(LogFileTest, WriteFailsWhenTheFileCannotBeCreated)
 {
     CStringArray lines;
     AddLogLine(lines, LogLine::Application, "MyApp", "1.0");
-    const std::string missingDir = m_dir + "/no/such";   // "…/no/such\install.log" has no directory
+    const std::string missingDir = m_dir + "/no/such";   // "…/no/such/install.log" has no directory
     EXPECT_EQ(0, WriteInstallLog(missingDir.c_str(), lines));
     const std::string tooLong(600, 'd');
     EXPECT_EQ(0, WriteInstallLog(tooLong.c_str(), lines));
 }
 
+// The platform's faults reach the log: a disk that takes no byte more, or a
+// log held open by another program, is a log not written.
+TEST_F(LogFileTest, WriteFailsWhenThePlatformRefusesTheFile)
+{
+    CStringArray lines;
+    AddLogLine(lines, LogLine::CreateFolder, "C:\\MyApp");
+    AddLogLine(lines, LogLine::Application, "MyApp", "1.0");
+    const std::string destDir = MakeDir("full");
+    Path("full/install.log");
+    const std::string logPath = destDir + "\\install.log";   // as the log writer names it
+    for (long limit : {0L, 10L}) {
+        SCOPED_TRACE(limit);
+        fake::Reset();
+        fake::SetWriteLimit(logPath, limit);
+        EXPECT_EQ(0, WriteInstallLog(destDir.c_str(), lines));
+    }
+    fake::Reset();
+    fake::HoldOpen(logPath);
+    EXPECT_EQ(0, WriteInstallLog(destDir.c_str(), lines));
+    char caption[64];
+    EXPECT_EQ(0, ReadLogCaption(logPath.c_str(), caption, sizeof caption));
+    CStringArray read;
+    EXPECT_EQ(0, ReadLogLines(logPath.c_str(), read));
+    // Let go, the same call writes it.
+    fake::Reset();
+    EXPECT_EQ(1, WriteInstallLog(destDir.c_str(), lines));
+    EXPECT_EQ(1, ReadLogLines(logPath.c_str(), read));
+    EXPECT_EQ(2, read.GetSize());
+}
+
 TEST_F(LogFileTest, EmptyListWritesAnEmptyFile)
 {
     CStringArray lines;
-    const std::string logPath = Path("d\\install.log");
-    EXPECT_EQ(1, WriteInstallLog((m_dir + "/d").c_str(), lines));
+    const std::string logPath = Path("d/install.log");
+    EXPECT_EQ(1, WriteInstallLog(MakeDir("d").c_str(), lines));
     EXPECT_EQ("", ReadFile(logPath));
 }
 

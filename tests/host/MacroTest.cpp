@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Macro.h"
+#include "package/Macro.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Start-menu folders and shortcuts, and the host platform layer under them.
 #include "EngineFixture.h"
 
-#include "engine/Platform.h"
+#include "platform/Platform.h"
 #include "engine/ProgramObject.h"
 
 namespace enginetest {

@@ -3,7 +3,7 @@
 // remaining body in order.
 #include "EngineFixture.h"
 
-#include "engine/Platform.h"
+#include "platform/Platform.h"
 #include "tools/zapack/PackageWriter.h"
 
 namespace enginetest {

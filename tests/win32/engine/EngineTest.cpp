@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/InstallEngine.h"
-#include "engine/Platform.h"
+#include "platform/Platform.h"
 #include "engine/ProgramObject.h"
 #include "EngineFiles.h"
 

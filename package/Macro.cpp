@@ -1,5 +1,5 @@
 // Case-insensitive search and in-place replacement, and macro expansion.
-#include "engine/Macro.h"
+#include "package/Macro.h"
 
 #include <string.h>
 
