@@ -15,6 +15,7 @@
 #include "package/Constants.h"
 #include "package/FieldReader.h"
 #include "package/ProjectRecord.h"
+#include "platform/fake/FakePlatform.h"
 #include "tools/zapack/Builder.h"
 #include "tools/zapack/PackageWriter.h"
 
@@ -400,6 +401,7 @@ protected:
     }
     void TearDown() override
     {
+        fake::Reset();
         fs::current_path(m_previous);
         fs::remove_all(m_dir);
     }
@@ -456,6 +458,22 @@ TEST_F(PackageLocationTest, InstallOneIsPreferred)
     Record r;
     r.product = "Beside";
     WriteFile("install.1", Bytes(r));
+    EXPECT_EQ("Beside", Product("setup.exe"));
+}
+
+// The package is opened through the platform layer: a file another program
+// holds open is no package, and install.1 held so leaves the program's own.
+TEST_F(PackageLocationTest, PackageThePlatformCannotOpenIsNotFound)
+{
+    WriteInstaller("setup.exe", "Appended");
+    Record r;
+    r.product = "Beside";
+    WriteFile("install.1", Bytes(r));
+    fake::HoldOpen("install.1");
+    EXPECT_EQ("Appended", Product("setup.exe"));
+    fake::HoldOpen("setup.exe");
+    EXPECT_EQ("(none)", Product("setup.exe"));
+    fake::Reset();
     EXPECT_EQ("Beside", Product("setup.exe"));
 }
 
