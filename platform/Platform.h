@@ -11,6 +11,8 @@
 #include <stdio.h>
 #include <stdint.h>
 
+#include "framework/Limits.h"
+
 // Directories and files
 int PlatCreateDirectory(const char* path);            // CreateDirectoryA(path, default security)
 int PlatRemoveDirectory(const char* path);            // RemoveDirectoryA
@@ -26,7 +28,7 @@ int PlatFileExists(const char* path);
 // Makes a new empty file of a name no file has yet in directory (which may end
 // in a separator) and puts its path into path (kPlatPathSize bytes)
 // (GetTempFileNameA, prefix "zap").
-const int kPlatPathSize = 260;
+const int kPlatPathSize = kSystemPathSize;
 int PlatMakeTempFile(const char* directory, char* path);
 // Gives from the name to, replacing a file there (MoveFileExA with
 // MOVEFILE_REPLACE_EXISTING); never replaces a directory.
