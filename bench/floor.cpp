@@ -31,7 +31,7 @@
 #include <vector>
 
 // kStreamBufferSize: the stub's stream buffers, which --like-stub uses too.
-#include "package/ProjectRecord.h"
+#include "framework/Limits.h"
 
 namespace {
 

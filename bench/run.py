@@ -167,8 +167,8 @@ class Bench:
     def build_tools(self):
         os.makedirs(self.bin, exist_ok=True)
         cxx = os.environ.get("CXX", "c++")
-        record_h = os.path.join(ROOT, "package", "ProjectRecord.h")
-        for name, libs, deps in (("payload", [], []), ("floor", ["-lz"], [record_h])):
+        limits_h = os.path.join(ROOT, "framework", "Limits.h")
+        for name, libs, deps in (("payload", [], []), ("floor", ["-lz"], [limits_h])):
             src = os.path.join(BENCH, name + ".cpp")
             exe = os.path.join(self.bin, name)
             if not up_to_date(exe, [src] + deps):

@@ -8,13 +8,15 @@
 
 // Short texts: the password and destination edits take at most this many
 // characters, the typed password is read into a buffer of this size, and the
-// start-up code keeps the module path in one.
+// start-up code keeps the module path in one; so do tooltip texts, window
+// class names and the assertion report.
 const int kShortTextSize = 128;
 const int kShortTextLimit = kShortTextSize - 1;
 const int kModulePathSize = kShortTextSize;
 
-// Rows: file rows, expanded paths and texts, the system directories and the
-// wizard's page texts pass through buffers of this size.
+// Rows: file rows, expanded paths and texts, the system directories, the
+// wizard's page texts, profile strings and status-bar texts pass through
+// buffers of this size.
 const int kRowBufferSize = 256;
 const int kRowLimit = kRowBufferSize - 1;
 

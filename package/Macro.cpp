@@ -12,7 +12,7 @@ inline unsigned char UpperAscii(unsigned char c)
 }
 
 // Longest text ExpandMacros works on, terminating zero included. Callers use
-// 256-byte rows; a larger buffer is treated as this size.
+// kRowBufferSize rows; a larger buffer is treated as this size.
 const int kMacroWorkSize = 1024;
 
 struct MacroEntry

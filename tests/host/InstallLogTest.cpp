@@ -119,12 +119,12 @@ TEST(AddLogLine, FormatsEveryKind)
 TEST(AddLogLine, LineThatDoesNotFitIsNotAdded)
 {
     CStringArray lines;
-    const std::string fits(511 - 9, 'p');
+    const std::string fits(kLogLineSize - 1 - 9, 'p');
     EXPECT_EQ(1, AddLogLine(lines, LogLine::CopyFile, fits.c_str()));
     ASSERT_EQ(1, lines.GetSize());
-    EXPECT_EQ(511, lines[0].GetLength());
+    EXPECT_EQ(kLogLineSize - 1, lines[0].GetLength());
 
-    const std::string tooLong(511 - 9 + 1, 'p');
+    const std::string tooLong(kLogLineSize - 1 - 9 + 1, 'p');
     EXPECT_EQ(0, AddLogLine(lines, LogLine::CopyFile, tooLong.c_str()));
     const std::string half(300, 'q');
     EXPECT_EQ(0, AddLogLine(lines, LogLine::Rename, half.c_str(), half.c_str()));
@@ -155,7 +155,7 @@ TEST_F(LogFileTest, ExampleInstallationWrittenNewestFirstAndReadBack)
               "CreateFolder C:\\MyApp\n",
               ReadFile(logPath));
 
-    char caption[512] = "Overwrite Me";
+    char caption[kLogLineSize] = "Overwrite Me";
     EXPECT_EQ(1, ReadLogCaption(logPath.c_str(), caption, sizeof caption));
     EXPECT_STREQ("MyApp 1.0", caption);
 
@@ -259,11 +259,11 @@ TEST_F(LogFileTest, CaptionRule)
     for (const CaptionCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = WriteFile("caption" + std::to_string(n++) + ".log", c.bytes);
-        char caption[512] = "Overwrite Me";
+        char caption[kLogLineSize] = "Overwrite Me";
         EXPECT_EQ(c.fromLog, ReadLogCaption(path.c_str(), caption, sizeof caption));
         EXPECT_STREQ(c.caption, caption);
     }
-    char caption[512] = "Overwrite Me";
+    char caption[kLogLineSize] = "Overwrite Me";
     EXPECT_EQ(0, ReadLogCaption((m_dir + "/missing.log").c_str(), caption, sizeof caption));
     EXPECT_STREQ("Ondrix", caption);
 }
@@ -273,7 +273,7 @@ TEST_F(LogFileTest, CaptionRule)
 TEST_F(LogFileTest, CaptionIsBounded)
 {
     const std::string path = WriteFile("long.log", "Application " + std::string(600, 'n') + "\n");
-    char caption[512];
+    char caption[kLogLineSize];
     EXPECT_EQ(1, ReadLogCaption(path.c_str(), caption, sizeof caption));
     EXPECT_EQ(std::string(510 - 12, 'n'), caption);
 
@@ -347,8 +347,8 @@ TEST(SplitRenameLine, Table)
     };
     for (const RenameCase& c : cases) {
         SCOPED_TRACE(c.line);
-        char earlier[512] = "Overwrite Me";
-        char backup[512] = "Overwrite Me";
+        char earlier[kLogLineSize] = "Overwrite Me";
+        char backup[kLogLineSize] = "Overwrite Me";
         EXPECT_EQ(c.ok, SplitRenameLine(c.line, earlier, backup, sizeof earlier));
         if (c.ok) {
             EXPECT_STREQ(c.earlier, earlier);
@@ -373,7 +373,7 @@ TEST(SplitRenameLine, RoundTripThroughTheWriter)
     CStringArray lines;
     ASSERT_EQ(1, AddLogLine(lines, LogLine::Rename, "C:\\Program Files\\My App\\APP.EXE", "C:\\Program Files\\My App\\APP.bak"));
     EXPECT_EQ(LogLine::Rename, ClassifyLogLine(lines[0]));
-    char earlier[512], backup[512];
+    char earlier[kLogLineSize], backup[512];
     ASSERT_EQ(1, SplitRenameLine(lines[0], earlier, backup, sizeof earlier));
     EXPECT_STREQ("C:\\Program Files\\My App\\APP.EXE", earlier);
     EXPECT_STREQ("C:\\Program Files\\My App\\APP.bak", backup);

@@ -208,8 +208,8 @@ TEST_F(InstallRun, OverlongApplicationAndRunLinesAreCut)
     CInstallEngine engine;
     SetProject(engine);
     engine.m_product = std::string(127, 'p').c_str();
-    engine.m_version = std::string(511, 'v').c_str();
-    engine.m_runEntryEarly = std::string(511, 'e').c_str();
+    engine.m_version = std::string(kRecordTextLimit, 'v').c_str();
+    engine.m_runEntryEarly = std::string(kRecordTextLimit, 'e').c_str();
     ASSERT_EQ(0, mkdir("C:/MyApp", 0777));   // where the log goes
     Attach(engine, "");
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
@@ -296,7 +296,7 @@ TEST_F(InstallRun, DestinationIsCutTo255Characters)
     Attach(engine, "");
     const std::string typed = "C:\\" + std::string(300, 'x');
     engine.RunInstallation(typed.c_str(), nullptr, 0);
-    EXPECT_EQ(typed.substr(0, 255), std::string(engine.m_destDir));
+    EXPECT_EQ(typed.substr(0, kRowLimit), std::string(engine.m_destDir));
 }
 
 TEST_F(InstallRun, NullDestinationKeepsTheRecordsDefault)

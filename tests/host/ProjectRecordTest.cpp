@@ -253,15 +253,15 @@ TEST_F(ProjectRecordTest, TextLimitsOfTheWorkingBuffer)
     // Strings: 511 bytes; file paths: 509 (behind kind and mode); parent
     // references and identifiers: 502 (behind "OBJECTID=").
     struct Case { const char* name; int limit; void (*set)(Record&, const std::string&); } cases[] = {
-        {"product", 511, [](Record& r, const std::string& t) { r.product = t; }},
-        {"run entry", 511, [](Record& r, const std::string& t) { r.runEarly = t; }},
-        {"reserved", 511, [](Record& r, const std::string& t) { r.reservedList = {t}; }},
+        {"product", kRecordTextLimit, [](Record& r, const std::string& t) { r.product = t; }},
+        {"run entry", kRecordTextLimit, [](Record& r, const std::string& t) { r.runEarly = t; }},
+        {"reserved", kRecordTextLimit, [](Record& r, const std::string& t) { r.reservedList = {t}; }},
         {"file path", 509, [](Record& r, const std::string& t) { r.files = {{1, t, 0}}; }},
         {"folder path", 509, [](Record& r, const std::string& t) { r.files = {{0, t, 0}}; }},
         {"folder id", 502, [](Record& r, const std::string& t) { r.objects = {{4, {"", "T", t}}}; }},
         {"parent", 502, [](Record& r, const std::string& t) { r.objects = {{5, {t, "T", "", "", "", "", "", ""}}}; }},
-        {"title", 511, [](Record& r, const std::string& t) { r.objects = {{4, {"", t, "<X>"}}}; }},
-        {"kind 3 string", 511, [](Record& r, const std::string& t) { r.objects = {{3, {"", "", "", "", "", "", "", t}}}; }},
+        {"title", kRecordTextLimit, [](Record& r, const std::string& t) { r.objects = {{4, {"", t, "<X>"}}}; }},
+        {"kind 3 string", kRecordTextLimit, [](Record& r, const std::string& t) { r.objects = {{3, {"", "", "", "", "", "", "", t}}}; }},
     };
     for (const Case& c : cases) {
         Record fits, over;

@@ -11,6 +11,7 @@
 // process that is shown, or a dialog of any kind, fails the case.
 #include "GuiDriver.h"
 #include "Snapshot.h"
+#include "framework/Limits.h"
 
 #include <gtest/gtest.h>
 
@@ -377,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A destination with a space in it, and one of the most characters /D= takes.
 const std::string kSpaced = "C:\\unattended test";
-const std::string kLongest = "C:\\unattended-" + std::string(128 - 14, 'd');
+const std::string kLongest = "C:\\unattended-" + std::string(kShortTextSize - 14, 'd');
 
 struct CodeCase
 {
