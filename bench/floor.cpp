@@ -33,7 +33,7 @@
 
 #include "engine/BodyInflater.h"
 // kStreamBufferSize: the stub's stream buffers, which --like-stub uses too.
-#include "package/ProjectRecord.h"
+#include "framework/Limits.h"
 
 namespace {
 

@@ -3,12 +3,11 @@
 
 #include <string.h>
 
-#include "engine/Platform.h"
+#include "platform/Platform.h"
 
 namespace {
 
-// The working buffers hold a path row: 255 characters and the zero byte.
-const int kPathSize = 256;
+// The working buffers hold a path row (kRowBufferSize bytes).
 
 inline int IsSeparator(char c)
 {
@@ -18,7 +17,7 @@ inline int IsSeparator(char c)
 // Appends count bytes of text to the accumulated path; 0 when they do not fit.
 int AppendBounded(char* accumulated, int* length, const char* text, int count)
 {
-    if (*length + count + 1 > kPathSize)
+    if (*length + count + 1 > kRowBufferSize)
         return 0;
     memcpy(accumulated + *length, text, static_cast<size_t>(count));
     *length += count;
@@ -33,7 +32,7 @@ void BuildPath(char* path)
     const int length = static_cast<int>(strlen(path));
     // A path that would not fit the working buffers is simply not built; the
     // file itself then fails to open.
-    if (length + 1 > kPathSize)
+    if (length + 1 > kRowBufferSize)
         return;
 
     // The last separator behind the first character ends the directory part.
@@ -45,11 +44,11 @@ void BuildPath(char* path)
 
     // Only the directory part is split, on a copy, so the caller's text is
     // never touched.
-    char directory[kPathSize];
+    char directory[kRowBufferSize];
     memcpy(directory, path, static_cast<size_t>(cut));
     directory[cut] = 0;
 
-    char accumulated[kPathSize];
+    char accumulated[kRowBufferSize];
     int accumulatedLength = 0;
     accumulated[0] = 0;
     if (directory[0] == '\\')

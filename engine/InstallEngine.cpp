@@ -8,7 +8,7 @@
 #include "engine/BodyInflater.h"
 #include "engine/BuildPath.h"
 #include "engine/InstallProgress.h"
-#include "engine/Platform.h"
+#include "platform/Platform.h"
 #include "engine/ProgramObject.h"
 #include "framework/Ascii.h"
 #include "framework/Format.h"

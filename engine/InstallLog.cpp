@@ -1,8 +1,9 @@
 // Install log: line formats, writing the file, reading it back.
 #include "engine/InstallLog.h"
 
-#include "engine/Macro.h"
+#include "package/Macro.h"
 #include "framework/Format.h"
+#include "platform/Platform.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -97,7 +98,7 @@ int WriteInstallLog(const char* destDir, CStringArray& lines)
     char path[kLogLineSize];
     if (VekFormat(path, sizeof path, "%s\\install.log", destDir) < 0)
         return 0;
-    FILE* file = fopen(path, "wt");
+    FILE* file = PlatOpenFile(path, "wt");
     if (!file)
         return 0;
     int written = 1;
@@ -113,7 +114,7 @@ int WriteInstallLog(const char* destDir, CStringArray& lines)
 int ReadLogCaption(const char* logPath, char* caption, int size)
 {
     CopyCut(caption, size, kDefaultLogCaption);
-    FILE* file = fopen(logPath, "rb");
+    FILE* file = PlatOpenFile(logPath, "rb");
     if (!file)
         return 0;
     char line[kLogLineSize];
@@ -135,7 +136,7 @@ int ReadLogCaption(const char* logPath, char* caption, int size)
 
 int ReadLogLines(const char* logPath, CStringArray& lines)
 {
-    FILE* file = fopen(logPath, "rb");
+    FILE* file = PlatOpenFile(logPath, "rb");
     if (!file)
         return 0;
     char line[kLogLineSize];

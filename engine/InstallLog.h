@@ -9,6 +9,7 @@
 #include <windows.h>
 #endif
 
+#include "framework/Limits.h"
 #include "framework/String.h"
 #include "framework/StringArray.h"
 
@@ -25,8 +26,6 @@ enum class LogLine : int
 };
 
 const int kLogLineKinds = 7;          // Application .. Rename
-const int kLogLineSize = 512;         // a formatted line, zero byte included
-const int kLogReadLimit = 511;        // line read limit of the reader: 510 characters
 extern const char kDefaultLogCaption[];   // "Ondrix"
 // The list of what an unattended installation could not install, written
 // beside the log and deleted with it by the uninstaller.
@@ -44,7 +43,7 @@ extern const LogLineFormat kLogLineFormats[kLogLineKinds];
 
 // Writer
 
-// Formats one line into a 512-byte buffer and adds it. b is used by
+// Formats one line into a kLogLineSize buffer and adds it. b is used by
 // Application (version), CreateObject (title) and Rename (backup path).
 // Returns 1 when added, 0 when the line would not fit (nothing added).
 int AddLogLine(CStringArray& lines, LogLine kind, const char* a, const char* b = 0);

@@ -3,20 +3,20 @@
 
 #include <string.h>
 
-#include "engine/Macro.h"
-#include "engine/Platform.h"
+#include "package/Macro.h"
+#include "platform/Platform.h"
 
 namespace {
 
-// The Programs folder and every path built on it share one buffer of this size.
-const int kLinkPathSize = 260;
+// The Programs folder and every path built on it share one buffer of
+// kSystemPathSize bytes.
 
 inline unsigned char UpperAscii(unsigned char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
 }
 
-// Appends the texts to path (a kLinkPathSize buffer) when all of them fit;
+// Appends the texts to path (a kSystemPathSize buffer) when all of them fit;
 // otherwise leaves it unchanged and returns 0.
 int AppendAll(char* path, const char* const* texts, int count)
 {
@@ -24,7 +24,7 @@ int AppendAll(char* path, const char* const* texts, int count)
     size_t total = length;
     for (int i = 0; i < count; ++i)
         total += strlen(texts[i]);
-    if (total + 1 > static_cast<size_t>(kLinkPathSize))
+    if (total + 1 > static_cast<size_t>(kSystemPathSize))
         return 0;
     for (int i = 0; i < count; ++i) {
         const size_t n = strlen(texts[i]);
@@ -51,7 +51,7 @@ int IsFolderClass(const char* cls)
 int CreateProgramObject(const char* cls, const char* title, const char* path, const char* arguments,
                         const char* workDir, const char* location)
 {
-    char link[kLinkPathSize];
+    char link[kSystemPathSize];
     if (!PlatGetProgramsFolder(link, sizeof link))
         return 0;
 

@@ -45,7 +45,7 @@ void CWinApp::ExitInstance()
 CString& CWinApp::GetProfileStringA(const char* section, const char* key,
                                     const char* defaultText, const char* file)
 {
-    char buffer[256];
+    char buffer[kRowBufferSize];
     buffer[0] = 0;
     ::GetPrivateProfileStringA(section, key, defaultText, buffer, sizeof buffer,
                                file != nullptr ? file : m_profileName);
@@ -194,10 +194,11 @@ void VekAssertFailedLine(const char* file, int line)
             app->m_appName = unknown;
         name = app->m_appName;
     }
-    // wsprintfA writes at most 1024 bytes; the report keeps 127 characters.
+    // wsprintfA writes at most 1024 bytes; the report keeps kShortTextLimit
+    // characters.
     char text[1025];
     wsprintfA(text, "%s: File: %s, Line %d", name, file != nullptr ? file : "", line);
-    text[127] = 0;
+    text[kShortTextLimit] = 0;
     int answer = ::MessageBoxA(nullptr, text, "Assertion failed!", MB_ICONERROR | MB_ABORTRETRYIGNORE);
     if (answer == IDRETRY || answer == IDIGNORE)
         return;

@@ -5,13 +5,13 @@
 #pragma once
 
 #include <windows.h>
+#include "framework/Limits.h"
 #include "framework/String.h"
 
 class CWnd;
 
-// Start-up reads the module path into this many bytes, so m_exeName holds at
-// most 127 characters of it.
-const int kModulePathSize = 128;
+// Start-up reads the module path into kModulePathSize bytes, so m_exeName
+// holds at most kShortTextLimit characters of it.
 
 class CWinApp
 {

@@ -23,7 +23,7 @@ const VEK_MSGMAP CWnd::_messageMap = { nullptr, &CWnd::_messageEntries[0] };
 static const UINT VEK_WM_CTLCOLOR = 0x0019;
 
 // The text that tooltips ask for; valid until the next request of any window.
-static char g_tooltipText[128];
+static char g_tooltipText[kShortTextSize];
 
 CWnd::CWnd()
     : m_hwnd(nullptr), m_bkColor(0), m_textColor(0), m_prevWndProc(nullptr), m_isFrame(0),
@@ -117,7 +117,7 @@ void CWnd::SetBkColor(COLORREF colour) { m_bkColor = colour; }
 // 1 when the parent of hwnd is a tab control.
 static int ParentIsTabControl(HWND hwnd)
 {
-    char className[128];
+    char className[kShortTextSize];
     HWND parent = ::GetParent(hwnd);
     if (parent == nullptr || !::GetClassNameA(parent, className, sizeof className))
         return 0;

@@ -116,7 +116,7 @@ void CFrameWnd::SetMessageText(UINT stringId)
 {
     if (m_statusBar == nullptr)
         return;
-    char text[256];
+    char text[kRowBufferSize];
     text[0] = 0;
     ::LoadStringA(VekGetInstance(), stringId, text, sizeof text);
     m_statusBar->SetWindowTextA(text);

@@ -1,12 +1,14 @@
 // Locating the package and reading its project record.
 #include "package/ProjectRecord.h"
 
+#include <stdlib.h>
 #include <string.h>
 
-#include "engine/Macro.h"
+#include "package/Macro.h"
 #include "package/Constants.h"
 #include "package/FieldReader.h"
 #include "package/TextIndex.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -102,9 +104,9 @@ CProjectRecord::~CProjectRecord()
 
 int CProjectRecord::OpenPackage(const char* exePath)
 {
-    FILE* stream = fopen("install.1", "rb");
+    FILE* stream = PlatOpenFile("install.1", "rb");
     if (!stream && exePath)
-        stream = fopen(exePath, "rb");
+        stream = PlatOpenFile(exePath, "rb");
     if (!stream)
         return 0;
     setvbuf(stream, nullptr, _IOFBF, kStreamBufferSize);
@@ -154,6 +156,59 @@ int CProjectRecord::LocatePackage()
         start = static_cast<long>(offset);
     }
     return fseek(m_package, start, SEEK_SET) == 0;
+}
+
+int CProjectRecord::OpenToFirstBody(const char* exePath, CString* readme, CString* licence)
+{
+    const int opened = exePath != nullptr ? OpenPackage(exePath) : LocatePackage();
+
+    // The destination's macros need the directories, so they come before the
+    // record. A registry value that cannot be read leaves the buffer as the
+    // system directory left it.
+    char directory[kRowBufferSize] = "";
+    PlatGetWindowsDirectory(directory, kRowLimit);
+    m_windowsDir = directory;
+    PlatGetSystemDirectory(directory, kRowLimit);
+    m_systemDir = directory;
+    PlatGetProgramFilesDir(directory, kRowBufferSize);
+    m_programFilesDir = directory;
+
+    if (!opened || !LoadProject())
+        return 0;
+    // The two text bodies follow the record in this order.
+    if (m_showReadme == 1)
+        TakeTextBody(readme);
+    if (m_showLicense == 1)
+        TakeTextBody(licence);
+    return 1;
+}
+
+void CProjectRecord::TakeTextBody(CString* text)
+{
+    char* body = ReadTextBody(text != nullptr);
+    if (text != nullptr)
+        *text = body;   // a text that could not be had is empty
+    free(body);
+}
+
+char* CProjectRecord::ReadTextBody(int keep)
+{
+    unsigned char header[4];
+    if (!m_package || fread(header, 1, 4, m_package) != 4)
+        return nullptr;
+    uint32_t length = static_cast<uint32_t>(header[0]) | static_cast<uint32_t>(header[1]) << 8 |
+                      static_cast<uint32_t>(header[2]) << 16 | static_cast<uint32_t>(header[3]) << 24;
+    // A body cannot reach past the end of the package.
+    const long start = ftell(m_package);
+    const long rest = start >= 0 && m_packageEnd > start ? m_packageEnd - start : 0;
+    if (length > static_cast<uint32_t>(rest))
+        length = static_cast<uint32_t>(rest);
+    char* text = keep ? static_cast<char*>(malloc(length + 1)) : nullptr;
+    if (text != nullptr)
+        text[fread(text, 1, length, m_package)] = 0;
+    else
+        fseek(m_package, start + static_cast<long>(length), SEEK_SET);   // later bodies follow it
+    return text;
 }
 
 int CProjectRecord::ReplaceMacro(char* text, int size)

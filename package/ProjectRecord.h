@@ -6,14 +6,9 @@
 #include <stdio.h>
 #include <stdint.h>
 
+#include "framework/Limits.h"
 #include "framework/String.h"
 #include "framework/StringArray.h"
-
-// The package and the files written from it are read and written through
-// stream buffers of this size: each system call then moves 64 KiB instead of
-// the runtime's default 4 KiB, while extraction itself still works in its
-// 512-byte pieces.
-const size_t kStreamBufferSize = 64 * 1024;
 
 class CProjectRecord
 {
@@ -22,7 +17,7 @@ public:
     // included, for any string; for a file row's path (behind the row's kind
     // and mode characters); for a parent reference or identifier (behind
     // "OBJECTID=").
-    enum { kBufferSize = 512, kRowPathSize = kBufferSize - 2, kIdentifierSize = kBufferSize - 9 };
+    enum { kBufferSize = kRecordTextSize, kRowPathSize = kBufferSize - 2, kIdentifierSize = kBufferSize - 9 };
 
     CProjectRecord();
     virtual ~CProjectRecord();   // closes m_package
@@ -49,10 +44,28 @@ public:
     // list and the six object lists are then empty.
     int LoadProject();
 
+// From the package file to its first file body
+    // The one road every reader of a package takes: opens the package as
+    // OpenPackage(exePath) does (a null exePath: locates the stream that
+    // AttachPackage gave instead), records the Windows, system and
+    // program-files directories through the platform layer, loads the record
+    // and reads the readme and licence text bodies that m_showReadme and
+    // m_showLicense announce, in that order: into *readme and *licence, or
+    // past the body when the pointer is null. Returns 1 when the package was
+    // found and its record is sound; m_package then stands on the first file
+    // body. Returns 0 otherwise, and no body has been read.
+    int OpenToFirstBody(const char* exePath, CString* readme, CString* licence);
+    // Reads the next stored body as a zero-terminated text in a malloc'd
+    // buffer that the caller frees; its length is cut at the package end.
+    // Null when no length could be read, when the text is not wanted (keep 0)
+    // or its buffer cannot be had: the stream stands behind the body all the
+    // same, where the next body begins.
+    char* ReadTextBody(int keep);
+
 // Macro expansion, with m_destDir, m_programFilesDir, m_windowsDir, m_systemDir.
     // Expands in place within size bytes; returns 1 when it fit, else 0 and the
     // text is left unchanged.
-    int ReplaceMacro(char* text, int size = 256);
+    int ReplaceMacro(char* text, int size = kRowBufferSize);
 
 // The record, in stored order
     CString m_product;
@@ -85,4 +98,6 @@ public:
 
 private:
     void RemoveAllRows();
+    // The next text body into *text, or past it when text is null.
+    void TakeTextBody(CString* text);
 };

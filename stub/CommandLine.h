@@ -16,8 +16,10 @@
 // Nothing here copies the password: the result points into the line.
 #pragma once
 
-// The most characters /D= may give.
-const int kCommandDirectoryLimit = 128;
+#include "framework/Limits.h"
+
+// The most characters /D= may give: as many as the destination edit takes.
+const int kCommandDirectoryLimit = kShortTextSize;
 
 enum CommandKind
 {

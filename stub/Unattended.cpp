@@ -5,26 +5,24 @@
 #include <string.h>
 
 #include "engine/InstallLog.h"
-#include "engine/Platform.h"
+#include "platform/Platform.h"
 #include "stub/PageFlow.h"
 #include "stub/WizardDlg.h"
-#include "stub/resource.h"
 
 namespace {
 
 const char kDamagedText[] = "The installation package is damaged or incomplete.\r\n";
 const char kPasswordText[] = "The package asks for a password, and /P= did not give the right one.\r\n";
 
-// The password edit's text is read into this many bytes, so the wizard
-// checks at most 127 characters; so does the unattended mode.
-const int kPasswordSize = 128;
+// The password edit's text is read into kShortTextSize bytes, so the wizard
+// checks at most kShortTextLimit characters; so does the unattended mode.
 
 int PasswordAccepted(const InstallCommand& command, uint32_t passwordCheck)
 {
     if (command.password == nullptr)
         return 0;
-    char typed[kPasswordSize];
-    const int length = command.passwordLength < kPasswordSize - 1 ? command.passwordLength : kPasswordSize - 1;
+    char typed[kShortTextSize];
+    const int length = command.passwordLength < kShortTextLimit ? command.passwordLength : kShortTextLimit;
     memcpy(typed, command.password, (size_t)length);
     typed[length] = 0;
     const int accepted = PasswordMatches(typed, passwordCheck);
@@ -84,15 +82,10 @@ int RunUnattended(CWizardDlg& wizard, const InstallCommand& command)
         WriteStandardError(kPasswordText);
         return kExitPasswordRefused;
     }
-    // The wizard reads the two text bodies into its viewers when it opens;
-    // the file bodies follow them.
-    if (engine.m_showReadme == 1)
-        wizard.DisplayFile(nullptr, IDC_VIEWER);
-    if (engine.m_showLicense == 1)
-        wizard.DisplayFile(nullptr, IDC_VIEWER);
-
+    // The wizard read the two text bodies with the record: the stream stands
+    // on the first file body.
     // Without /D= the destination is what the wizard's edit would have
-    // shown and given back: the record's, read at most 255 characters long.
+    // shown and given back: the record's, read at most kRowLimit characters long.
     const char* destination = command.directory != nullptr ? command.directory : (const char*)engine.m_destDir;
     // No window, and nobody to watch: no pauses.
     engine.RunInstallation(destination, nullptr, 0);

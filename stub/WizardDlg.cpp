@@ -6,9 +6,9 @@
 #include <string.h>
 
 #include "engine/InstallProgress.h"
-#include "engine/Macro.h"
-#include "engine/Platform.h"
 #include "engine/ui/ProgressDlg.h"
+#include "package/Macro.h"
+#include "platform/Platform.h"
 #include "framework/Button.h"
 #include "framework/Edit.h"
 #include "framework/Format.h"
@@ -18,8 +18,6 @@
 
 namespace {
 
-// Texts and rows pass through buffers of this size.
-const int kTextSize = 256;
 // The picture strip shows this many rows of the bitmap.
 const int kStripRows = 275;
 // Pause after each file row and at the end of the run.
@@ -52,7 +50,7 @@ private:
     CProgressDlg* m_dialog;
 };
 
-// Replaces every pattern in text (a kTextSize buffer). Inserted text is not
+// Replaces every pattern in text (a kRowBufferSize buffer). Inserted text is not
 // searched again, so a value that itself holds the pattern cannot loop; an
 // occurrence whose replacement would not fit is left as it stands.
 void ReplaceEach(char* text, const char* pattern, const char* value)
@@ -61,7 +59,7 @@ void ReplaceEach(char* text, const char* pattern, const char* value)
     int from = 0;
     for (;;)
     {
-        int at = ReplaceFirstWithin(text, kTextSize, from, pattern, value);
+        int at = ReplaceFirstWithin(text, kRowBufferSize, from, pattern, value);
         if (at < 0)
             return;
         from = at + valueLength;
@@ -90,29 +88,18 @@ CWizardDlg::CWizardDlg(CWnd* parent)
 
     CString exePath(AfxGetApp()->m_exeName);
     exePath += ".exe";
-    // The start-up code keeps at most 127 characters of the module path; an
-    // installer in a deeper directory would not find itself through them, so
-    // a name of that length is asked for again, whole.
+    // The start-up code keeps at most kShortTextLimit characters of the
+    // module path; an installer in a deeper directory would not find itself
+    // through them, so a name of that length is asked for again, whole.
     if (strlen(AfxGetApp()->m_exeName ? AfxGetApp()->m_exeName : "") >= static_cast<size_t>(kModulePathSize - 1)) {
         char modulePath[kPlatPathSize];
         const DWORD n = GetModuleFileNameA(nullptr, modulePath, sizeof modulePath);
         if (n > 0 && n < sizeof modulePath)
             exePath = modulePath;
     }
-    const int opened = m_engine.OpenPackage(exePath);
-
-    // The destination's macros need the directories, so they come before the
-    // record. A registry value that cannot be read leaves the buffer as the
-    // system directory left it.
-    char directory[kTextSize] = "";
-    PlatGetWindowsDirectory(directory, 255);
-    m_engine.m_windowsDir = directory;
-    PlatGetSystemDirectory(directory, 255);
-    m_engine.m_systemDir = directory;
-    PlatGetProgramFilesDir(directory, 256);
-    m_engine.m_programFilesDir = directory;
-
-    m_packageSound = opened && m_engine.LoadProject();
+    // The stream then stands on the first file body; OnInitDialog shows the
+    // two texts read on the way.
+    m_packageSound = m_engine.OpenToFirstBody(exePath, &m_readmeText, &m_licenceText);
 }
 
 CWizardDlg::~CWizardDlg()
@@ -155,9 +142,9 @@ void CWizardDlg::ExpandPageText(int page, int id)
     CWnd* control = PageControl(page, id);
     if (control == nullptr)
         return;
-    char text[kTextSize];
+    char text[kRowBufferSize];
     text[0] = 0;
-    control->GetWindowTextA(text, kTextSize);
+    control->GetWindowTextA(text, kRowBufferSize);
     ReplaceEach(text, "%PRODUCT%", m_engine.m_product);
     ReplaceEach(text, "%VERSION%", m_engine.m_version);
     control->SetWindowTextA(text);
@@ -193,15 +180,15 @@ int CWizardDlg::OnInitDialog()
     }
 
     // Only the first placeholder of the caption is replaced.
-    char caption[kTextSize];
+    char caption[kRowBufferSize];
     caption[0] = 0;
-    GetWindowTextA(caption, kTextSize);
-    ReplaceFirstWithin(caption, kTextSize, 0, "%PRODUCT%", m_engine.m_product);
+    GetWindowTextA(caption, kRowBufferSize);
+    ReplaceFirstWithin(caption, kRowBufferSize, 0, "%PRODUCT%", m_engine.m_product);
     SetWindowTextA(caption);
 
     ExpandPageText(kPageWelcome, IDC_PAGE_TEXT1);
     ExpandPageText(kPageWelcome, IDC_PAGE_TEXT2);
-    char productVersion[kTextSize];
+    char productVersion[kRowBufferSize];
     VekFormat(productVersion, sizeof productVersion, "%s %s", (const char*)m_engine.m_product,
               (const char*)m_engine.m_version);
     if (CWnd* control = PageControl(kPageWelcome, IDC_PRODUCT_VERSION))
@@ -211,20 +198,19 @@ int CWizardDlg::OnInitDialog()
     if (CWnd* control = PageControl(kPageWelcome, IDC_COPYRIGHT))
         control->SetWindowTextA(m_engine.m_copyright);
 
-    // The two text bodies follow the record in this order.
     if (m_engine.m_showReadme == 1)
-        DisplayFile(m_pages[kPageReadme], IDC_VIEWER);
+        ShowText(kPageReadme, m_readmeText);
     if (m_engine.m_showLicense == 1)
-        DisplayFile(m_pages[kPageLicense], IDC_VIEWER);
+        ShowText(kPageLicense, m_licenceText);
 
     if (m_engine.m_askPassword == 1)
     {
         if (CWnd* edit = PageControl(kPagePassword, IDC_PASSWORD))
-            static_cast<CEdit*>(edit)->LimitText(128);
+            static_cast<CEdit*>(edit)->LimitText(kShortTextSize);
     }
 
     if (CWnd* edit = PageControl(kPageDestination, IDC_DESTINATION))
-        static_cast<CEdit*>(edit)->LimitText(128);
+        static_cast<CEdit*>(edit)->LimitText(kShortTextSize);
     ExpandPageText(kPageDestination, IDC_PAGE_TEXT1);
     if (CWnd* edit = PageControl(kPageDestination, IDC_DESTINATION))
         edit->SetWindowTextA(m_engine.m_destDir);
@@ -245,27 +231,17 @@ int CWizardDlg::OnInitDialog()
 
 void CWizardDlg::DisplayFile(CDialog* page, int controlId)
 {
-    FILE* package = m_engine.m_package;
-    char* text = nullptr;
-    unsigned char header[4];
-    if (package != nullptr && fread(header, 1, 4, package) == 4)
-    {
-        uint32_t length = header[0] | header[1] << 8 | header[2] << 16 | (uint32_t)header[3] << 24;
-        // A body cannot reach past the end of the package.
-        const long start = ftell(package);
-        const long rest = start >= 0 && m_engine.m_packageEnd > start ? m_engine.m_packageEnd - start : 0;
-        if (length > (uint32_t)rest)
-            length = (uint32_t)rest;
-        text = (char*)malloc(length + 1);
-        if (text != nullptr)
-            text[fread(text, 1, length, package)] = 0;
-        else
-            fseek(package, start + (long)length, SEEK_SET);   // later bodies follow it
-    }
+    char* text = m_engine.ReadTextBody(page != nullptr);
     CWnd* viewer = page != nullptr ? page->GetDlgItem(controlId) : nullptr;
     if (viewer != nullptr)
         viewer->SetWindowTextA(text != nullptr ? text : "");
     free(text);
+}
+
+void CWizardDlg::ShowText(int page, const CString& text)
+{
+    if (CWnd* viewer = PageControl(page, IDC_VIEWER))
+        viewer->SetWindowTextA(text);
 }
 
 void CWizardDlg::OnSize()
@@ -308,7 +284,7 @@ void CWizardDlg::OnOK()
 {
     // Only the current page's entry is read.
     PageEntries entries = { 0, "" };
-    char password[128];
+    char password[kShortTextSize];
     password[0] = 0;
     if (m_currentPage == kPageLicense)
     {
@@ -378,11 +354,11 @@ void CWizardDlg::OnCancel()
 void CWizardDlg::RunInstallation()
 {
     // The user's last word on the destination.
-    char destination[kTextSize];
+    char destination[kRowBufferSize];
     destination[0] = 0;
     CWnd* edit = PageControl(kPageDestination, IDC_DESTINATION);
     if (edit != nullptr)
-        edit->GetWindowTextA(destination, kTextSize);
+        edit->GetWindowTextA(destination, kRowBufferSize);
 
     // Without a progress window the run goes on all the same.
     if (m_progress == nullptr)

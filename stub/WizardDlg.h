@@ -14,8 +14,10 @@ class CProgressDlg;
 class CWizardDlg : public CDialog
 {
 public:
-    // Opens the package, records the three system directories and reads the
-    // project record. Creates no window: DoModal does.
+    // Opens the package, records the three system directories, reads the
+    // project record and the readme and licence texts, and leaves the stream
+    // on the first file body (CProjectRecord::OpenToFirstBody). Creates no
+    // window: DoModal does.
     explicit CWizardDlg(CWnd* parent);
     virtual ~CWizardDlg();
 
@@ -34,7 +36,8 @@ public:
     // 1 when the package was found and its project record read whole; the
     // application shows the wizard only then.
     int PackageIsSound() const { return m_packageSound; }
-    // Reads the next stored body of the package as text into a control of a page.
+    // Reads the next stored body of the package as text into a control of a
+    // page; with a null page the body is passed over.
     void DisplayFile(CDialog* page, int controlId);
     // Reads the destination page, runs the whole installation behind the
     // progress dialog and tells the user what could not be installed.
@@ -45,6 +48,8 @@ public:
     int m_templateBase;             // page k is template m_templateBase + 2 + k, progress + 9
     CInstallEngine m_engine;        // record, package stream, installation, log lines
     int m_packageSound;
+    CString m_readmeText;           // the text bodies, read with the record
+    CString m_licenceText;
     int m_currentPage;
     CDialog* m_pages[kPageCount];   // owned
     HBITMAP m_sideBitmap;           // bitmap resource 129
@@ -57,5 +62,7 @@ private:
     void ShowPage(int page);
     // Replaces %PRODUCT% and then %VERSION% in a page control's text.
     void ExpandPageText(int page, int id);
+    // Puts text into the viewer of a page.
+    void ShowText(int page, const CString& text);
     void ReportFailures();
 };

@@ -3,8 +3,8 @@
 #include <string.h>
 
 #include "engine/InstallLog.h"
-#include "engine/Platform.h"
 #include "engine/ui/ProgressDlg.h"
+#include "platform/Platform.h"
 #include "uninstaller/RemovalStep.h"
 #include "uninstaller/resource.h"
 

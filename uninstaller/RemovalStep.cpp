@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#include "engine/Platform.h"
+#include "platform/Platform.h"
 
 const char kDeletingFileText[] = "Deleting file:";
 const char kRemovingDirectoryText[] = "Removing directory:";
@@ -18,16 +18,16 @@ const char* BelowProgramsFolder(const char* relative, ProgramsFolderReader readP
 {
     char* path = step->programsPath;
     path[0] = 0;
-    if (!readProgramsFolder || !readProgramsFolder(path, kProgramsPathSize))
+    if (!readProgramsFolder || !readProgramsFolder(path, kSystemPathSize))
         return 0;
-    path[kProgramsPathSize - 1] = 0;
+    path[kSystemPathSize - 1] = 0;
     // An empty value would turn the relative path into one at the root of
     // the current drive.
     const size_t folderLength = strlen(path);
     if (folderLength == 0)
         return 0;
     const size_t relativeLength = strlen(relative);
-    if (folderLength + 1 + relativeLength >= static_cast<size_t>(kProgramsPathSize)) {
+    if (folderLength + 1 + relativeLength >= static_cast<size_t>(kSystemPathSize)) {
         path[0] = 0;
         return 0;
     }

@@ -16,8 +16,7 @@ enum class RemovalAction : int
     MoveBack        // move the file `source` (the backup) to `target`
 };
 
-// The Programs folder and every path built from it fit this buffer.
-const int kProgramsPathSize = 260;
+// The Programs folder and every path built from it fit kSystemPathSize bytes.
 
 // Reads the Programs folder into buffer (size bytes); 0 when there is none.
 typedef int (*ProgramsFolderReader)(char* buffer, int size);
@@ -36,7 +35,7 @@ struct RemovalStep
     const char* operand = 0;    // second progress line; null leaves it unchanged
     const char* target = 0;
     const char* source = 0;
-    char programsPath[kProgramsPathSize];
+    char programsPath[kSystemPathSize];
     char earlierPath[kLogLineSize];
     char backupPath[kLogLineSize];
 

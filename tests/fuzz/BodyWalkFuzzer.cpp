@@ -21,15 +21,13 @@
 #include <vector>
 
 #include "engine/InstallEngine.h"
-#include "engine/posix/FakeSystem.h"
+#include "platform/fake/FakePlatform.h"
 #include "package/Constants.h"
 #include "package/FieldReader.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
-// The installation run's row buffer: 255 characters and the zero byte.
-const int kRowSize = 256;
 // Bytes one input may have written to the scratch directory in all.
 const long kScratchQuota = 16L << 20;
 // deflate packs at most 1032 output bytes into one input byte, less for the
@@ -234,6 +232,40 @@ bool RepairChecksum(fuzz::InputStream& input)
     return false;
 }
 
+// What the wizard must show of the two text bodies and where the stream must
+// stand behind them, read from a stream of its own: each body's length cut
+// at the package end, its text up to the first zero byte.
+struct Texts
+{
+    std::string readme;
+    std::string licence;
+    long end = 0;
+};
+
+Texts ExpectedTexts(fuzz::InputStream& input)
+{
+    Texts texts;
+    CProjectRecord probe;
+    probe.AttachPackage(input.Open());
+    FUZZ_CHECK(probe.LocatePackage() && probe.LoadProject());
+    FILE* package = probe.m_package;
+    std::string* const shown[] = {probe.m_showReadme == 1 ? &texts.readme : nullptr,
+                                  probe.m_showLicense == 1 ? &texts.licence : nullptr};
+    for (std::string* text : shown) {
+        unsigned char header[4];
+        if (text == nullptr || fread(header, 1, 4, package) != 4)
+            continue;
+        const long rest = probe.m_packageEnd - ftell(package);
+        const uint32_t length = std::min(GetU32(header), static_cast<uint32_t>(rest));
+        std::string bytes(length, '\0');
+        if (length > 0)
+            FUZZ_CHECK(fread(&bytes[0], 1, length, package) == length);
+        *text = bytes.c_str();
+    }
+    texts.end = ftell(package);
+    return texts;
+}
+
 class CBodyWalk
 {
 public:
@@ -243,38 +275,21 @@ public:
     {
     }
 
-    // The wizard's reading of a stored text body: its length, cut at the
-    // end of the package, then the text.
-    void ReadTextBody()
-    {
-        FILE* package = m_engine.m_package;
-        unsigned char header[4];
-        if (fread(header, 1, 4, package) != 4)
-            return;
-        uint32_t length = GetU32(header);
-        const long rest = m_engine.m_packageEnd - ftell(package);
-        if (length > static_cast<uint32_t>(rest))
-            length = static_cast<uint32_t>(rest);
-        std::string text(length, '\0');
-        if (length > 0)
-            FUZZ_CHECK(fread(&text[0], 1, length, package) == length);
-    }
-
     // One file row of kind '0', expanded as the installation run does.
     void ExtractRow(const char* stored)
     {
-        char row[kRowSize];
+        char row[kRowBufferSize];
         const size_t length = strlen(stored);
-        bool expanded = length + 1 <= static_cast<size_t>(kRowSize);
+        bool expanded = length + 1 <= static_cast<size_t>(kRowBufferSize);
         if (expanded) {
             memcpy(row, stored, length + 1);
-            expanded = m_engine.ReplaceMacro(row, kRowSize) == 1;
+            expanded = m_engine.ReplaceMacro(row, kRowBufferSize) == 1;
         }
         if (!expanded) {
             // The run skips a row it cannot expand. CopyCompressedFile
             // refuses a row longer than the row buffer in the same way: the
             // body goes by and nothing on disk is touched.
-            std::string refused = "00" + std::string(kRowSize, 'x');
+            std::string refused = "00" + std::string(kRowBufferSize, 'x');
             Extract(&refused[0], false);
             return;
         }
@@ -307,7 +322,7 @@ private:
         const size_t rowLength = strlen(row);
         const char* target = rowLength >= 2 ? row + 2 : "";
         const char mode = rowLength >= 2 ? row[1] : '0';
-        const bool checkable = rowLength >= 2 && rowLength < static_cast<size_t>(kRowSize);
+        const bool checkable = rowLength >= 2 && rowLength < static_cast<size_t>(kRowBufferSize);
         if (checkable)
             FUZZ_CHECK(m_scratch.Contains(target));
         const std::string local = LocalPath(target);
@@ -361,13 +376,14 @@ private:
 bool Install(fuzz::InputStream& input, bool repaired, long* written)
 {
     const std::string root = fuzz::Scratch::Get().Engine();
+    fake::SetWindowsDirectory((root + "\\WINDOWS").c_str());
+    fake::SetSystemDirectory((root + "\\WINDOWS\\SYSTEM").c_str());
+    fake::SetProgramFilesDir((root + "\\Program Files").c_str());
     CInstallEngine engine;
-    engine.m_windowsDir = (root + "\\WINDOWS").c_str();
-    engine.m_systemDir = (root + "\\WINDOWS\\SYSTEM").c_str();
-    engine.m_programFilesDir = (root + "\\Program Files").c_str();
     engine.AttachPackage(input.Open());
-    const int located = engine.LocatePackage();
-    const int loaded = located && engine.LoadProject();
+    // The wizard's road to the first file body, with both texts read.
+    CString readme, licence;
+    const int loaded = engine.OpenToFirstBody(nullptr, &readme, &licence);
     if (repaired)
         FUZZ_CHECK(loaded == 1);
     // The stub shows its "damaged" message and reads no body.
@@ -379,11 +395,12 @@ bool Install(fuzz::InputStream& input, bool repaired, long* written)
     if (!fuzz::Scratch::Get().Contains(engine.m_destDir))
         engine.m_destDir = (root + "\\dest").c_str();
 
+    const Texts expected = ExpectedTexts(input);
+    FUZZ_CHECK(expected.readme == static_cast<const char*>(readme));
+    FUZZ_CHECK(expected.licence == static_cast<const char*>(licence));
+    FUZZ_CHECK(ftell(engine.m_package) == expected.end);
+
     CBodyWalk walk(engine, written);
-    if (engine.m_showReadme == 1)
-        walk.ReadTextBody();
-    if (engine.m_showLicense == 1)
-        walk.ReadTextBody();
     for (int i = 0; i < engine.m_files.GetSize(); ++i) {
         if (engine.m_files[i].GetAt(0) == '0')
             walk.ExtractRow(engine.m_files[i]);

@@ -26,13 +26,13 @@ int UsualPrograms(char* buffer, int size)
 // A folder of 259 characters: the whole buffer, so nothing fits behind it.
 int LongestPrograms(char* buffer, int size)
 {
-    if (size < kProgramsPathSize)
+    if (size < kSystemPathSize)
         return 0;
-    memset(buffer, 'P', kProgramsPathSize - 1);
+    memset(buffer, 'P', kSystemPathSize - 1);
     buffer[0] = 'C';
     buffer[1] = ':';
     buffer[2] = '\\';
-    buffer[kProgramsPathSize - 1] = 0;
+    buffer[kSystemPathSize - 1] = 0;
     return 1;
 }
 
@@ -56,7 +56,7 @@ bool Inside(const char* p, const char* text)
 // The pointer lies inside the text or inside the step's own buffers.
 bool InsideStep(const char* p, const char* line, const RemovalStep& step)
 {
-    return Inside(p, line) || (p >= step.programsPath && p < step.programsPath + kProgramsPathSize) ||
+    return Inside(p, line) || (p >= step.programsPath && p < step.programsPath + kSystemPathSize) ||
            (p >= step.earlierPath && p < step.earlierPath + kLogLineSize) ||
            (p >= step.backupPath && p < step.backupPath + kLogLineSize);
 }
@@ -77,7 +77,7 @@ void CheckStep(const char* line, ProgramsFolderReader reader)
         FUZZ_CHECK(step.target && InsideStep(step.target, line, step));
         FUZZ_CHECK(strlen(step.target) < static_cast<size_t>(kLogLineSize));
         if (step.target == step.programsPath)
-            FUZZ_CHECK(strlen(step.target) < static_cast<size_t>(kProgramsPathSize));
+            FUZZ_CHECK(strlen(step.target) < static_cast<size_t>(kSystemPathSize));
         break;
     case RemovalAction::MoveBack:
         FUZZ_CHECK(step.kind == LogLine::Rename);

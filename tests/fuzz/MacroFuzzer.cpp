@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Macro.h"
+#include "framework/Limits.h"
+#include "package/Macro.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {
@@ -153,10 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 0; i < 4; ++i)
         values.push_back(pieces.size() > static_cast<size_t>(i + 1) ? pieces[i + 1] : defaults[i]);
 
-    // The row callers' buffers (256 and 512 bytes), one just large enough for
-    // the text, and one beyond the expansion's own working size.
+    // The callers' buffers (a row and the record loader's), one just large
+    // enough for the text, and one beyond the expansion's own working size.
     const int tight = static_cast<int>(text.size()) + 1;
-    for (int bufferSize : {tight, 256, 512, 2048}) {
+    for (int bufferSize : {tight, kRowBufferSize, kRecordTextSize, 2048}) {
         if (bufferSize >= tight)
             CheckExpand(text, bufferSize, values);
     }
@@ -168,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckReplaceFirst(text, pattern, replacement);
     const int found = Find(text, pattern);
     const int exact = static_cast<int>(text.size() - std::min(pattern.size(), text.size()) + replacement.size()) + 1;
-    for (int bufferSize : {tight, exact, 256}) {
+    for (int bufferSize : {tight, exact, kRowBufferSize}) {
         if (bufferSize < tight)
             continue;
         for (int from : {0, found + 1, static_cast<int>(text.size()), static_cast<int>(text.size()) + 1})

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "engine/InstallEngine.h"
-#include "engine/Platform.h"
-#include "engine/posix/FakeSystem.h"
+#include "platform/Platform.h"
+#include "platform/fake/FakePlatform.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {
@@ -50,18 +50,6 @@ bool Absolute(const char* path, std::string* absolute)
     return true;
 }
 
-// The wizard's reading of a stored text body.
-void SkipTextBody(FILE* package, long packageEnd)
-{
-    unsigned char header[4];
-    if (fread(header, 1, 4, package) != 4)
-        return;
-    const uint32_t length = header[0] | header[1] << 8 | header[2] << 16 | static_cast<uint32_t>(header[3]) << 24;
-    const long here = ftell(package);
-    const long rest = packageEnd - here;
-    fseek(package, here + (length > static_cast<uint32_t>(rest) ? rest : static_cast<long>(length)), SEEK_SET);
-}
-
 // A path that stays below the current directory: not rooted, no "..".
 bool StaysHere(const char* path)
 {
@@ -85,7 +73,7 @@ bool StaysHere(const char* path)
 bool InstallsHere(CInstallEngine& engine)
 {
     for (int i = 0; i < engine.m_files.GetSize(); ++i) {
-        char row[256];
+        char row[kRowBufferSize];
         const char* stored = engine.m_files[i];
         if (strlen(stored) + 1 > sizeof row)
             continue;
@@ -108,32 +96,20 @@ std::string InstallLog(const std::string& package)
 {
     fake::Reset();
     CInstallEngine engine;
-    char directory[256];
-    PlatGetWindowsDirectory(directory, sizeof directory);
-    engine.m_windowsDir = directory;
-    PlatGetSystemDirectory(directory, sizeof directory);
-    engine.m_systemDir = directory;
-    PlatGetProgramFilesDir(directory, sizeof directory);
-    engine.m_programFilesDir = directory;
     FILE* stream = fopen(package.c_str(), "rb");
     if (!stream)
         return "";
     engine.AttachPackage(stream);
-    if (!engine.LocatePackage() || !engine.LoadProject())
+    if (!engine.OpenToFirstBody(nullptr, nullptr, nullptr))
         return "";
-    if (engine.m_showReadme == 1)
-        SkipTextBody(engine.m_package, engine.m_packageEnd);
-    if (engine.m_showLicense == 1)
-        SkipTextBody(engine.m_package, engine.m_packageEnd);
     if (!StaysHere(engine.m_destDir))
         engine.m_destDir = "C:\\Dest";
     if (!InstallsHere(engine))
         return "";
     engine.RunInstallation(nullptr, nullptr, 0);
-    // The log is written through the runtime's fopen, whose name keeps its
-    // backslashes on the host.
+    // The log is written through the platform layer, which turns '\' into '/'.
     std::string log;
-    fuzz::ReadLocalFile(std::string(engine.m_destDir) + "\\install.log", &log);
+    fuzz::ReadLocalFile(fake::LocalPath(std::string(engine.m_destDir) + "\\install.log"), &log);
     return log;
 }
 

@@ -8,12 +8,12 @@
 
 namespace {
 
-// What LoadProject reads every string into: 511 characters and the zero byte.
-const int kLongestText = 511;
+// What LoadProject reads every string into: kRecordTextLimit characters and
+// the zero byte.
 
 void CheckText(const CString& text)
 {
-    FUZZ_CHECK(strlen(text) <= static_cast<size_t>(kLongestText));
+    FUZZ_CHECK(strlen(text) <= static_cast<size_t>(kRecordTextLimit));
 }
 
 void CheckRows(const CStringArray& rows)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/BuildPath.h"
+#include "framework/Limits.h"
 
 namespace {
 
@@ -90,13 +91,13 @@ TEST_F(BuildPathHostTest, NothingToBuild)
 TEST_F(BuildPathHostTest, LongestPathIsBuiltLongerIsNot)
 {
     const std::string longName(120, 'n');
-    const std::string fits = longName + "\\" + longName + "\\" + std::string(255 - 242, 'f');
+    const std::string fits = longName + "\\" + longName + "\\" + std::string(kRowLimit - 242, 'f');
     ASSERT_EQ(255u, fits.size());
     Build(fits);
     EXPECT_TRUE(IsDirectory(longName + "/" + longName));
 
     const std::string other(120, 'o');
-    const std::string tooLong = other + "\\" + other + "\\" + std::string(256 - 242, 'f');
+    const std::string tooLong = other + "\\" + other + "\\" + std::string(kRowBufferSize - 242, 'f');
     ASSERT_EQ(256u, tooLong.size());
     Build(tooLong);
     EXPECT_FALSE(IsDirectory(other));

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "engine/InstallEngine.h"
-#include "engine/posix/FakeSystem.h"
+#include "platform/fake/FakePlatform.h"
 #include "tests/common/TestBytes.h"
 
 namespace enginetest {

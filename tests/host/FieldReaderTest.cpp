@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/Limits.h"
 #include "package/Constants.h"
 #include "package/FieldReader.h"
 
@@ -136,7 +137,7 @@ TEST_F(StreamTest, ReadIntShortReadIsDamaged)
 TEST_F(StreamTest, ReadStringFoldsOnlyTheText)
 {
     FILE* f = Open(Stored("MyApp") + Le32(7));
-    char buffer[512];
+    char buffer[kRecordTextSize];
     int damaged = 0;
     const uint32_t crc = ReadString(f, buffer, sizeof buffer, kRecordChecksumStart, &damaged);
     EXPECT_STREQ("MyApp", buffer);
@@ -173,11 +174,11 @@ TEST_F(StreamTest, EmbeddedZeroFoldsUpToIt)
 // A text of size - 1 characters exactly fills the buffer.
 TEST_F(StreamTest, LongestTextFits)
 {
-    const std::string text(511, 'x');
+    const std::string text(kRecordTextLimit, 'x');
     FILE* f = Open(Stored(text));
-    std::vector<char> buffer(512);
+    std::vector<char> buffer(kRecordTextSize);
     int damaged = 0;
-    EXPECT_EQ(StringCrc32(text.c_str(), 0), ReadString(f, buffer.data(), 512, 0, &damaged));
+    EXPECT_EQ(StringCrc32(text.c_str(), 0), ReadString(f, buffer.data(), kRecordTextSize, 0, &damaged));
     EXPECT_EQ(text, std::string(buffer.data()));
     EXPECT_EQ(0, damaged);
 }

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "ArrayLayout.h"
 #include "tests/common/FileBytes.h"
 #include "engine/InstallLog.h"
+#include "platform/fake/FakePlatform.h"
 
 namespace {
 
@@ -26,9 +28,19 @@ protected:
     }
     void TearDown() override
     {
+        fake::Reset();
         for (const std::string& f : m_files)
             unlink(f.c_str());
+        for (auto d = m_dirs.rbegin(); d != m_dirs.rend(); ++d)
+            rmdir(d->c_str());
         rmdir(m_dir.c_str());
+    }
+    // A directory in the scratch directory, removed after its files.
+    std::string MakeDir(const std::string& name)
+    {
+        m_dirs.push_back(m_dir + "/" + name);
+        mkdir(m_dirs.back().c_str(), 0755);
+        return m_dirs.back();
     }
     std::string Path(const std::string& name)
     {
@@ -45,6 +57,7 @@ protected:
 
     std::string m_dir;
     std::vector<std::string> m_files;
+    std::vector<std::string> m_dirs;
 };
 
 struct ClassifyCase
@@ -93,12 +106,12 @@ TEST(AddLogLine, FormatsEveryKind)
 TEST(AddLogLine, LineThatDoesNotFitIsNotAdded)
 {
     CStringArray lines;
-    const std::string fits(511 - 9, 'p');
+    const std::string fits(kLogLineSize - 1 - 9, 'p');
     EXPECT_EQ(1, AddLogLine(lines, LogLine::CopyFile, fits.c_str()));
     ASSERT_EQ(1, lines.GetSize());
-    EXPECT_EQ(511, lines[0].GetLength());
+    EXPECT_EQ(kLogLineSize - 1, lines[0].GetLength());
 
-    const std::string tooLong(511 - 9 + 1, 'p');
+    const std::string tooLong(kLogLineSize - 1 - 9 + 1, 'p');
     EXPECT_EQ(0, AddLogLine(lines, LogLine::CopyFile, tooLong.c_str()));
     const std::string half(300, 'q');
     EXPECT_EQ(0, AddLogLine(lines, LogLine::Rename, half.c_str(), half.c_str()));
@@ -117,8 +130,9 @@ TEST_F(LogFileTest, ExampleInstallationWrittenNewestFirstAndReadBack)
     AddLogLine(lines, LogLine::CreateObject, "MyApp", "MyApp");
     AddLogLine(lines, LogLine::Application, "MyApp", "1.0");
 
-    const std::string destDir = m_dir + "/MyApp";
-    const std::string logPath = Path("MyApp\\install.log");   // "%s\install.log" on the host
+    // The log is opened through the platform layer, which turns '\' into '/'.
+    const std::string destDir = MakeDir("MyApp");
+    const std::string logPath = Path("MyApp/install.log");
     ASSERT_EQ(1, WriteInstallLog(destDir.c_str(), lines));
     EXPECT_EQ("Application MyApp 1.0\n"
               "CreateObject MyApp\\MyApp.lnk\n"
@@ -128,7 +142,7 @@ TEST_F(LogFileTest, ExampleInstallationWrittenNewestFirstAndReadBack)
               "CreateFolder C:\\MyApp\n",
               ReadFile(logPath));
 
-    char caption[512] = "Overwrite Me";
+    char caption[kLogLineSize] = "Overwrite Me";
     EXPECT_EQ(1, ReadLogCaption(logPath.c_str(), caption, sizeof caption));
     EXPECT_STREQ("MyApp 1.0", caption);
 
@@ -163,17 +177,47 @@ TEST_F(LogFileTest, WriteFailsWhenTheFileCannotBeCreated)
 {
     CStringArray lines;
     AddLogLine(lines, LogLine::Application, "MyApp", "1.0");
-    const std::string missingDir = m_dir + "/no/such";   // "…/no/such\install.log" has no directory
+    const std::string missingDir = m_dir + "/no/such";   // "…/no/such/install.log" has no directory
     EXPECT_EQ(0, WriteInstallLog(missingDir.c_str(), lines));
     const std::string tooLong(600, 'd');
     EXPECT_EQ(0, WriteInstallLog(tooLong.c_str(), lines));
 }
 
+// The platform's faults reach the log: a disk that takes no byte more, or a
+// log held open by another program, is a log not written.
+TEST_F(LogFileTest, WriteFailsWhenThePlatformRefusesTheFile)
+{
+    CStringArray lines;
+    AddLogLine(lines, LogLine::CreateFolder, "C:\\MyApp");
+    AddLogLine(lines, LogLine::Application, "MyApp", "1.0");
+    const std::string destDir = MakeDir("full");
+    Path("full/install.log");
+    const std::string logPath = destDir + "\\install.log";   // as the log writer names it
+    for (long limit : {0L, 10L}) {
+        SCOPED_TRACE(limit);
+        fake::Reset();
+        fake::SetWriteLimit(logPath, limit);
+        EXPECT_EQ(0, WriteInstallLog(destDir.c_str(), lines));
+    }
+    fake::Reset();
+    fake::HoldOpen(logPath);
+    EXPECT_EQ(0, WriteInstallLog(destDir.c_str(), lines));
+    char caption[64];
+    EXPECT_EQ(0, ReadLogCaption(logPath.c_str(), caption, sizeof caption));
+    CStringArray read;
+    EXPECT_EQ(0, ReadLogLines(logPath.c_str(), read));
+    // Let go, the same call writes it.
+    fake::Reset();
+    EXPECT_EQ(1, WriteInstallLog(destDir.c_str(), lines));
+    EXPECT_EQ(1, ReadLogLines(logPath.c_str(), read));
+    EXPECT_EQ(2, read.GetSize());
+}
+
 TEST_F(LogFileTest, EmptyListWritesAnEmptyFile)
 {
     CStringArray lines;
-    const std::string logPath = Path("d\\install.log");
-    EXPECT_EQ(1, WriteInstallLog((m_dir + "/d").c_str(), lines));
+    const std::string logPath = Path("d/install.log");
+    EXPECT_EQ(1, WriteInstallLog(MakeDir("d").c_str(), lines));
     EXPECT_EQ("", ReadFile(logPath));
 }
 
@@ -202,11 +246,11 @@ TEST_F(LogFileTest, CaptionRule)
     for (const CaptionCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = WriteFile("caption" + std::to_string(n++) + ".log", c.bytes);
-        char caption[512] = "Overwrite Me";
+        char caption[kLogLineSize] = "Overwrite Me";
         EXPECT_EQ(c.fromLog, ReadLogCaption(path.c_str(), caption, sizeof caption));
         EXPECT_STREQ(c.caption, caption);
     }
-    char caption[512] = "Overwrite Me";
+    char caption[kLogLineSize] = "Overwrite Me";
     EXPECT_EQ(0, ReadLogCaption((m_dir + "/missing.log").c_str(), caption, sizeof caption));
     EXPECT_STREQ("Ondrix", caption);
 }
@@ -216,7 +260,7 @@ TEST_F(LogFileTest, CaptionRule)
 TEST_F(LogFileTest, CaptionIsBounded)
 {
     const std::string path = WriteFile("long.log", "Application " + std::string(600, 'n') + "\n");
-    char caption[512];
+    char caption[kLogLineSize];
     EXPECT_EQ(1, ReadLogCaption(path.c_str(), caption, sizeof caption));
     EXPECT_EQ(std::string(510 - 12, 'n'), caption);
 
@@ -290,8 +334,8 @@ TEST(SplitRenameLine, Table)
     };
     for (const RenameCase& c : cases) {
         SCOPED_TRACE(c.line);
-        char earlier[512] = "Overwrite Me";
-        char backup[512] = "Overwrite Me";
+        char earlier[kLogLineSize] = "Overwrite Me";
+        char backup[kLogLineSize] = "Overwrite Me";
         EXPECT_EQ(c.ok, SplitRenameLine(c.line, earlier, backup, sizeof earlier));
         if (c.ok) {
             EXPECT_STREQ(c.earlier, earlier);
@@ -316,7 +360,7 @@ TEST(SplitRenameLine, RoundTripThroughTheWriter)
     CStringArray lines;
     ASSERT_EQ(1, AddLogLine(lines, LogLine::Rename, "C:\\Program Files\\My App\\APP.EXE", "C:\\Program Files\\My App\\APP.bak"));
     EXPECT_EQ(LogLine::Rename, ClassifyLogLine(lines[0]));
-    char earlier[512], backup[512];
+    char earlier[kLogLineSize], backup[512];
     ASSERT_EQ(1, SplitRenameLine(lines[0], earlier, backup, sizeof earlier));
     EXPECT_STREQ("C:\\Program Files\\My App\\APP.EXE", earlier);
     EXPECT_STREQ("C:\\Program Files\\My App\\APP.bak", backup);

@@ -181,7 +181,9 @@ TEST_F(InstallRun, FolderRowIsLoggedButNotCreated)
     const std::vector<std::string> lines = {"CreateFolder C:\\MyApp", "CreateFolder C:\\MyApp\\DATA",
                                             "Application MyApp 1.0"};
     EXPECT_EQ(lines, Lines(engine.m_logLines));
-    EXPECT_EQ(0, engine.GetFailureCount());
+    // So the log has no directory to go to: its one failure.
+    ASSERT_EQ(1, engine.GetFailureCount());
+    EXPECT_STREQ("C:\\MyApp\\install.log", engine.m_failures[0]);
 }
 
 TEST_F(InstallRun, RunEntriesComeFirstAndAfterTheObjects)
@@ -206,8 +208,9 @@ TEST_F(InstallRun, OverlongApplicationAndRunLinesAreCut)
     CInstallEngine engine;
     SetProject(engine);
     engine.m_product = std::string(127, 'p').c_str();
-    engine.m_version = std::string(511, 'v').c_str();
-    engine.m_runEntryEarly = std::string(511, 'e').c_str();
+    engine.m_version = std::string(kRecordTextLimit, 'v').c_str();
+    engine.m_runEntryEarly = std::string(kRecordTextLimit, 'e').c_str();
+    ASSERT_EQ(0, mkdir("C:/MyApp", 0777));   // where the log goes
     Attach(engine, "");
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     const std::vector<std::string> lines = Lines(engine.m_logLines);
@@ -274,6 +277,7 @@ TEST_F(InstallRun, RowsWhoseExpansionDoesNotFitAreRefusedAndTheirBodiesSkipped)
     engine.m_files.Add("00%MAINDIR%\\%MAINDIR%\\TOO.LONG");   // twice the destination: 480 characters
     engine.m_files.Add("1 %MAINDIR%\\%MAINDIR%\\FOLDER");
     engine.m_files.Add("00C:\\FITS.TXT");
+    ASSERT_EQ(0, mkdir(("C:/" + longDir.substr(3)).c_str(), 0777));   // where the log goes
     Attach(engine, CompressedBody("refused") + CompressedBody("fits"));
     engine.RunInstallation(longDir.c_str(), nullptr, 0);
     EXPECT_EQ("fits", ReadFile("C:/FITS.TXT"));
@@ -292,7 +296,7 @@ TEST_F(InstallRun, DestinationIsCutTo255Characters)
     Attach(engine, "");
     const std::string typed = "C:\\" + std::string(300, 'x');
     engine.RunInstallation(typed.c_str(), nullptr, 0);
-    EXPECT_EQ(typed.substr(0, 255), std::string(engine.m_destDir));
+    EXPECT_EQ(typed.substr(0, kRowLimit), std::string(engine.m_destDir));
 }
 
 TEST_F(InstallRun, NullDestinationKeepsTheRecordsDefault)
@@ -342,6 +346,7 @@ TEST_F(InstallRun, LongRunsCollectLinesAndFailuresInListsThatGrowInProportion)
         engine.m_files.Add(("1 %MAINDIR%\\D" + std::to_string(i)).c_str());
         engine.m_files.Add(("00%MAINDIR%\\F" + std::to_string(i) + ".TXT").c_str());
     }
+    ASSERT_EQ(0, mkdir("C:/MyApp", 0777));   // where the log goes
     Attach(engine, "");
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
 
@@ -364,6 +369,7 @@ TEST_F(InstallRun, KeyThatCannotBeCreatedIsStillLoggedAndCounted)
     engine.m_installUninstaller = 1;
     ASSERT_EQ(0, mkdir("C:/WINDOWS", 0777));
     fake::FailKeyCreation(kProductKey);
+    ASSERT_EQ(0, mkdir("C:/MyApp", 0777));   // where the log goes
     Attach(engine, StoredBody("u"));
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     EXPECT_EQ(0u, fake::Registry().count(kProductKey));
@@ -392,6 +398,7 @@ TEST_F(InstallRun, ProgramObjectsWithoutAProgramsFolderAreCountedButLogged)
     fake::SetProgramsFolder(nullptr);
     AddFolderObject(engine, "MyApp", "<MYAPP>");
     AddProgramObject(engine, "Run", "MyApp", "%MAINDIR%\\APP.EXE");
+    ASSERT_EQ(0, mkdir("C:/MyApp", 0777));   // where the log goes
     Attach(engine, "");
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     EXPECT_EQ(2, engine.GetFailureCount());
@@ -409,6 +416,7 @@ TEST_F(InstallRun, ObjectWhoseExpansionDoesNotFitIsNotMade)
     const std::string longDir = "C:\\" + std::string(200, 'd');
     AddProgramObject(engine, "Long", "G", "%MAINDIR%\\%MAINDIR%\\A.EXE");
     AddProgramObject(engine, "Short", "G", "C:\\B.EXE", "%SYSTEM%\\x", "%WINDOWS%");
+    ASSERT_EQ(0, mkdir(("C:/" + longDir.substr(3)).c_str(), 0777));   // where the log goes
     Attach(engine, "");
     engine.RunInstallation(longDir.c_str(), nullptr, 0);
     ASSERT_EQ(1, engine.GetFailureCount());

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Macro.h"
+#include "framework/Limits.h"
+#include "package/Macro.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct ExpandCase
     const char* expected;
 };
 
-std::string Expand(const std::string& text, const MacroValues& values, int size = 256, int* result = nullptr)
+std::string Expand(const std::string& text, const MacroValues& values, int size = kRowBufferSize, int* result = nullptr)
 {
     std::vector<char> buffer(size);
     memcpy(buffer.data(), text.c_str(), text.size() + 1);
@@ -109,14 +110,14 @@ TEST(ExpandMacros, Table)
     };
     for (const ExpandCase& c : cases) {
         int result = 0;
-        EXPECT_EQ(c.expected, Expand(c.text, kValues, 256, &result)) << c.text;
+        EXPECT_EQ(c.expected, Expand(c.text, kValues, kRowBufferSize, &result)) << c.text;
         EXPECT_EQ(1, result) << c.text;
     }
 }
 
 TEST(ExpandMacros, TextWithoutMacrosIsByteIdentical)
 {
-    char buffer[256];
+    char buffer[kRowBufferSize];
     memset(buffer, 'Z', sizeof buffer);
     strcpy(buffer, "C:\\Data\\x.txt");
     EXPECT_EQ(1, ExpandMacros(buffer, sizeof buffer, kValues));
@@ -165,21 +166,21 @@ TEST(ExpandMacros, ResultMustFitTheBuffer)
     const std::string fits = "%MAINDIR%\\" + tail;
     const std::string tooLong = "%MAINDIR%\\" + tail + "g";
 
-    char* exact = new char[256];
+    char* exact = new char[kRowBufferSize];
     strcpy(exact, fits.c_str());
-    EXPECT_EQ(1, ExpandMacros(exact, 256, values));
+    EXPECT_EQ(1, ExpandMacros(exact, kRowBufferSize, values));
     EXPECT_EQ(255u, strlen(exact));
     EXPECT_EQ("D:\\Tools\\Longer\\" + tail, std::string(exact));
 
     strcpy(exact, tooLong.c_str());
-    EXPECT_EQ(0, ExpandMacros(exact, 256, values));
+    EXPECT_EQ(0, ExpandMacros(exact, kRowBufferSize, values));
     EXPECT_EQ(tooLong, std::string(exact));
     delete[] exact;
 
     // A refusal in a later pass leaves the earlier passes undone as well.
     const std::string system(300, 's');
     const MacroValues longSystem = {"M", "P", "W", system.c_str()};
-    char buffer[256] = "%MAINDIR%\\%SYSTEM%";
+    char buffer[kRowBufferSize] = "%MAINDIR%\\%SYSTEM%";
     EXPECT_EQ(0, ExpandMacros(buffer, sizeof buffer, longSystem));
     EXPECT_STREQ("%MAINDIR%\\%SYSTEM%", buffer);
 }

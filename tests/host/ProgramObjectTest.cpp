@@ -1,7 +1,7 @@
 // Start-menu folders and shortcuts, and the host platform layer under them.
 #include "EngineFixture.h"
 
-#include "engine/Platform.h"
+#include "platform/Platform.h"
 #include "engine/ProgramObject.h"
 
 namespace enginetest {
@@ -91,7 +91,7 @@ TEST_F(ProgramObject, PathsLongerThan259CharactersMakeNothing)
 
 TEST_F(ProgramObject, ProgramsFolderThatDoesNotFitItsBufferCountsAsMissing)
 {
-    const std::string programs = "C:\\" + std::string(257, 'p');   // 260 characters
+    const std::string programs = "C:\\" + std::string(kSystemPathSize - 3, 'p');   // kSystemPathSize characters
     fake::SetProgramsFolder(programs.c_str());
     EXPECT_EQ(0, CreateProgramObject("WPFolder", "F", "", "", "", ""));
 }

@@ -15,6 +15,7 @@
 #include "package/Constants.h"
 #include "package/FieldReader.h"
 #include "package/ProjectRecord.h"
+#include "platform/fake/FakePlatform.h"
 #include "tests/common/FileBytes.h"
 #include "tools/zapack/Builder.h"
 #include "tools/zapack/PackageWriter.h"
@@ -253,15 +254,15 @@ TEST_F(ProjectRecordTest, TextLimitsOfTheWorkingBuffer)
     // Strings: 511 bytes; file paths: 509 (behind kind and mode); parent
     // references and identifiers: 502 (behind "OBJECTID=").
     struct Case { const char* name; int limit; void (*set)(Record&, const std::string&); } cases[] = {
-        {"product", 511, [](Record& r, const std::string& t) { r.product = t; }},
-        {"run entry", 511, [](Record& r, const std::string& t) { r.runEarly = t; }},
-        {"reserved", 511, [](Record& r, const std::string& t) { r.reservedList = {t}; }},
+        {"product", kRecordTextLimit, [](Record& r, const std::string& t) { r.product = t; }},
+        {"run entry", kRecordTextLimit, [](Record& r, const std::string& t) { r.runEarly = t; }},
+        {"reserved", kRecordTextLimit, [](Record& r, const std::string& t) { r.reservedList = {t}; }},
         {"file path", 509, [](Record& r, const std::string& t) { r.files = {{1, t, 0}}; }},
         {"folder path", 509, [](Record& r, const std::string& t) { r.files = {{0, t, 0}}; }},
         {"folder id", 502, [](Record& r, const std::string& t) { r.objects = {{4, {"", "T", t}}}; }},
         {"parent", 502, [](Record& r, const std::string& t) { r.objects = {{5, {t, "T", "", "", "", "", "", ""}}}; }},
-        {"title", 511, [](Record& r, const std::string& t) { r.objects = {{4, {"", t, "<X>"}}}; }},
-        {"kind 3 string", 511, [](Record& r, const std::string& t) { r.objects = {{3, {"", "", "", "", "", "", "", t}}}; }},
+        {"title", kRecordTextLimit, [](Record& r, const std::string& t) { r.objects = {{4, {"", t, "<X>"}}}; }},
+        {"kind 3 string", kRecordTextLimit, [](Record& r, const std::string& t) { r.objects = {{3, {"", "", "", "", "", "", "", t}}}; }},
     };
     for (const Case& c : cases) {
         Record fits, over;
@@ -401,6 +402,7 @@ protected:
     }
     void TearDown() override
     {
+        fake::Reset();
         fs::current_path(m_previous);
         fs::remove_all(m_dir);
     }
@@ -447,6 +449,22 @@ TEST_F(PackageLocationTest, InstallOneIsPreferred)
     Record r;
     r.product = "Beside";
     WriteFile("install.1", Bytes(r));
+    EXPECT_EQ("Beside", Product("setup.exe"));
+}
+
+// The package is opened through the platform layer: a file another program
+// holds open is no package, and install.1 held so leaves the program's own.
+TEST_F(PackageLocationTest, PackageThePlatformCannotOpenIsNotFound)
+{
+    WriteInstaller("setup.exe", "Appended");
+    Record r;
+    r.product = "Beside";
+    WriteFile("install.1", Bytes(r));
+    fake::HoldOpen("install.1");
+    EXPECT_EQ("Appended", Product("setup.exe"));
+    fake::HoldOpen("setup.exe");
+    EXPECT_EQ("(none)", Product("setup.exe"));
+    fake::Reset();
     EXPECT_EQ("Beside", Product("setup.exe"));
 }
 

@@ -145,7 +145,7 @@ TEST(RemovalStep, BuiltPathFitsItsBufferOrTheLineIsSkipped)
             EXPECT_EQ(programs + "\\" + operand, Text(step.target));
         else
             EXPECT_EQ(nullptr, step.target);
-        EXPECT_LT(strlen(step.programsPath), static_cast<size_t>(kProgramsPathSize));
+        EXPECT_LT(strlen(step.programsPath), static_cast<size_t>(kSystemPathSize));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <toml++/toml.h>
 
 #include "framework/Ascii.h"
+#include "framework/Limits.h"
 #include "package/ProjectRecord.h"
 #include "tools/zapack/Text.h"
 
@@ -26,12 +27,14 @@ namespace {
 const size_t kTextLimit = CProjectRecord::kBufferSize - 1;
 const size_t kPathLimit = CProjectRecord::kRowPathSize - 1;
 const size_t kIdentifierLimit = CProjectRecord::kIdentifierSize - 1;
-const size_t kProductLimit = 127;
-// The wizard reads the typed password into 128 bytes, so a longer one could
-// never be given.
-const size_t kPasswordLimit = 127;
-// The installation run works in 256-byte buffers.
-const size_t kInstallPathLimit = 255;
+// The welcome page's longest text (137 characters with the 9 of its
+// "%PRODUCT%") must still fit a row once the product is in it.
+const size_t kProductLimit = kRowLimit - (137 - 9);
+// The wizard reads the typed password into kShortTextSize bytes, so a longer
+// one could never be given.
+const size_t kPasswordLimit = kShortTextLimit;
+// The installation run works in kRowBufferSize-byte buffers.
+const size_t kInstallPathLimit = kRowLimit;
 
 struct ManifestError
 {
@@ -275,7 +278,8 @@ std::string ManifestReader::RowPath(const toml::node& node, const std::string& k
         Fail(node, key, "must not be empty");
     if (path.size() > kInstallPathLimit)
         m_input.warnings.push_back(Where(node, key) + ": target is " + std::to_string(path.size()) +
-                                   " bytes long; the installer works with paths of at most 255");
+                                   " bytes long; the installer works with paths of at most " +
+                                   std::to_string(kInstallPathLimit));
     return path;
 }
 

@@ -3,7 +3,7 @@
 // remaining body in order.
 #include "EngineFixture.h"
 
-#include "engine/Platform.h"
+#include "platform/Platform.h"
 #include "tools/zapack/PackageWriter.h"
 
 namespace enginetest {
@@ -12,28 +12,13 @@ namespace {
 using PackageInstall = EngineTest;
 
 // What the wizard does before the run: fill the three directories, load the
-// record, and read the readme and licence bodies.
+// record, and pass the readme and licence bodies by.
 void Load(CInstallEngine& engine, const std::string& path)
 {
     FILE* f = fopen(path.c_str(), "rb");
     ASSERT_NE(nullptr, f) << path;
     engine.AttachPackage(f);
-    ASSERT_EQ(1, engine.LocatePackage());
-    char directory[256];
-    PlatGetWindowsDirectory(directory, 255);
-    engine.m_windowsDir = directory;
-    PlatGetSystemDirectory(directory, 255);
-    engine.m_systemDir = directory;
-    PlatGetProgramFilesDir(directory, 256);
-    engine.m_programFilesDir = directory;
-    ASSERT_EQ(1, engine.LoadProject());
-    for (int flag : {engine.m_showReadme, engine.m_showLicense}) {
-        if (flag != 1)
-            continue;
-        unsigned char length[4];
-        ASSERT_EQ(4u, fread(length, 1, 4, engine.m_package));
-        fseek(engine.m_package, length[0] | length[1] << 8 | length[2] << 16 | length[3] << 24, SEEK_CUR);
-    }
+    ASSERT_EQ(1, engine.OpenToFirstBody(nullptr, nullptr, nullptr));
 }
 
 void ExpectFixtureStamp(const std::string& path)
@@ -120,6 +105,44 @@ TEST_F(PackageInstall, BasicFixtureInstallsEveryBodyInOrder)
     ExpectBasicInstalled(engine);
     EXPECT_EQ(engine.m_packageEnd, ftell(engine.m_package));
     EXPECT_EQ(std::vector<int>(8, 50), fake::Sleeps());
+}
+
+// A payload text as the package stores it: CR LF line ends.
+std::string StoredText(const std::string& name)
+{
+    std::string stored;
+    for (char c : ReadFile(std::string(PAYLOAD_DIR) + name)) {
+        if (c == '\n')
+            stored += '\r';
+        stored += c;
+    }
+    return stored;
+}
+
+// The wizard's road: the package opened by name, the texts read on the way,
+// and the stream on the first file body, for the package beside the stub and
+// the one appended to it alike.
+TEST_F(PackageInstall, TextsAreReadOnTheWayToTheFirstFileBody)
+{
+    for (const char* name : {"/basic.1", "/basic.exe"}) {
+        SCOPED_TRACE(name);
+        fake::Reset();
+        MakeDrive();
+        CInstallEngine engine;
+        CString readme, licence;
+        ASSERT_EQ(1, engine.OpenToFirstBody((std::string(FIXTURE_DIR) + name).c_str(), &readme, &licence));
+        EXPECT_EQ(StoredText("/README.txt"), static_cast<const char*>(readme));
+        EXPECT_EQ(StoredText("/LICENSE.txt"), static_cast<const char*>(licence));
+        EXPECT_STREQ("C:\\Program Files\\MyApp", engine.m_destDir);
+        engine.RunInstallation("C:\\MyApp", nullptr, 0);
+        ExpectBasicInstalled(engine);
+        RemoveTree("C:");
+        ASSERT_EQ(0, mkdir("C:", 0777));
+    }
+    CInstallEngine engine;
+    CString readme = "untouched";
+    EXPECT_EQ(0, engine.OpenToFirstBody("missing.exe", &readme, nullptr));
+    EXPECT_STREQ("untouched", readme);
 }
 
 TEST_F(PackageInstall, AppendedPackageStopsBeforeTheTrailer)

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/InstallEngine.h"
-#include "engine/Platform.h"
+#include "platform/Platform.h"
 #include "engine/ProgramObject.h"
 #include "EngineFiles.h"
 
@@ -39,7 +39,7 @@ std::string WindowsDirectory()
 
 std::string ProgramsFolder()
 {
-    char buffer[260] = "";
+    char buffer[kSystemPathSize] = "";
     PlatGetProgramsFolder(buffer, sizeof buffer);
     return buffer;
 }
@@ -174,7 +174,7 @@ protected:
         engine.m_product = kProduct;
         engine.m_version = "2.5";
         engine.m_windowsDir = WindowsDirectory().c_str();
-        char buffer[260];
+        char buffer[kSystemPathSize];
         PlatGetSystemDirectory(buffer, sizeof buffer);
         engine.m_systemDir = buffer;
         PlatGetProgramFilesDir(buffer, sizeof buffer);
@@ -187,7 +187,7 @@ protected:
 
 TEST_F(Engine, SystemDirectoriesOfThePrefix)
 {
-    char buffer[260];
+    char buffer[kSystemPathSize];
     ASSERT_EQ(1, PlatGetWindowsDirectory(buffer, sizeof buffer));
     EXPECT_STRCASEEQ("C:\\windows", buffer);
     ASSERT_EQ(1, PlatGetSystemDirectory(buffer, sizeof buffer));

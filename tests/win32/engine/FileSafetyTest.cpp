@@ -17,7 +17,7 @@
 
 #include "engine/InstallEngine.h"
 #include "engine/InstallLog.h"
-#include "engine/Platform.h"
+#include "platform/Platform.h"
 #include "EngineFiles.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "framework/Limits.h"
 #include "tests/common/FileBytes.h"
 #include "resource.h"
 
@@ -188,7 +189,7 @@ TEST(Startup, PathsFromTheModulePath)
             EXPECT_EQ(row.profile, app.profileName) << "line " << row.line;
             EXPECT_EQ(row.app, app.appName) << "line " << row.line;
         } else {
-            std::string cut = row.path.substr(0, 127);
+            std::string cut = row.path.substr(0, kShortTextLimit);
             EXPECT_EQ(cut, app.exeName) << "line " << row.line;
             EXPECT_EQ(cut + ".ini", app.profileName) << "line " << row.line;
         }
@@ -451,7 +452,7 @@ TEST(Profile, ReadsAndWritesTheProgramsIniFile)
     // At most 255 characters come back.
     std::string longValue(300, 'v');
     EXPECT_NE(0, app.WriteProfileStringA("Main", "Long", longValue.c_str()));
-    EXPECT_EQ(std::string(255, 'v'), (const char*)app.GetProfileStringA("Main", "Long", ""));
+    EXPECT_EQ(std::string(kRowLimit, 'v'), (const char*)app.GetProfileStringA("Main", "Long", ""));
 
     app.m_profileName = nullptr;
     DeleteFileA(own.c_str());
@@ -562,7 +563,7 @@ TEST(Assertion, ReportTextButtonsAndAnswers)
         { __LINE__, "MyApp", "x.cpp", 7, IDRETRY, "MyApp: File: x.cpp, Line 7", false },
         { __LINE__, "MyApp", "y.cpp", -3, IDIGNORE, "MyApp: File: y.cpp, Line -3", false },
         { __LINE__, "MyApp", longFile, 1, IDIGNORE,
-          ("MyApp: File: " + longFile).substr(0, 127), false },
+          ("MyApp: File: " + longFile).substr(0, kShortTextLimit), false },
     };
     for (const Row& row : rows) {
         CWinApp app(row.appName);

@@ -12,6 +12,7 @@
 #include "GuiDriver.h"
 #include "PrefixReady.h"
 #include "Snapshot.h"
+#include "framework/Limits.h"
 
 #include "stub/resource.h"
 
@@ -370,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A destination with a space in it, and one of the most characters /D= takes.
 const std::string kSpaced = "C:\\unattended test";
-const std::string kLongest = "C:\\unattended-" + std::string(128 - 14, 'd');
+const std::string kLongest = "C:\\unattended-" + std::string(kShortTextSize - 14, 'd');
 
 struct CodeCase
 {

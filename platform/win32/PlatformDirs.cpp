@@ -1,5 +1,5 @@
 // Directory creation and removal on Win32.
-#include "engine/Platform.h"
+#include "platform/Platform.h"
 
 #include <windows.h>
 

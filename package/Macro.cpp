@@ -1,5 +1,5 @@
 // Case-insensitive search and in-place replacement, and macro expansion.
-#include "engine/Macro.h"
+#include "package/Macro.h"
 
 #include <string.h>
 
@@ -12,7 +12,7 @@ inline unsigned char UpperAscii(unsigned char c)
 }
 
 // Longest text ExpandMacros works on, terminating zero included. Callers use
-// 256-byte rows; a larger buffer is treated as this size.
+// kRowBufferSize rows; a larger buffer is treated as this size.
 const int kMacroWorkSize = 1024;
 
 struct MacroEntry

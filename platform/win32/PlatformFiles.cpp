@@ -1,5 +1,5 @@
 // Files and file times on Win32.
-#include "engine/Platform.h"
+#include "platform/Platform.h"
 
 #include <windows.h>
 #include <io.h>

@@ -1,7 +1,7 @@
-// System directories, registry, shell links and Sleep on the host, kept in
-// memory (see FakeSystem.h).
-#include "engine/Platform.h"
-#include "engine/posix/FakeSystem.h"
+// System directories, registry, shell links and Sleep in the host's fake
+// platform, kept in memory (see FakePlatform.h).
+#include "platform/Platform.h"
+#include "platform/fake/FakePlatform.h"
 
 #include <stdio.h>
 #include <string.h>

@@ -1,5 +1,5 @@
 // Shell links through COM on Win32.
-#include "engine/Platform.h"
+#include "platform/Platform.h"
 
 #include <windows.h>
 #include <objbase.h>

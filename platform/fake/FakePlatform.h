@@ -1,7 +1,9 @@
-// What the host platform layer keeps in place of the system: the directories
-// it reports, an in-memory registry below HKEY_LOCAL_MACHINE, the shell links
-// it made and the pauses it was asked for. Host tests set it up and inspect
-// it through this header; the installer never sees it.
+// The fake platform of the host tree: what it keeps in place of the system
+// (the directories it reports, an in-memory registry below HKEY_LOCAL_MACHINE,
+// the shell links it made and the pauses it was asked for) and the faults it
+// injects on request (write limits, files held open, keys that cannot be
+// made). Host tests and fuzzers set it up and inspect it through this header;
+// the installer never sees it.
 #pragma once
 
 #include <map>

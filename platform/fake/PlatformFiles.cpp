@@ -1,8 +1,9 @@
-// Files and file times on the host. Engine paths use '\'; the local file
+// Files and file times in the host's fake platform, with the injected
+// faults of FakePlatform.h (write limits, files held open). Engine paths use '\'; the local file
 // system gets '/' instead. File times are MS-DOS stamps in local time, as
 // on Win32.
-#include "engine/Platform.h"
-#include "engine/posix/FakeSystem.h"
+#include "platform/Platform.h"
+#include "platform/fake/FakePlatform.h"
 
 #include <errno.h>
 #include <stdio.h>

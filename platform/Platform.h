@@ -1,13 +1,17 @@
-// The platform calls of the installation engine, one thin wrapper each.
-// engine/win32/ makes the real Win32 calls; engine/posix/ gives the host build
-// the same operations on the local file system (registry and shell links are
-// kept in memory there), so that record loading, the body walk and extraction
-// can be tested and fuzzed natively. Results are the platform's: nonzero on
-// success.
+// The platform calls of the package reader, the installation engine, the
+// install log and the programs, one thin wrapper each; every file they open
+// goes through PlatOpenFile. platform/win32/ makes the real Win32 calls;
+// platform/fake/ is the host tree's fake of the system: the same operations on
+// the local file system, registry and shell links kept in memory, and faults
+// injected on request (see FakePlatform.h), so that record loading, the body
+// walk, extraction and the log can be tested and fuzzed natively. Results are
+// the platform's: nonzero on success.
 #pragma once
 
 #include <stdio.h>
 #include <stdint.h>
+
+#include "framework/Limits.h"
 
 // Directories and files
 int PlatCreateDirectory(const char* path);            // CreateDirectoryA(path, default security)
@@ -24,7 +28,7 @@ int PlatFileExists(const char* path);
 // Makes a new empty file of a name no file has yet in directory (which may end
 // in a separator) and puts its path into path (kPlatPathSize bytes)
 // (GetTempFileNameA, prefix "zap").
-const int kPlatPathSize = 260;
+const int kPlatPathSize = kSystemPathSize;
 int PlatMakeTempFile(const char* directory, char* path);
 // Gives from the name to, replacing a file there (MoveFileExA with
 // MOVEFILE_REPLACE_EXISTING); never replaces a directory.

@@ -1,5 +1,5 @@
 // System directories, the registry and Sleep on Win32.
-#include "engine/Platform.h"
+#include "platform/Platform.h"
 
 #include <windows.h>
 #include <string.h>

@@ -1,6 +1,6 @@
-// Directory creation and removal on the host: the engine's paths use '\', the
+// Directory creation and removal in the host's fake platform: the engine's paths use '\', the
 // local file system '/'.
-#include "engine/Platform.h"
+#include "platform/Platform.h"
 
 #include <string.h>
 #include <sys/stat.h>
