@@ -3,13 +3,10 @@
 #include <string.h>
 #include <zlib.h>
 
-namespace {
+#include "framework/Limits.h"
 
-// At most this many compressed and this many inflated bytes of a file are
-// held at once; one inflate call with a full flush per output piece.
-const int kChunkSize = 512;
-
-}  // namespace
+// At most kInflatePieceSize compressed and as many inflated bytes of a file
+// are held at once; one inflate call with a full flush per output piece.
 
 int InflateBody(FILE* package, uint32_t length, FILE* out)
 {
@@ -17,13 +14,13 @@ int InflateBody(FILE* package, uint32_t length, FILE* out)
     memset(&z, 0, sizeof z);
     if (inflateInit_(&z, "1.1.2", static_cast<int>(sizeof z)) != Z_OK)
         return 0;
-    unsigned char input[kChunkSize];
-    unsigned char output[kChunkSize];
+    unsigned char input[kInflatePieceSize];
+    unsigned char output[kInflatePieceSize];
     uint32_t left = length;
     int ended = 0;
     int failed = 0;
     while (left > 0 && !failed && !ended) {
-        const uInt chunk = left < static_cast<uint32_t>(kChunkSize) ? left : kChunkSize;
+        const uInt chunk = left < static_cast<uint32_t>(kInflatePieceSize) ? left : kInflatePieceSize;
         if (fread(input, 1, chunk, package) != chunk) {
             failed = 1;
             break;
@@ -33,10 +30,10 @@ int InflateBody(FILE* package, uint32_t length, FILE* out)
         z.avail_in = chunk;
         for (;;) {
             z.next_out = output;
-            z.avail_out = kChunkSize;
+            z.avail_out = kInflatePieceSize;
             const uInt inputBefore = z.avail_in;
             const int result = inflate(&z, Z_FULL_FLUSH);
-            const size_t produced = kChunkSize - z.avail_out;
+            const size_t produced = kInflatePieceSize - z.avail_out;
             if (produced > 0 && fwrite(output, 1, produced, out) != produced) {
                 failed = 1;
                 break;

@@ -8,19 +8,18 @@
 #include "engine/BodyInflater.h"
 #include "engine/BuildPath.h"
 #include "engine/InstallProgress.h"
-#include "platform/Platform.h"
 #include "engine/ProgramObject.h"
 #include "framework/Ascii.h"
 #include "framework/Format.h"
+#include "framework/Limits.h"
 #include "package/FileRow.h"
+#include "platform/Platform.h"
 
 namespace {
 
-// File rows, expanded object strings, registry paths and values.
-const int kRowSize = 256;
-// A backup name is the target (at most 253 characters) cut and given ".bak".
-const int kBackupSize = 264;
-const int kStoredChunkSize = 2048;
+// File rows, expanded object strings, registry paths and values pass through
+// kRowBufferSize buffers. A backup name is the target (at most 253 characters) cut and given ".bak".
+const int kBackupSize = kRowBufferSize + 8;
 // A file body's header: length, date, time; the uninstaller's: its length.
 const int kFileHeaderSize = 8;
 const int kStoredHeaderSize = 4;
@@ -37,21 +36,21 @@ uint16_t GetU16(const unsigned char* p)
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
-// Copies text into a kRowSize buffer and expands its macros; 0 when the text
+// Copies text into a kRowBufferSize buffer and expands its macros; 0 when the text
 // or its expansion does not fit.
 int ExpandInto(CProjectRecord& record, char* buffer, const char* text)
 {
     const size_t length = strlen(text);
-    if (length + 1 > static_cast<size_t>(kRowSize))
+    if (length + 1 > static_cast<size_t>(kRowBufferSize))
         return 0;
     memcpy(buffer, text, length + 1);
-    return record.ReplaceMacro(buffer, kRowSize);
+    return record.ReplaceMacro(buffer, kRowBufferSize);
 }
 
-// Formats into a kRowSize buffer; 0 when the result does not fit.
+// Formats into a kRowBufferSize buffer; 0 when the result does not fit.
 int FormatRow(char* buffer, const char* format, const char* a, const char* b = "")
 {
-    return VekFormat(buffer, kRowSize, format, a, b) >= 0;
+    return VekFormat(buffer, kRowBufferSize, format, a, b) >= 0;
 }
 
 // The backup name of kRowModeBackup: the target cut at the first '.' of its file
@@ -75,7 +74,7 @@ void MakeBackupName(const char* target, char* backup)
 // (so that it can be renamed over the target), with a name no file has yet.
 int MakeTempBeside(const char* target, char* temp)
 {
-    char directory[kRowSize];
+    char directory[kRowBufferSize];
     size_t keep = 0;
     for (size_t i = 0; target[i] != 0; ++i) {
         if (target[i] == '\\' || target[i] == '/')
@@ -294,7 +293,7 @@ int CInstallEngine::ReadFileRow(char* row, FileCopy& copy)
 
     // A body that runs past the package, or a row longer than the run's row
     // buffer, is refused before anything on disk is touched.
-    if (!whole || rowLength < kRowPathStart || rowLength + 1 > static_cast<size_t>(kRowSize))
+    if (!whole || rowLength < kRowPathStart || rowLength + 1 > static_cast<size_t>(kRowBufferSize))
         return 0;
     // A backup this installation made holds the user's earlier file, which the
     // uninstaller gives back: no later row may write over it.
@@ -409,9 +408,9 @@ int CInstallEngine::CopyFileA(char* path)
     if (!file)
         return FailBody(end, path);
     int failed = 0;
-    char buffer[kStoredChunkSize];
+    char buffer[kStoredCopySize];
     while (left > 0) {
-        const size_t chunk = left < static_cast<uint32_t>(kStoredChunkSize) ? left : kStoredChunkSize;
+        const size_t chunk = left < static_cast<uint32_t>(kStoredCopySize) ? left : kStoredCopySize;
         if (fread(buffer, 1, chunk, m_package) != chunk || fwrite(buffer, 1, chunk, file) != chunk) {
             failed = 1;
             break;
@@ -467,10 +466,10 @@ void CInstallEngine::SetDestination(const char* destination)
 {
     if (!destination)
         return;
-    char directory[kRowSize];
+    char directory[kRowBufferSize];
     size_t n = strlen(destination);
-    if (n > static_cast<size_t>(kRowSize - 1))
-        n = kRowSize - 1;
+    if (n > static_cast<size_t>(kRowLimit))
+        n = kRowLimit;
     memcpy(directory, destination, n);
     directory[n] = 0;
     m_destDir = directory;
@@ -486,7 +485,7 @@ void CInstallEngine::InstallFileRows(CInstallProgress& window, int pauseMs)
     for (int i = 0; i < rows; ++i) {
         window.SetPosition(i, rows + 1);
         window.SetPosition(i + 1, rows + 1);
-        char row[kRowSize];
+        char row[kRowBufferSize];
         if (!ExpandInto(*this, row, m_files[i])) {
             // Not installed; a file row's body must still go by.
             if (m_files[i].GetAt(0) == kRowKindFile)
@@ -504,7 +503,7 @@ void CInstallEngine::InstallFileRows(CInstallProgress& window, int pauseMs)
 
 void CInstallEngine::CopyUninstaller()
 {
-    char path[kRowSize];
+    char path[kRowBufferSize];
     if (FormatRow(path, "%s\\ZAPREM.EXE", m_windowsDir)) {
         CopyFileA(path);
     } else {
@@ -516,7 +515,7 @@ void CInstallEngine::CopyUninstaller()
 void CInstallEngine::RegisterUninstaller()
 {
     PlatCloseKey(PlatCreateKey(kUninstallKey));
-    char key[kRowSize];
+    char key[kRowBufferSize];
     if (!FormatRow(key, "%s\\%s", kUninstallKey, m_product)) {
         AddFailure(m_product);
         return;
@@ -524,7 +523,7 @@ void CInstallEngine::RegisterUninstaller()
     PlatKey productKey = PlatCreateKey(key);
     AddLine(LogLine::CreateKey, key);
     int registered = productKey != 0;
-    char value[kRowSize];
+    char value[kRowBufferSize];
     if (FormatRow(value, "%s %s", m_product, m_version))
         registered &= PlatSetStringValue(productKey, "DisplayName", value);
     else
@@ -558,7 +557,7 @@ void CInstallEngine::CreateProgramObjects(CInstallProgress& window)
         const char* cls = m_objectClasses[i];
         const char* title = m_objectTitles[i];
         const char* location = m_objectLocations[i];
-        char path[kRowSize], arguments[kRowSize], workDir[kRowSize];
+        char path[kRowBufferSize], arguments[kRowBufferSize], workDir[kRowBufferSize];
         if (!ExpandInto(*this, path, m_objectPaths[i]) || !ExpandInto(*this, arguments, m_objectIds[i]) ||
             !ExpandInto(*this, workDir, m_objectWorkDirs[i])) {
             AddFailure(title);
@@ -577,7 +576,7 @@ void CInstallEngine::CreateProgramObjects(CInstallProgress& window)
 void CInstallEngine::WriteLog()
 {
     if (!WriteInstallLog(m_destDir, m_logLines)) {
-        char log[kRowSize];
+        char log[kRowBufferSize];
         FormatRow(log, "%s\\install.log", m_destDir);
         AddFailure(log);
     }

@@ -34,6 +34,11 @@ const int kRecordTextLimit = kRecordTextSize - 1;
 const int kLogLineSize = 512;
 const int kLogReadLimit = kLogLineSize - 1;
 
+// Extraction inflates a compressed body in pieces of this size (input and
+// output alike); a stored body is copied through a buffer of kStoredCopySize.
+const int kInflatePieceSize = 512;
+const int kStoredCopySize = 2048;
+
 // The package and the files written from it are read and written through
 // stream buffers of this size: each system call then moves 64 KiB instead of
 // the runtime's default 4 KiB, while extraction itself still works in its
