@@ -75,6 +75,14 @@ uint32_t ReadInt(FILE* stream, int32_t* value, uint32_t crc, int* damaged)
     return BufferCrc32(bytes, 4, crc);
 }
 
+uint32_t ReadInt(FILE* stream, uint32_t* value, uint32_t crc, int* damaged)
+{
+    int32_t stored = 0;
+    crc = ReadInt(stream, &stored, crc, damaged);
+    *value = static_cast<uint32_t>(stored);
+    return crc;
+}
+
 // A refused length stops the read at the length field: the text is not
 // skipped, since a damaged record is not read any further.
 uint32_t ReadString(FILE* stream, char* buffer, int size, uint32_t crc, int* damaged)

@@ -254,3 +254,66 @@ TEST_F(StreamTest, ZeroSizeBufferIsNeverWritten)
     EXPECT_EQ('G', guard);
     EXPECT_EQ(1, damaged);
 }
+
+// The three-argument forms, called as a caller that names no size would.
+TEST_F(StreamTest, ThreeArgumentReadStringWorkedValues)
+{
+    FILE* f = Open(Stored("abc") + Stored("abc"));
+    char array[16] = "Overwrite Me";
+    EXPECT_EQ(0xCA6598D0u, ReadString(f, array, 0));
+    EXPECT_STREQ("abc", array);
+    std::vector<char> working(kFieldStringSize, 'z');
+    char* pointer = working.data();
+    EXPECT_EQ(0xCADBBE3Du, ReadString(f, pointer, 0xFFFFFFFFu));
+    EXPECT_STREQ("abc", pointer);
+    EXPECT_EQ(16, ftell(f));
+}
+
+// A plain pointer is bounded by the loader's 512-byte working buffer: 511
+// characters fit, 512 are refused, and nothing lands behind the buffer
+// (under ASan the heap block ends there).
+TEST_F(StreamTest, ThreeArgumentReadStringPointerBoundIsTheWorkingBuffer)
+{
+    const std::string fits(kFieldStringSize - 1, 'x');
+    const std::string tooLong(kFieldStringSize, 'y');
+    FILE* f = Open(Stored(fits) + Stored(tooLong));
+    std::vector<char> heap(kFieldStringSize);
+    char* buffer = heap.data();
+    EXPECT_EQ(StringCrc32(fits.c_str(), 7), ReadString(f, buffer, 7u));
+    EXPECT_EQ(fits, std::string(buffer));
+    EXPECT_EQ(7u, ReadString(f, buffer, 7u));
+    EXPECT_STREQ("", buffer);
+}
+
+// An array argument is bounded by the array, not by the working buffer.
+TEST_F(StreamTest, ThreeArgumentReadStringArrayBoundIsTheArray)
+{
+    struct
+    {
+        char buffer[8];
+        char guard[8];
+    } slots;
+    memset(slots.guard, 0x5A, sizeof slots.guard);
+    FILE* f = Open(Stored("1234567") + Stored("12345678"));
+    EXPECT_EQ(StringCrc32("1234567", 0), ReadString(f, slots.buffer, 0));
+    EXPECT_STREQ("1234567", slots.buffer);
+    EXPECT_EQ(0u, ReadString(f, slots.buffer, 0));
+    EXPECT_STREQ("", slots.buffer);
+    for (char c : slots.guard)
+        EXPECT_EQ(0x5A, c);
+}
+
+TEST_F(StreamTest, ReadIntIntoUnsignedVariable)
+{
+    FILE* f = Open(Le32(1) + Le32(0xFFFFFFFEu) + std::string("\x01", 1));
+    uint32_t value = 12345;
+    int damaged = 0;
+    EXPECT_EQ(0xB8BC6765u, ReadInt(f, &value, 0));
+    EXPECT_EQ(1u, value);
+    EXPECT_EQ(BufferCrc32("\xFE\xFF\xFF\xFF", 4, 0x55u), ReadInt(f, &value, 0x55u, &damaged));
+    EXPECT_EQ(0xFFFFFFFEu, value);
+    EXPECT_EQ(0, damaged);
+    ReadInt(f, &value, 0, &damaged);
+    EXPECT_EQ(0u, value);
+    EXPECT_EQ(1, damaged);
+}
