@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "engine/BuildPath.h"
 #include "engine/InstallProgress.h"
 #include "engine/ui/ProgressDlg.h"
 #include "package/Macro.h"
@@ -400,4 +401,29 @@ void CWizardDlg::ReportFailures()
     if (count > 1)
         text += line;
     MessageBoxA(text, "Install", MB_ICONWARNING | MB_OK);
+}
+
+int CWizardDlg::LoadProject()
+{
+    return m_engine.LoadProject();
+}
+
+int CWizardDlg::ReplaceMacro(char* text)
+{
+    return m_engine.ReplaceMacro(text, kTextSize);
+}
+
+void CWizardDlg::BuildPath(char* path)
+{
+    ::BuildPath(path);
+}
+
+int CWizardDlg::CopyCompressedFile(char* row)
+{
+    return m_engine.CopyCompressedFile(row);
+}
+
+int CWizardDlg::CopyFileA(char* path)
+{
+    return m_engine.CopyFileA(path);
 }

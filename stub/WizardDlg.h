@@ -43,6 +43,19 @@ public:
     // progress dialog and tells the user what could not be installed.
     void RunInstallation();
 
+// The record's and the engine's operations, reached through the wizard.
+// Each forwards to m_engine (rows and paths in 256-byte buffers, as there).
+    // Reads the record from the package stream's current position.
+    int LoadProject();
+    // Expands the directory macros in a 256-byte text, in place.
+    int ReplaceMacro(char* text);
+    // Creates the directories a target file path needs.
+    void BuildPath(char* path);
+    // Extracts the next compressed body for an expanded file row.
+    int CopyCompressedFile(char* row);
+    // Writes the next stored body to path.
+    int CopyFileA(char* path);
+
     VEK_DECLARE_MESSAGE_MAP()
 
     int m_templateBase;             // page k is template m_templateBase + 2 + k, progress + 9
