@@ -1,0 +1,156 @@
+// The installation operations called on the wizard object itself, as code
+// written against the wizard's interface calls them: a wizard made over the
+// basic fixture package (install.1 in the current directory), no window.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "FileBytes.h"
+#include "framework/WinApp.h"
+#include "stub/WizardDlg.h"
+
+namespace {
+
+const char kRoot[] = "C:\\ondrix-wizard-members";
+const char kFixture[] = ONDRIX_HOST_BUILD "\\fixtures\\basic.1";
+const char kStandIn[] = ONDRIX_HOST_BUILD "\\tests\\fixtures\\generated\\zaprem-standin.exe";
+const char kAppExe[] = ONDRIX_SOURCE "\\tests\\fixtures\\payload\\APP.EXE";
+
+void RemoveTree(const std::string& path)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            const std::string child = path + "\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(child);
+            else
+                DeleteFileA(child.c_str());
+        } while (FindNextFileA(find, &found));
+        FindClose(find);
+    }
+    RemoveDirectoryA(path.c_str());
+}
+
+int IsDirectory(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+class WizardMembers : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RemoveTree(kRoot);
+        ASSERT_TRUE(CreateDirectoryA(kRoot, nullptr));
+        ASSERT_TRUE(CopyFileA(kFixture, (std::string(kRoot) + "\\install.1").c_str(), FALSE));
+        GetCurrentDirectoryA(sizeof m_previous, m_previous);
+        ASSERT_TRUE(SetCurrentDirectoryA(kRoot));
+        // The wizard finds its executable through the application object.
+        m_app.m_exeName = m_exeName;
+        m_wizard = new CWizardDlg(nullptr);
+    }
+    void TearDown() override
+    {
+        delete m_wizard;
+        SetCurrentDirectoryA(m_previous);
+        RemoveTree(kRoot);
+    }
+
+    char m_previous[MAX_PATH] = "";
+    char m_exeName[16] = "C:\\nowhere";
+    CWinApp m_app;
+    CWizardDlg* m_wizard = nullptr;
+};
+
+TEST_F(WizardMembers, ReplaceMacroExpandsInTheCallersBuffer)
+{
+    ASSERT_TRUE(m_wizard->PackageIsSound());
+    m_wizard->m_engine.m_destDir = "C:\\MyApp";
+    m_wizard->m_engine.m_windowsDir = "C:\\WINDOWS";
+    char text[256] = "%MAINDIR%\\APP.EXE";
+    m_wizard->ReplaceMacro(text);
+    EXPECT_STREQ("C:\\MyApp\\APP.EXE", text);
+    char twice[256] = "%WINDOWS%;%OS%;%maindir%";
+    m_wizard->ReplaceMacro(twice);
+    EXPECT_STREQ("C:\\WINDOWS;C:\\WINDOWS;C:\\MyApp", twice);
+    // An expansion past the 256-byte row is refused, the text left as it was.
+    m_wizard->m_engine.m_destDir = std::string(250, 'd').c_str();
+    char row[256] = "%MAINDIR%\\APP.EXE";
+    EXPECT_EQ(0, m_wizard->ReplaceMacro(row));
+    EXPECT_STREQ("%MAINDIR%\\APP.EXE", row);
+}
+
+TEST_F(WizardMembers, BuildPathMakesTheDirectoriesAndLeavesTheText)
+{
+    std::string path = std::string(kRoot) + "\\A\\.\\B\\file.txt";
+    char text[256];
+    strcpy(text, path.c_str());
+    m_wizard->BuildPath(text);
+    EXPECT_EQ(path, text);
+    EXPECT_TRUE(IsDirectory(std::string(kRoot) + "\\A"));
+    EXPECT_TRUE(IsDirectory(std::string(kRoot) + "\\A\\B"));
+    EXPECT_FALSE(IsDirectory(path));
+}
+
+TEST_F(WizardMembers, LoadProjectReadsTheRecordAgainFromTheStreamsPosition)
+{
+    ASSERT_TRUE(m_wizard->PackageIsSound());
+    CInstallEngine& engine = m_wizard->m_engine;
+    const long firstBody = ftell(engine.m_package);
+    engine.m_product = "Overwrite Me";
+    ASSERT_EQ(0, fseek(engine.m_package, 0, SEEK_SET));
+    EXPECT_EQ(1, m_wizard->LoadProject());
+    EXPECT_STREQ("MyApp", engine.m_product);
+    EXPECT_STREQ("1.0", engine.m_version);
+    EXPECT_EQ(firstBody, ftell(engine.m_package));
+}
+
+// The whole body walk through the wizard's members: the two text bodies,
+// one compressed body per file row, then the uninstaller's stored body.
+TEST_F(WizardMembers, CopyCompressedFileAndCopyFileAWalkThePackage)
+{
+    ASSERT_TRUE(m_wizard->PackageIsSound());
+    CInstallEngine& engine = m_wizard->m_engine;
+    m_wizard->DisplayFile(nullptr, 0);
+    m_wizard->DisplayFile(nullptr, 0);
+    const std::string main = std::string(kRoot) + "\\MyApp";
+    const std::string system = std::string(kRoot) + "\\system";
+    engine.m_destDir = main.c_str();
+    engine.m_systemDir = system.c_str();
+    int files = 0;
+    for (int i = 0; i < engine.m_files.GetSize(); i++) {
+        char row[256];
+        strcpy(row, engine.m_files[i]);
+        ASSERT_TRUE(m_wizard->ReplaceMacro(row));
+        if (row[0] != '0')
+            continue;
+        EXPECT_EQ(1, m_wizard->CopyCompressedFile(row)) << row;
+        files++;
+    }
+    EXPECT_GT(files, 4);
+    EXPECT_EQ(testfile::FileBytes(kAppExe, "<missing>"), testfile::FileBytes(main + "\\APP.EXE", "<none>"));
+    ASSERT_GT(engine.m_logLines.GetSize(), 0);
+    EXPECT_STREQ(("CopyFile " + main + "\\APP.EXE").c_str(), engine.m_logLines[0]);
+
+    char uninstaller[256];
+    strcpy(uninstaller, (std::string(kRoot) + "\\ZAPREM.EXE").c_str());
+    EXPECT_EQ(1, m_wizard->CopyFileA(uninstaller));
+    EXPECT_EQ(testfile::FileBytes(kStandIn, "<missing>"), testfile::FileBytes(uninstaller, "<none>"));
+    EXPECT_EQ(0, engine.GetFailureCount());
+    // Every body is consumed: the stream stands at the package's end.
+    EXPECT_EQ(engine.m_packageEnd, ftell(engine.m_package));
+}
+
+}  // namespace
