@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <stdint.h>
 
+#include "framework/Limits.h"
+
 uint32_t Crc32(uint8_t c, uint32_t crc);
 uint32_t BufferCrc32(const void* p, int32_t n, uint32_t crc);
 uint32_t StringCrc32(const char* s, uint32_t crc);
@@ -22,11 +24,8 @@ uint32_t ReadInt(FILE* stream, uint32_t* value, uint32_t crc, int* damaged = 0);
 // empty text and nothing is ever written past buffer[size - 1].
 uint32_t ReadString(FILE* stream, char* buffer, int size, uint32_t crc, int* damaged = 0);
 
-// The record loader reads every string into a working buffer of this size.
-const int kFieldStringSize = 512;
-
 // Three-argument forms, for callers that name no size. A char array is
-// bounded by its own size; a plain pointer must point at kFieldStringSize
+// bounded by its own size; a plain pointer must point at kRecordTextSize
 // bytes, the loader's working buffer. A stored string that does not fit is
 // refused as above: the buffer holds the empty text and nothing is written
 // past its end.
@@ -36,7 +35,7 @@ const int kFieldStringSize = 512;
 template <typename Pointer>
 inline uint32_t ReadString(FILE* stream, Pointer buffer, uint32_t crc)
 {
-    return ReadString(stream, static_cast<char*>(buffer), kFieldStringSize, crc);
+    return ReadString(stream, static_cast<char*>(buffer), kRecordTextSize, crc);
 }
 
 template <int N>

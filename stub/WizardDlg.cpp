@@ -410,7 +410,7 @@ int CWizardDlg::LoadProject()
 
 int CWizardDlg::ReplaceMacro(char* text)
 {
-    return m_engine.ReplaceMacro(text, kTextSize);
+    return m_engine.ReplaceMacro(text, kRowBufferSize);
 }
 
 void CWizardDlg::BuildPath(char* path)

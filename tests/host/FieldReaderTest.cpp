@@ -262,7 +262,7 @@ TEST_F(StreamTest, ThreeArgumentReadStringWorkedValues)
     char array[16] = "Overwrite Me";
     EXPECT_EQ(0xCA6598D0u, ReadString(f, array, 0));
     EXPECT_STREQ("abc", array);
-    std::vector<char> working(kFieldStringSize, 'z');
+    std::vector<char> working(kRecordTextSize, 'z');
     char* pointer = working.data();
     EXPECT_EQ(0xCADBBE3Du, ReadString(f, pointer, 0xFFFFFFFFu));
     EXPECT_STREQ("abc", pointer);
@@ -274,10 +274,10 @@ TEST_F(StreamTest, ThreeArgumentReadStringWorkedValues)
 // (under ASan the heap block ends there).
 TEST_F(StreamTest, ThreeArgumentReadStringPointerBoundIsTheWorkingBuffer)
 {
-    const std::string fits(kFieldStringSize - 1, 'x');
-    const std::string tooLong(kFieldStringSize, 'y');
+    const std::string fits(kRecordTextSize - 1, 'x');
+    const std::string tooLong(kRecordTextSize, 'y');
     FILE* f = Open(Stored(fits) + Stored(tooLong));
-    std::vector<char> heap(kFieldStringSize);
+    std::vector<char> heap(kRecordTextSize);
     char* buffer = heap.data();
     EXPECT_EQ(StringCrc32(fits.c_str(), 7), ReadString(f, buffer, 7u));
     EXPECT_EQ(fits, std::string(buffer));
