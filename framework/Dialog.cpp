@@ -1,13 +1,6 @@
 #include "framework/Dialog.h"
 #include "framework/WinApp.h"
 #include "framework/framewnd.h"
-#include "framework/Button.h"
-#include "framework/Edit.h"
-#include "framework/ListBox.h"
-#include "framework/Static.h"
-#include "framework/TabCtrl.h"
-#include "framework/Ascii.h"
-#include <new>
 #include <stdlib.h>
 
 VEK_BEGIN_MESSAGE_MAP(CDialog, CWnd)
@@ -62,22 +55,6 @@ void CDialog::GetClientRect(CRect& rect)
         rect.SetRect(r.left, r.top, r.right, r.bottom);
 }
 
-// A new wrapper for a control of the named class.
-static CWnd* NewControlWrapper(const char* className)
-{
-    if (VekEqualNoCase(className, "BUTTON"))
-        return new (std::nothrow) CButton;
-    if (VekEqualNoCase(className, "EDIT"))
-        return new (std::nothrow) CEdit;
-    if (VekEqualNoCase(className, "LISTBOX"))
-        return new (std::nothrow) CListBox;
-    if (VekEqualNoCase(className, "STATIC"))
-        return new (std::nothrow) CStatic;
-    if (VekEqualNoCase(className, "SysTabControl32"))
-        return new (std::nothrow) CTabCtrl;
-    return new (std::nothrow) CWnd;
-}
-
 CWnd* CDialog::GetDlgItem(int id)
 {
     HWND child = ::GetDlgItem(m_hwnd, id);
@@ -91,7 +68,7 @@ CWnd* CDialog::GetDlgItem(int id)
     char className[64];
     if (child == nullptr || !::GetClassNameA(child, className, sizeof className))
         return nullptr;
-    CWnd* wrapper = NewControlWrapper(className);
+    CWnd* wrapper = VekNewControlWrapper(className, 1);
     if (wrapper == nullptr)
         return nullptr;
     wrapper->m_hwnd = child;

@@ -3,12 +3,12 @@
 
 CFont::CFont() {}
 
-CFont::CFont(const char* faceName, int size, int bold, int italic, int underline, int strikeOut)
+HFONT VekCreateFont(const char* faceName, int size, int bold, int italic, int underline, int strikeOut)
 {
     LOGFONTA font;
     memset(&font, 0, sizeof font);
     font.lfHeight = -size;
-    font.lfWeight = bold ? 700 : 400;
+    font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
     font.lfItalic = (BYTE)italic;
     font.lfUnderline = (BYTE)underline;
     font.lfStrikeOut = (BYTE)strikeOut;
@@ -19,7 +19,12 @@ CFont::CFont(const char* faceName, int size, int bold, int italic, int underline
     font.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
     if (faceName != nullptr)
         lstrcpynA(font.lfFaceName, faceName, LF_FACESIZE);
-    m_handle = ::CreateFontIndirectA(&font);
+    return ::CreateFontIndirectA(&font);
+}
+
+CFont::CFont(const char* faceName, int size, int bold, int italic, int underline, int strikeOut)
+{
+    m_handle = VekCreateFont(faceName, size, bold, italic, underline, strikeOut);
 }
 
 CFont::~CFont() {}

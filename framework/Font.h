@@ -12,3 +12,6 @@ public:
     CFont(const char* faceName, int size, int bold, int italic, int underline, int strikeOut);
     virtual ~CFont();
 };
+
+// The font CFont's constructor describes, as a handle the caller owns.
+HFONT VekCreateFont(const char* faceName, int size, int bold, int italic, int underline, int strikeOut);

@@ -2,10 +2,12 @@
 #include "framework/WinApp.h"
 #include "framework/framewnd.h"
 #include "framework/DC.h"
+#include "framework/Font.h"
 #include "framework/Button.h"
 #include "framework/Edit.h"
 #include "framework/ListBox.h"
 #include "framework/Static.h"
+#include "framework/TabCtrl.h"
 #include "framework/Ascii.h"
 #include <commctrl.h>
 #include <new>
@@ -178,9 +180,7 @@ CWnd* CWnd::GetParent()
     return m_parentWrapper;
 }
 
-// A new wrapper for a control of the named class; null for classes other
-// than the four.
-static CWnd* NewWrapperByClass(const char* className)
+CWnd* VekNewControlWrapper(const char* className, int otherClasses)
 {
     if (VekEqualNoCase(className, "BUTTON"))
         return new (std::nothrow) CButton;
@@ -190,7 +190,11 @@ static CWnd* NewWrapperByClass(const char* className)
         return new (std::nothrow) CListBox;
     if (VekEqualNoCase(className, "STATIC"))
         return new (std::nothrow) CStatic;
-    return nullptr;
+    if (!otherClasses)
+        return nullptr;
+    if (VekEqualNoCase(className, "SysTabControl32"))
+        return new (std::nothrow) CTabCtrl;
+    return new (std::nothrow) CWnd;
 }
 
 CWnd* CWnd::GetDlgItem(int id)
@@ -199,7 +203,7 @@ CWnd* CWnd::GetDlgItem(int id)
     char className[64];
     if (child == nullptr || !::GetClassNameA(child, className, sizeof className))
         return nullptr;
-    CWnd* wrapper = NewWrapperByClass(className);
+    CWnd* wrapper = VekNewControlWrapper(className, 0);
     if (wrapper != nullptr)
         wrapper->m_hwnd = child;
     return wrapper;
@@ -251,18 +255,8 @@ int CWnd::GetWindowTextLengthA() { return ::GetWindowTextLengthA(m_hwnd); }
 
 void CWnd::SetFont(const char* faceName, int size)
 {
-    LOGFONTA font;
-    memset(&font, 0, sizeof font);
-    font.lfHeight = -size;
-    font.lfWeight = FW_NORMAL;
-    font.lfCharSet = ANSI_CHARSET;
-    font.lfOutPrecision = OUT_STROKE_PRECIS;
-    font.lfClipPrecision = CLIP_STROKE_PRECIS;
-    font.lfQuality = DRAFT_QUALITY;
-    font.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-    if (faceName != nullptr)
-        lstrcpynA(font.lfFaceName, faceName, LF_FACESIZE);
-    HFONT handle = ::CreateFontIndirectA(&font);
+    // The font stays in use by the window, so it is never deleted here.
+    HFONT handle = VekCreateFont(faceName, size, 0, 0, 0, 0);
     ::SendMessageA(m_hwnd, WM_SETFONT, (WPARAM)handle, 0);
 }
 

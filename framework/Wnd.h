@@ -54,6 +54,11 @@ enum
 // and framework dialog.
 LRESULT CALLBACK VekWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// A new wrapper for a control of the named class: CButton, CEdit, CListBox
+// or CStatic. For any other class null, or with otherClasses a CTabCtrl for
+// the tab control and a plain CWnd for the rest (what a dialog's controls get).
+CWnd* VekNewControlWrapper(const char* className, int otherClasses);
+
 class CWnd : public CObject
 {
 public:
