@@ -34,6 +34,7 @@
 #include "engine/BodyInflater.h"
 // kStreamBufferSize: the stub's stream buffers, which --like-stub uses too.
 #include "framework/Limits.h"
+#include "platform/DosTime.h"
 
 namespace {
 
@@ -129,14 +130,7 @@ void MakeParents(const std::string& path)
 time_t DosToUnix(uint16_t date, uint16_t time)
 {
     struct tm t;
-    memset(&t, 0, sizeof t);
-    t.tm_year = (date >> 9) + 80;
-    t.tm_mon = ((date >> 5) & 15) - 1;
-    t.tm_mday = date & 31;
-    t.tm_hour = time >> 11;
-    t.tm_min = (time >> 5) & 63;
-    t.tm_sec = (time & 31) * 2;
-    t.tm_isdst = -1;
+    DosToLocalTm(date, time, &t);
     return mktime(&t);
 }
 

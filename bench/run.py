@@ -167,11 +167,11 @@ class Bench:
     def build_tools(self):
         os.makedirs(self.bin, exist_ok=True)
         cxx = os.environ.get("CXX", "c++")
-        limits_h = os.path.join(ROOT, "framework", "Limits.h")
+        shared_h = [os.path.join(ROOT, "framework", "Limits.h"), os.path.join(ROOT, "platform", "DosTime.h")]
         # The floor's diagnostic row runs the engine's own inflate loop.
         inflater = [os.path.join(ROOT, "engine", "BodyInflater" + ext) for ext in (".cpp", ".h")]
         for name, libs, more, deps in (("payload", [], [], []),
-                                       ("floor", ["-lz"], inflater[:1], [limits_h] + inflater)):
+                                       ("floor", ["-lz"], inflater[:1], shared_h + inflater)):
             src = os.path.join(BENCH, name + ".cpp")
             exe = os.path.join(self.bin, name)
             if not up_to_date(exe, [src] + deps):

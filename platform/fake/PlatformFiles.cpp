@@ -3,6 +3,7 @@
 // system gets '/' instead. File times are MS-DOS stamps in local time, as
 // on Win32.
 #include "platform/Platform.h"
+#include "platform/DosTime.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <errno.h>
@@ -230,14 +231,8 @@ int PlatSetFileDosTime(FILE* stream, uint16_t date, uint16_t time)
     const int fd = fileno(stream);
     if (fd < 0)
         return 0;
-    struct tm local = {};
-    local.tm_year = (date >> 9) + 80;
-    local.tm_mon = ((date >> 5) & 15) - 1;
-    local.tm_mday = date & 31;
-    local.tm_hour = time >> 11;
-    local.tm_min = (time >> 5) & 63;
-    local.tm_sec = (time & 31) * 2;
-    local.tm_isdst = -1;
+    struct tm local;
+    DosToLocalTm(date, time, &local);
     // DosDateTimeToFileTime refuses fields out of range.
     if (local.tm_mon < 0 || local.tm_mon > 11 || local.tm_mday < 1 || local.tm_hour > 23 || local.tm_min > 59 ||
         local.tm_sec > 59)
