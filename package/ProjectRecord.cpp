@@ -7,6 +7,7 @@
 #include "package/Macro.h"
 #include "package/Constants.h"
 #include "package/FieldReader.h"
+#include "package/FileRow.h"
 #include "package/TextIndex.h"
 #include "platform/Platform.h"
 
@@ -264,18 +265,18 @@ int CProjectRecord::LoadProject()
     int32_t count = reader.Count();
     m_files.SetSize(m_files.GetSize(), count / 8 > 4 ? count / 8 : 4);
     for (int32_t i = 0; i < count && !reader.Damaged(); ++i) {
-        buffer[0] = ' ';
-        buffer[1] = ' ';
+        buffer[0] = kRowUnknown;
+        buffer[1] = kRowUnknown;
         int32_t kind = reader.Int();
-        if (kind == 1)
-            buffer[0] = '0';
-        else if (kind == 0)
-            buffer[0] = '1';
-        reader.String(buffer + 2, CProjectRecord::kRowPathSize);
-        if (kind == 1) {
+        if (kind == kEntryKindFile)
+            buffer[0] = kRowKindFile;
+        else if (kind == kEntryKindFolder)
+            buffer[0] = kRowKindFolder;
+        reader.String(buffer + kRowPathStart, CProjectRecord::kRowPathSize);
+        if (kind == kEntryKindFile) {
             int32_t mode = reader.Int();
-            if (mode >= 0 && mode <= 3)
-                buffer[1] = static_cast<char>('0' + mode);
+            if (mode >= kEntryModeAlways && mode <= kEntryModeBackup)
+                buffer[1] = static_cast<char>(kRowModeAlways + mode);
         }
         m_files.Add(buffer);
     }
