@@ -21,6 +21,24 @@ target_link_options(vek_win INTERFACE -Wl,-u,_WinMain@16 -Wl,-u,__Znwj)
 # Windows versions) for the shipped programs only; test programs go without.
 # An object library, so that the resource is compiled once, here, where its
 # dependency on app.manifest can be stated.
+add_custom_command(
+  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/app.compact.manifest
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/compact-manifest ${CMAKE_CURRENT_SOURCE_DIR}/app.manifest
+          ${CMAKE_CURRENT_BINARY_DIR}/app.compact.manifest
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/app.manifest ${CMAKE_CURRENT_SOURCE_DIR}/compact-manifest)
+add_custom_target(vek_compact_manifest DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/app.compact.manifest)
 add_library(vek_app_manifest OBJECT app_manifest.rc)
+add_dependencies(vek_app_manifest vek_compact_manifest)
+target_include_directories(vek_app_manifest PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
 set_source_files_properties(app_manifest.rc PROPERTIES
-  OBJECT_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/app.manifest)
+  OBJECT_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/app.compact.manifest)
+
+# vek_entry: the shipped programs' own entry point (Entry.cpp), without the
+# runtime's start-up objects, and without unwind tables (no-unwind.ld, which
+# is safe only without those objects). Test programs keep the runtime's.
+# No auto-import: data from a DLL would need the runtime's pseudo-relocation
+# code, so the link must fail rather than leave it unrelocated.
+add_library(vek_entry OBJECT Entry.cpp)
+target_compile_options(vek_entry PRIVATE ${ONDRIX_DELIVERABLE_FLAGS})
+target_link_options(vek_entry INTERFACE -nostartfiles -Wl,-e,_VekEntry -Wl,--disable-auto-import
+  -Wl,-T,${CMAKE_CURRENT_SOURCE_DIR}/no-unwind.ld)

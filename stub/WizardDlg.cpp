@@ -19,8 +19,70 @@
 
 namespace {
 
-// The picture strip shows this many rows of the bitmap.
+// The picture strip shows this many rows of the bitmap, at (5, 5); the
+// pages stand at (135, 5). Pixels at 96 DPI, scaled to the screen's.
 const int kStripRows = 275;
+const int kStripLeft = 5;
+const int kStripTop = 5;
+const int kPageLeft = 135;
+const int kPageTop = 5;
+// The title font's cell height.
+const int kTitleHeight = 26;
+const int kBaseDpi = 96;
+
+// The screen's DPI: the program declares itself DPI-aware, so Windows no
+// longer stretches its windows and every pixel size the code sets itself
+// must follow the screen, as the dialog templates do through their font.
+int ScreenDpi()
+{
+    HDC screen = ::GetDC(nullptr);
+    const int dpi = screen != nullptr ? ::GetDeviceCaps(screen, LOGPIXELSY) : kBaseDpi;
+    if (screen != nullptr)
+        ::ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : kBaseDpi;
+}
+
+int Scaled(int pixels, int dpi)
+{
+    return ::MulDiv(pixels, dpi, kBaseDpi);
+}
+
+// The average character width of a font as the dialog manager reckons it.
+int AverageWidth(HDC dc, const LOGFONTA& description)
+{
+    HFONT font = ::CreateFontIndirectA(&description);
+    if (font == nullptr)
+        return 0;
+    HGDIOBJ previous = ::SelectObject(dc, font);
+    SIZE size = { 0, 0 };
+    ::GetTextExtentPoint32A(dc, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &size);
+    ::SelectObject(dc, previous);
+    ::DeleteObject(font);
+    return (size.cx / 26 + 1) / 2;
+}
+
+// The title font's height for the pages. The title controls are sized in
+// dialog units of the page font, which need not grow exactly with the DPI
+// (character widths are rounded), so the title grows as the page font's
+// characters do against the same font at 96 DPI: the titles keep the room
+// they have at 96 DPI, where the height is exactly 26.
+int TitleHeight(CWnd* page)
+{
+    const int dpi = ScreenDpi();
+    HFONT pageFont = page != nullptr ? (HFONT)page->SendMessageA(WM_GETFONT, 0, 0) : nullptr;
+    LOGFONTA description;
+    if (dpi == kBaseDpi || pageFont == nullptr ||
+        ::GetObjectA(pageFont, sizeof description, &description) != sizeof description)
+        return Scaled(kTitleHeight, dpi);
+    HDC screen = ::GetDC(nullptr);
+    if (screen == nullptr)
+        return Scaled(kTitleHeight, dpi);
+    const int now = AverageWidth(screen, description);
+    description.lfHeight = ::MulDiv(description.lfHeight, kBaseDpi, dpi);
+    const int atBase = AverageWidth(screen, description);
+    ::ReleaseDC(nullptr, screen);
+    return now > 0 && atBase > 0 ? ::MulDiv(kTitleHeight, now, atBase) : Scaled(kTitleHeight, dpi);
+}
 // Pause after each file row and at the end of the run.
 const int kRunPauseMs = 50;
 // How many of the failed items the closing warning names.
@@ -169,7 +231,7 @@ int CWizardDlg::OnInitDialog()
     // The title font stays in use by the pages for the life of the wizard.
     LOGFONTA description;
     memset(&description, 0, sizeof description);
-    description.lfHeight = 26;
+    description.lfHeight = TitleHeight(m_pages[kPageWelcome]);
     description.lfWeight = 700;
     strcpy(description.lfFaceName, "Times New Roman");
     HFONT titleFont = ::CreateFontIndirectA(&description);
@@ -250,7 +312,9 @@ void CWizardDlg::OnSize()
     CDialog* page = m_pages[m_currentPage];
     if (page == nullptr || page->m_hwnd == nullptr)
         return;
-    ::SetWindowPos(page->m_hwnd, nullptr, 135, 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    const int dpi = ScreenDpi();
+    ::SetWindowPos(page->m_hwnd, nullptr, Scaled(kPageLeft, dpi), Scaled(kPageTop, dpi), 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER);
     page->SetFocus();
 }
 
@@ -266,7 +330,23 @@ void CWizardDlg::OnPaint()
     memset(&size, 0, sizeof size);
     ::GetObjectA(m_sideBitmap, sizeof size, &size);
     HGDIOBJ previous = ::SelectObject(memory->m_hdc, m_sideBitmap);
-    dc.BitBlt(5, 5, size.bmWidth, kStripRows, memory, 0, 0, SRCCOPY);
+    const int dpi = ScreenDpi();
+    if (dpi == kBaseDpi)
+    {
+        dc.BitBlt(kStripLeft, kStripTop, size.bmWidth, kStripRows, memory, 0, 0, SRCCOPY);
+    }
+    else
+    {
+        // Resampled, each screen pixel a blend of the picture's pixels under
+        // it, rather than some pixels doubled and others not.
+        const int previousMode = ::SetStretchBltMode(dc.m_hdc, HALFTONE);
+        POINT previousOrigin;
+        ::SetBrushOrgEx(dc.m_hdc, 0, 0, &previousOrigin);
+        dc.StretchBlt(Scaled(kStripLeft, dpi), Scaled(kStripTop, dpi), Scaled(size.bmWidth, dpi),
+                      Scaled(kStripRows, dpi), memory, 0, 0, size.bmWidth, kStripRows, SRCCOPY);
+        ::SetBrushOrgEx(dc.m_hdc, previousOrigin.x, previousOrigin.y, nullptr);
+        ::SetStretchBltMode(dc.m_hdc, previousMode);
+    }
     ::SelectObject(memory->m_hdc, previous);
     delete memory;
 }

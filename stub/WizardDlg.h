@@ -28,8 +28,8 @@ public:
     virtual void OnOK();            // the Next button (later Finish)
 
 // Own handlers, reached through the map
-    virtual void OnSize();          // places the current page at (135, 5)
-    virtual void OnPaint();         // paints the picture strip at (5, 5)
+    virtual void OnSize();          // places the current page at (135, 5), scaled to the DPI
+    virtual void OnPaint();         // paints the picture strip at (5, 5), scaled to the DPI
     virtual void OnBack();
 
 // Operations

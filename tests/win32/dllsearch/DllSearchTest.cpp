@@ -335,8 +335,16 @@ TEST_P(Manifest, AsksForAdministratorAndNamesTheSupportedWindows)
         EXPECT_NE(std::string::npos, xml.find("<supportedOS Id=\"" + os + "\"/>")) << os;
     EXPECT_EQ("win32", Attribute(xml, "assemblyIdentity", "type"));
     EXPECT_EQ("x86", Attribute(xml, "assemblyIdentity", "processorArchitecture"));
-    // The classic controls: no dependency on Common Controls 6.
-    EXPECT_EQ(std::string::npos, xml.find("<dependency")) << xml;
+    // The themed controls, from the system's store, and drawing at the screen's DPI.
+    const size_t dependency = xml.find("<dependentAssembly>");
+    ASSERT_NE(std::string::npos, dependency) << xml;
+    const std::string controls = xml.substr(dependency);
+    EXPECT_EQ("Microsoft.Windows.Common-Controls", Attribute(controls, "assemblyIdentity", "name"));
+    EXPECT_EQ("6.0.0.0", Attribute(controls, "assemblyIdentity", "version"));
+    EXPECT_EQ("x86", Attribute(controls, "assemblyIdentity", "processorArchitecture"));
+    EXPECT_EQ("6595b64144ccf1df", Attribute(controls, "assemblyIdentity", "publicKeyToken"));
+    EXPECT_NE(std::string::npos, xml.find(">true</dpiAware>")) << xml;
+    EXPECT_EQ(std::string::npos, xml.find("<!--")) << "comments are left out of the program";
 
     // What Windows makes of it: the activation context of the program.
     ACTCTXA request = {};

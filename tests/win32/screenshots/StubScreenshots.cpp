@@ -242,6 +242,9 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: stub_screenshots OUTDIR SETUP_EXE PRODUCT PASSWORD_DIR DAMAGED_DIR\n");
         return 2;
     }
+    // The programs are DPI-aware: window places and screen pixels are read
+    // as they are, not as a 96-DPI program would be shown them.
+    SetProcessDPIAware();
     g_out = argv[1];
     const std::string setup = argv[2], product = argv[3];
     bool ok = Install(setup) && InstallBlocked(setup, DestinationOf(product)) && Password(argv[4]) &&

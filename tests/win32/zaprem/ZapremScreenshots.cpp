@@ -57,6 +57,9 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: zaprem_screenshots SYNC_DIR COMMAND_LINE\n");
         return 2;
     }
+    // The programs are DPI-aware: window places and screen pixels are read
+    // as they are, not as a 96-DPI program would be shown them.
+    SetProcessDPIAware();
     g_sync = argv[1];
     Process p;
     if (!p.Start(argv[2])) {

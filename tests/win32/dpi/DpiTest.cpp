@@ -1,0 +1,321 @@
+// The wizard at 144 DPI (run-at-dpi sets Wine's LogPixels for the run). The
+// stub declares itself DPI-aware, so the system no longer stretches it: the
+// dialog templates grow with their font, and what the wizard places and
+// draws itself must follow. Checked on every page: each control lies inside
+// its page, each page inside the wizard's client area and above the line
+// over the buttons, no static or button text is cut (measured in the
+// control's font against its client rectangle), and the picture covers its
+// place, 1.5 times the 96-DPI one.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "GuiDriver.h"
+
+using namespace gd;
+
+namespace {
+
+const char kHostBuild[] = ONDRIX_HOST_BUILD;
+const char kPasswordText[] =
+    "AbCdEfGhIjKlMnOpQrStUvWxYz0123456789AbCdEfGhIjKlMnOpQrStUvWxYz0123456789"
+    "AbCdEfGhIjKlMnOpQrStUvWxYz0123456789AbCdEfGhIjKlMnOpQrS";
+const int kDpi = 144;
+const int kIdNext = 102;
+
+int Scaled(int pixels) { return MulDiv(pixels, kDpi, 96); }
+
+// This program measures in real pixels too, not in the 96-DPI ones the
+// system would show a program that does not say it is DPI-aware.
+const bool g_aware = SetProcessDPIAware() != 0;
+
+// The fonts the controls use, made here as the dialog manager and the
+// wizard make them (a font handle does not cross processes).
+HFONT TemplateFont(const char* face, int dpi = 0)
+{
+    LOGFONTA f = {};
+    HDC screen = GetDC(nullptr);
+    f.lfHeight = -MulDiv(8, dpi ? dpi : GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ReleaseDC(nullptr, screen);
+    f.lfWeight = FW_NORMAL;
+    f.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynA(f.lfFaceName, face, LF_FACESIZE);
+    return CreateFontIndirectA(&f);
+}
+
+int AverageWidth(HFONT font)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size = {};
+    GetTextExtentPoint32A(dc, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &size);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return (size.cx / 26 + 1) / 2;
+}
+
+// The title grows as the page font's characters do from 96 DPI (26 there).
+HFONT TitleFont()
+{
+    HFONT now = TemplateFont("Helv"), atBase = TemplateFont("Helv", 96);
+    LOGFONTA f = {};
+    f.lfHeight = MulDiv(26, AverageWidth(now), AverageWidth(atBase));
+    DeleteObject(now);
+    DeleteObject(atBase);
+    f.lfWeight = 700;
+    lstrcpyA(f.lfFaceName, "Times New Roman");
+    return CreateFontIndirectA(&f);
+}
+
+RECT RectIn(HWND window, HWND parent)
+{
+    RECT r;
+    GetWindowRect(window, &r);
+    MapWindowPoints(nullptr, parent, (POINT*)&r, 2);
+    return r;
+}
+
+bool Inside(const RECT& inner, const RECT& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+std::string Show(const RECT& r)
+{
+    char text[80];
+    snprintf(text, sizeof text, "(%ld,%ld)-(%ld,%ld)", r.left, r.top, r.right, r.bottom);
+    return text;
+}
+
+// Static texts wrap as the control draws them; buttons keep one line, and a
+// check box's text starts after its box.
+void ExpectTextFits(HWND control, HFONT font)
+{
+    const std::string cls = ClassOf(control);
+    const LONG style = GetWindowLongA(control, GWL_STYLE);
+    const std::string text = TextOf(control);
+    // Edits scroll their text; only statics and buttons must show it whole.
+    if (text.empty() || (cls != "Static" && cls != "Button"))
+        return;
+    RECT client;
+    GetClientRect(control, &client);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    RECT need = { 0, 0, client.right, 0 };
+    int room = client.right;
+    if (cls == "Static") {
+        const LONG kind = style & SS_TYPEMASK;
+        if (kind != SS_LEFT && kind != SS_CENTER && kind != SS_RIGHT) {
+            SelectObject(dc, old);
+            DeleteDC(dc);
+            return;
+        }
+        DrawTextA(dc, text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+    } else {
+        const LONG kind = style & BS_TYPEMASK;
+        if (kind == BS_AUTOCHECKBOX || kind == BS_CHECKBOX)
+            room -= GetSystemMetrics(SM_CXMENUCHECK) + 4;
+        else
+            room -= 2 * GetSystemMetrics(SM_CXEDGE);
+        need.right = 0;
+        DrawTextA(dc, text.c_str(), -1, &need, DT_CALCRECT | DT_SINGLELINE);
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    EXPECT_LE(need.right, room) << cls << " " << IdOf(control) << " \"" << text << "\" is cut at the side";
+    EXPECT_LE(need.bottom, client.bottom) << cls << " " << IdOf(control) << " \"" << text
+                                          << "\" is cut below";
+}
+
+void ExpectPageFits(HWND wizard, HWND page, HFONT pageFont, HFONT titleFont)
+{
+    RECT client;
+    GetClientRect(wizard, &client);
+    const RECT pageRect = RectIn(page, wizard);
+    EXPECT_TRUE(Inside(pageRect, client)) << "page " << Show(pageRect) << " client " << Show(client);
+    if (HWND line = Child(wizard, 202)) {
+        EXPECT_LE(pageRect.bottom, RectIn(line, wizard).top) << "the page reaches over the line";
+    }
+    RECT pageClient;
+    GetClientRect(page, &pageClient);
+    for (HWND c : Children(page)) {
+        SCOPED_TRACE(IdOf(c));
+        const RECT r = RectIn(c, page);
+        EXPECT_TRUE(Inside(r, pageClient)) << "control " << IdOf(c) << " " << Show(r) << " page "
+                                           << Show(pageClient);
+        ExpectTextFits(c, IdOf(c) == 202 ? titleFont : pageFont);
+    }
+}
+
+// What the screen shows in a part of the wizard's client area.
+std::vector<COLORREF> Grab(HWND wizard, const RECT& area)
+{
+    POINT origin = { area.left, area.top };
+    ClientToScreen(wizard, &origin);
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, dib);
+    BitBlt(memory, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
+    SelectObject(memory, old);
+    std::vector<COLORREF> pixels((const DWORD*)bits, (const DWORD*)bits + (size_t)w * h);
+    for (COLORREF& p : pixels)
+        p = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    DeleteObject(dib);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// The picture's place at 144 DPI: (7, 7), 183 x 412. Every pixel of it that
+// no child window covers shows the picture, none the dialog's background; the
+// column to its right and the row below it are background again.
+void ExpectPictureCovers(HWND wizard)
+{
+    ASSERT_TRUE(Sync(wizard));
+    InvalidateRect(wizard, nullptr, TRUE);
+    UpdateWindow(wizard);
+    ASSERT_TRUE(Sync(wizard));
+    const RECT place = { Scaled(5), Scaled(5), Scaled(5) + Scaled(122), Scaled(5) + Scaled(275) };
+    RECT client;
+    GetClientRect(wizard, &client);
+    ASSERT_TRUE(Inside(place, client)) << Show(place) << " " << Show(client);
+    std::vector<RECT> covers;
+    for (HWND c : Children(wizard))
+        if (IsWindowVisible(c))
+            covers.push_back(RectIn(c, wizard));
+    const RECT around = { place.left - 1, place.top - 1, place.right + 1, place.bottom + 1 };
+    const std::vector<COLORREF> pixels = Grab(wizard, around);
+    const int w = around.right - around.left;
+    const COLORREF background = GetSysColor(COLOR_BTNFACE);
+    int bare = 0, picture = 0, spilled = 0, edge = 0;
+    for (int y = around.top; y < around.bottom; y++)
+        for (int x = around.left; x < around.right; x++) {
+            const POINT pt = { x, y };
+            bool covered = false;
+            for (const RECT& r : covers)
+                covered = covered || PtInRect(&r, pt);
+            if (covered)
+                continue;
+            const COLORREF c = pixels[(size_t)(y - around.top) * w + (x - around.left)];
+            if (PtInRect(&place, pt)) {
+                picture++;
+                bare += c == background;
+            } else {
+                edge++;
+                spilled += c != background;
+            }
+        }
+    EXPECT_GT(picture, Scaled(122) * Scaled(200)) << "most of the place is seen";
+    EXPECT_EQ(0, bare) << "pixels of the place the picture leaves bare";
+    EXPECT_EQ(0, spilled) << "of " << edge << " pixels around the place, painted";
+}
+
+bool CancelYes(Process& p)
+{
+    WizardState s = ReadWizard(p);
+    if (!Click(s.wizard, IDCANCEL))
+        return false;
+    MessageBoxInfo box;
+    if (!WaitMessageBox(p, &box) || !AnswerMessageBox(p, box, IDYES))
+        return false;
+    DWORD code = 1;
+    return p.WaitExit(&code) && code == 0;
+}
+
+TEST(Dpi144, TheScreenIsAt144)
+{
+    ASSERT_TRUE(g_aware);
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(kDpi, GetDeviceCaps(screen, LOGPIXELSY)) << "run-at-dpi did not reach Wine";
+    ReleaseDC(nullptr, screen);
+}
+
+TEST(Dpi144, EveryPageFitsNoTextIsCutAndThePictureCoversItsPlace)
+{
+    const std::string dir = TempDir() + "\\dpi_test";
+    RemoveTree(dir);
+    ASSERT_TRUE(MakeDirs(dir));
+    std::string stub, package;
+    ASSERT_TRUE(ReadFileBytes(WinePath(STUB_EXE), &stub));
+    ASSERT_TRUE(ReadFileBytes(std::string(kHostBuild) + "\\fixtures\\e2e\\flags-111.1", &package));
+    ASSERT_TRUE(WriteFileBytes(dir + "\\stub.exe", stub));
+    ASSERT_TRUE(WriteFileBytes(dir + "\\install.1", package));
+    {
+        Process p;
+        ASSERT_TRUE(p.Start(Quote(dir + "\\stub.exe"), dir));
+        WizardState s;
+        ASSERT_TRUE(WaitPage(p, kWelcome, &s));
+
+        HFONT frameFont = TemplateFont("MS Sans Serif");
+        HFONT pageFont = TemplateFont("Helv");
+        HFONT titleFont = TitleFont();
+
+        // The frame's own buttons and line.
+        RECT client;
+        GetClientRect(s.wizard, &client);
+        for (HWND c : Children(s.wizard)) {
+            if (ClassOf(c) == "#32770")
+                continue;
+            EXPECT_TRUE(Inside(RectIn(c, s.wizard), client)) << IdOf(c);
+            ExpectTextFits(c, frameFont);
+        }
+        // The page's place follows the DPI.
+        const RECT first = RectIn(s.page, s.wizard);
+        EXPECT_EQ(Scaled(135), first.left);
+        EXPECT_EQ(Scaled(5), first.top);
+        ExpectPictureCovers(s.wizard);
+
+        // Every page as it is shown; the completed page, shown only after an
+        // installation, is measured where the others stand.
+        for (int page = kWelcome; page <= kReady; page++) {
+            SCOPED_TRACE(PageName(page));
+            if (page > kWelcome) {
+                if (s.index == kPassword) {
+                    ASSERT_TRUE(SetText(s.page, 240, kPasswordText));
+                }
+                if (s.index == kLicense) {
+                    ASSERT_TRUE(SetCheck(s.page, 239, true));
+                }
+                ASSERT_TRUE(Click(s.wizard, kIdNext));
+                ASSERT_TRUE(WaitPage(p, page, &s));
+            }
+            ExpectPageFits(s.wizard, s.page, pageFont, titleFont);
+        }
+        for (HWND c : Children(s.wizard)) {
+            if (ClassOf(c) != "#32770" || PageIndex(c) != kCompleted)
+                continue;
+            SCOPED_TRACE("completed");
+            RECT r;
+            GetWindowRect(c, &r);
+            const RECT at = { first.left, first.top, first.left + r.right - r.left, first.top + r.bottom - r.top };
+            EXPECT_TRUE(Inside(at, client)) << Show(at);
+            RECT pageClient;
+            GetClientRect(c, &pageClient);
+            for (HWND control : Children(c)) {
+                EXPECT_TRUE(Inside(RectIn(control, c), pageClient)) << IdOf(control);
+                ExpectTextFits(control, IdOf(control) == 202 ? titleFont : pageFont);
+            }
+        }
+        EXPECT_TRUE(CancelYes(p));
+        DeleteObject(frameFont);
+        DeleteObject(pageFont);
+        DeleteObject(titleFont);
+    }
+    RemoveTree(dir);
+}
+
+}  // namespace
