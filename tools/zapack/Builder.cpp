@@ -7,7 +7,9 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <zlib.h>
 
@@ -16,6 +18,7 @@
 #include <thread>
 
 #include "tools/zapack/PieceCompressor.h"
+#include "tools/zapack/Platform.h"
 #include "tools/zapack/Text.h"
 
 namespace fs = std::filesystem;
@@ -85,10 +88,13 @@ public:
             error = "cannot write " + target.string() + ": " + strerror(errno);
             return false;
         }
+#ifndef _WIN32
+        // mkstemp made it private to us; the package is for everyone.
         mode_t mask = umask(0);
         umask(mask);
         chmod(m_path.c_str(), 0666 & ~mask);
-        if (rename(m_path.c_str(), target.c_str()) != 0) {
+#endif
+        if (!RenameOver(m_path, target)) {
             error = "cannot rename the output to " + target.string() + ": " + strerror(errno);
             return false;
         }
@@ -114,7 +120,7 @@ struct OpenSource
 
 bool Open(const BuildInput::Source& source, OpenSource& open, std::string& error)
 {
-    open.stream = fopen(source.path.c_str(), "rb");
+    open.stream = OpenFile(source.path, "rb");
     if (!open.stream) {
         error = source.where + ": cannot read " + source.path.string() + ": " + strerror(errno);
         return false;
@@ -129,12 +135,20 @@ void StampOf(FILE* stream, const BuildOptions& options, uint16_t* date, uint16_t
     memset(&tm, 0, sizeof tm);
     if (options.sourceDateEpoch) {
         when = static_cast<time_t>(*options.sourceDateEpoch);
+#ifdef _WIN32
+        gmtime_s(&tm, &when);
+#else
         gmtime_r(&when, &tm);
+#endif
     } else {
         struct stat st;
         if (fstat(fileno(stream), &st) == 0)
             when = st.st_mtime;
+#ifdef _WIN32
+        localtime_s(&tm, &when);
+#else
         localtime_r(&when, &tm);
+#endif
     }
     DosStamp(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, date, time);
 }
@@ -339,7 +353,7 @@ bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::str
 {
     OpenSource stub;
     if (options.stub) {
-        stub.stream = fopen(options.stub->c_str(), "rb");
+        stub.stream = OpenFile(*options.stub, "rb");
         if (!stub.stream) {
             error = "stub " + options.stub->string() + ": cannot read: " + strerror(errno) +
                     " (build the Win32 tree, set ZAPACK_STUB or pass --stub)";

@@ -2,7 +2,6 @@
 // TOML manifest, and lists and checks existing ones.
 #include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <chrono>
@@ -10,9 +9,15 @@
 
 #include "tools/zapack/Builder.h"
 #include "tools/zapack/Lister.h"
+#include "tools/zapack/Platform.h"
 
 #ifndef ZAPACK_VERSION
 #define ZAPACK_VERSION "1.0"
+#endif
+#ifdef _WIN32
+// zapack.exe comes with stub.exe and zaprem.exe in one folder.
+#define ZAPACK_DEFAULT_STUB "stub.exe beside zapack.exe"
+#define ZAPACK_DEFAULT_ZAPREM "zaprem.exe beside zapack.exe"
 #endif
 #ifndef ZAPACK_DEFAULT_STUB
 #define ZAPACK_DEFAULT_STUB "stub.exe"
@@ -29,6 +34,18 @@ std::string FromEnvironment(const char* name, const char* fallback)
 {
     const char* value = getenv(name);
     return value && *value ? value : fallback;
+}
+
+// The stub or uninstaller zapack takes when nothing names one.
+std::string DefaultProgram(const char* variable, const char* builtIn, const char* name)
+{
+#ifdef _WIN32
+    (void)builtIn;
+    return FromEnvironment(variable, (zapack::ProgramDirectory() / name).string().c_str());
+#else
+    (void)name;
+    return FromEnvironment(variable, builtIn);
+#endif
 }
 
 bool EndsWithExe(const std::string& path)
@@ -114,7 +131,7 @@ int Build(const std::string& manifest, std::string output, const std::string& st
           int threads, bool quiet)
 {
     zapack::ManifestOptions manifestOptions;
-    manifestOptions.defaultUninstaller = FromEnvironment("ZAPACK_ZAPREM", ZAPACK_DEFAULT_ZAPREM);
+    manifestOptions.defaultUninstaller = DefaultProgram("ZAPACK_ZAPREM", ZAPACK_DEFAULT_ZAPREM, "zaprem.exe");
     if (!uninstaller.empty())
         manifestOptions.uninstaller = fs::path(uninstaller);
 
@@ -134,7 +151,7 @@ int Build(const std::string& manifest, std::string output, const std::string& st
         output = installer ? "setup.exe" : "install.1";
     options.output = output;
     if (installer)
-        options.stub = fs::path(stub.empty() ? FromEnvironment("ZAPACK_STUB", ZAPACK_DEFAULT_STUB) : stub);
+        options.stub = fs::path(stub.empty() ? DefaultProgram("ZAPACK_STUB", ZAPACK_DEFAULT_STUB, "stub.exe") : stub);
 
     if (const char* epoch = getenv("SOURCE_DATE_EPOCH")) {
         int64_t seconds;
@@ -151,7 +168,7 @@ int Build(const std::string& manifest, std::string output, const std::string& st
     double interval = 5.0;
     if (const char* text = getenv("ZAPACK_PROGRESS_INTERVAL"))
         interval = atof(text);
-    ProgressReport progress(isatty(2), interval);
+    ProgressReport progress(zapack::IsTerminal(stderr), interval);
     if (!quiet)
         options.progress = [&progress](const zapack::BuildProgress& p) { progress.Show(p); };
     zapack::BuildProgress summary;
