@@ -171,6 +171,7 @@ class Bench:
         self.packages = {}   # set -> {contender: info}
         self.results = {}    # set -> {contender: [run, ...]}
         self.removal = {}    # contender -> [run, ...] for "small"
+        self.server = None   # the prefix's wine server, once found
 
     # ---------------------------------------------------------------- build
 
