@@ -128,13 +128,6 @@ bool MatchesPattern(const std::string& pattern, const std::string& name)
     return fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) == 0;
 }
 
-fs::path ProgramDirectory()
-{
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path() : self.parent_path();
-}
-
 #endif
 
 }  // namespace zapack

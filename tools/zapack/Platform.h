@@ -25,8 +25,10 @@ bool IsTerminal(FILE* stream);
 // matched by a '.' in the pattern.
 bool MatchesPattern(const std::string& pattern, const std::string& name);
 
-// The directory of the running program (Windows: where stub.exe and
-// zaprem.exe lie by default). Empty when it cannot be told.
+#ifdef _WIN32
+// The directory of the running program, where stub.exe and zaprem.exe lie by
+// default. Empty when it cannot be told.
 std::filesystem::path ProgramDirectory();
+#endif
 
 }  // namespace zapack
