@@ -24,8 +24,16 @@ What it does:
      and inflates the same zlib streams natively on the host into the same
      directory (bench/floor.cpp);
   4. removes the installed (b) with zaprem /S (and the peer's uninstaller);
-  5. writes bench/results.md, bench/results.json and bench/chart.png and the
+  5. times the packing itself (build rows, payloads (a) and (c)): zapack at
+     level 9 with -j 1 and with its default (one thread per core), and the
+     peer's packer, alternating, and checks that both zapack builds wrote the
+     same bytes;
+  6. writes bench/results.md, bench/results.json and bench/chart.png and the
      table into bench/README.md.
+
+With --compare-zapack PATH, packages of a second zapack (an earlier build,
+whose large files are one stream each) are installed beside ours as the
+contender "ours-1stream": installing pieced bodies against one stream.
 
 Wall time is taken around the whole process (Wine start-up included). Peak
 memory is the peak resident set (VmHWM, from wait4's ru_maxrss) of the Unix
@@ -59,6 +67,8 @@ SETS = {
 }
 ORDER = ["large", "small", "huge", "mib"]
 CONTENDERS = ["ours", "peer", "floor"]
+# Payloads whose packing is timed (build rows).
+BUILD_SETS = ["large", "huge"]
 DEST_WIN = "C:\\bench\\out"
 SOURCE_DATE_EPOCH = "1700000000"
 # Bump when the payload generator's output changes.
@@ -161,6 +171,7 @@ class Bench:
         self.packages = {}   # set -> {contender: info}
         self.results = {}    # set -> {contender: [run, ...]}
         self.removal = {}    # contender -> [run, ...] for "small"
+        self.server = None   # the prefix's wine server, once found
 
     # ---------------------------------------------------------------- build
 
@@ -217,12 +228,14 @@ class Bench:
             json.dump(info, f)
         return info
 
-    def pack_ours(self, name, payload):
-        d = os.path.join(self.work, "pkg", name, "ours")
+    def pack_ours(self, name, payload, who="ours", zapack=None):
+        zapack = zapack or self.zapack
+        d = os.path.join(self.work, "pkg", name, who)
         os.makedirs(d, exist_ok=True)
         exe = os.path.join(d, "setup.exe")
         manifest = OURS_MANIFEST.format(source=os.path.relpath(payload["dir"], d))
-        key = sha256_text(manifest, payload["key"], open(self.stub, "rb").read(), open(self.zaprem, "rb").read())
+        key = sha256_text(manifest, payload["key"], open(self.stub, "rb").read(), open(self.zaprem, "rb").read(),
+                          open(zapack, "rb").read())
         stamp = os.path.join(d, "stamp.json")
         info = cached_package(stamp, exe, key)
         if info:
@@ -231,7 +244,7 @@ class Bench:
             f.write(manifest)
         env = dict(os.environ, SOURCE_DATE_EPOCH=SOURCE_DATE_EPOCH)
         t0 = time.monotonic()
-        run_checked([self.zapack, "build", os.path.join(d, "m.toml"), "-o", exe, "--stub", self.stub,
+        run_checked([zapack, "build", os.path.join(d, "m.toml"), "-o", exe, "--stub", self.stub,
                      "--uninstaller", self.zaprem], env=env)
         pack_s = time.monotonic() - t0
         listing = run_checked([self.zapack, "list", exe])
@@ -249,10 +262,7 @@ class Bench:
         }
         return store_package(stamp, info)
 
-    def pack_peer(self, name, payload):
-        d = os.path.join(self.work, "pkg", name, "peer")
-        os.makedirs(d, exist_ok=True)
-        exe = os.path.join(d, "setup.exe")
+    def peer_script(self, payload, exe):
         rel = sorted(payload["files"])
         uninstall = ['  Delete "$INSTDIR\\%s"' % r.replace("/", "\\") for r in rel]
         dirs = sorted({os.path.dirname(r) for r in rel if os.path.dirname(r)}, reverse=True)
@@ -262,6 +272,13 @@ class Bench:
         script = (script.replace("@NAME@", "BenchPeer").replace("@OUTFILE@", exe)
                   .replace("@INSTALL@", '  File /r "%s/*"' % payload["dir"])
                   .replace("@UNINSTALL@", "\n".join(uninstall)))
+        return script
+
+    def pack_peer(self, name, payload):
+        d = os.path.join(self.work, "pkg", name, "peer")
+        os.makedirs(d, exist_ok=True)
+        exe = os.path.join(d, "setup.exe")
+        script = self.peer_script(payload, exe)
         version = run_checked(["makensis", "-VERSION"]).strip()
         key = sha256_text(script, payload["key"], version)
         stamp = os.path.join(d, "stamp.json")
@@ -307,6 +324,9 @@ class Bench:
             for name in self.sets:
                 jobs[(name, "ours")] = pool.submit(self.pack_ours, name, payloads[name])
                 jobs[(name, "peer")] = pool.submit(self.pack_peer, name, payloads[name])
+                if self.args.compare_zapack and name in BUILD_SETS:
+                    jobs[(name, "ours-1stream")] = pool.submit(self.pack_ours, name, payloads[name], "ours-1stream",
+                                                               os.path.abspath(self.args.compare_zapack))
             for (name, who), job in jobs.items():
                 self.packages.setdefault(name, {})[who] = job.result()
         for name in self.sets:
@@ -350,7 +370,7 @@ class Bench:
         except OSError:
             return 0.0
 
-    def timed(self, cmd, cwd=None, timeout=1800):
+    def timed(self, cmd, cwd=None, timeout=1800, stderr=None, env=None):
         """Runs cmd through bench/peak.c. Returns a dict: exit code, wall
         seconds, peak resident set in KiB, user and system CPU seconds of the
         process, CPU seconds the wine server spent meanwhile."""
@@ -358,8 +378,11 @@ class Bench:
         if os.path.exists(result):
             os.unlink(result)
         server0 = self.server_cpu()
-        p = subprocess.Popen([self.peak, result] + cmd, cwd=cwd, stdin=subprocess.DEVNULL,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        err = open(stderr, "w") if stderr else subprocess.DEVNULL
+        p = subprocess.Popen([self.peak, result] + cmd, cwd=cwd, stdin=subprocess.DEVNULL, env=env,
+                             stdout=subprocess.DEVNULL, stderr=err, start_new_session=True)
+        if stderr:
+            err.close()
         try:
             p.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
@@ -374,8 +397,8 @@ class Bench:
                 "sys": float(system), "server": round(self.server_cpu() - server0, 3)}
 
     def command(self, who, name):
-        if who == "ours":
-            exe = self.packages[name]["ours"]["exe"]
+        if who in ("ours", "ours-1stream"):
+            exe = self.packages[name][who]["exe"]
             return ["wine", exe, "/S", "/D=" + DEST_WIN], os.path.dirname(exe)
         if who == "peer":
             exe = self.packages[name]["peer"]["exe"]
@@ -446,8 +469,11 @@ class Bench:
                 die("%s exited %d after %.0f s: no unattended installation (setup.exe /S /D=...)"
                     % (" ".join(cmd), r["rc"], r["wall"]))
         extra = [] if self.args.no_diagnostics else ["floor-stub-loop"]
+        if self.args.compare_zapack:
+            extra = ["ours-1stream"] + extra
         for name in self.sets:
-            who_all = self.contenders + [x for x in extra if "floor" not in self.args.skip]
+            who_all = self.contenders + [x for x in extra if (x == "ours-1stream" and name in BUILD_SETS) or
+                                         (x != "ours-1stream" and "floor" not in self.args.skip)]
             runs = self.args.runs
             log("measuring %s: %s, %d runs each after a warm-up" % (name, ", ".join(who_all), runs))
             res = {w: [] for w in who_all}
@@ -476,6 +502,56 @@ class Bench:
                 noop.append(r)
         self.noop_runs = noop
 
+    def measure_build(self):
+        """Build rows: the packing of (a) and (c) timed, zapack -j 1 and with
+        its default against the peer's packer, alternating."""
+        self.build = {}
+        names = [n for n in BUILD_SETS if n in self.sets] if self.args.build_runs > 0 else []
+        env = dict(os.environ, SOURCE_DATE_EPOCH=SOURCE_DATE_EPOCH)
+        for name in names:
+            payload = self.payloads[name]
+            d = os.path.join(self.work, "build", name)
+            os.makedirs(d, exist_ok=True)
+            manifest = os.path.join(d, "m.toml")
+            with open(manifest, "w") as f:
+                f.write(OURS_MANIFEST.format(source=os.path.relpath(payload["dir"], d)))
+            peer_exe = os.path.join(d, "peer.exe")
+            nsi = os.path.join(d, "peer.nsi")
+            with open(nsi, "w") as f:
+                f.write(self.peer_script(payload, peer_exe))
+            cmds = {
+                "zapack-j1": ([self.zapack, "build", manifest, "-o", os.path.join(d, "j1.exe"), "--stub", self.stub,
+                               "--uninstaller", self.zaprem, "-j", "1"], os.path.join(d, "j1.exe")),
+                "zapack": ([self.zapack, "build", manifest, "-o", os.path.join(d, "jn.exe"), "--stub", self.stub,
+                            "--uninstaller", self.zaprem], os.path.join(d, "jn.exe")),
+                "peer": (["makensis", "-V1", "-NOCD", nsi], peer_exe),
+            }
+            who_all = list(cmds)
+            res = {w: [] for w in who_all}
+            log("timing the packing of %s: %s, %d runs each" % (name, ", ".join(who_all), self.args.build_runs))
+            for i in range(self.args.build_runs):
+                k = i % len(who_all)
+                for who in who_all[k:] + who_all[:k]:
+                    cmd, out = cmds[who]
+                    if os.path.exists(out):
+                        os.unlink(out)
+                    os.sync()
+                    errors = os.path.join(d, who + ".err")
+                    r = self.timed(cmd, cwd=d, timeout=self.args.timeout, stderr=errors, env=env)
+                    if r["rc"] != 0:
+                        die("%s exited %d:\n%s" % (" ".join(cmd), r["rc"], open(errors).read()[-2000:]))
+                    r["size"] = os.path.getsize(out)
+                    m = re.search(r"peak ([0-9.]+) MiB of pieces held", open(errors).read())
+                    if m:
+                        r["pieces_mib"] = float(m.group(1))
+                    res[who].append(r)
+                log("  round %d: %s" % (i + 1, ", ".join("%s %.2f s" % (w, res[w][-1]["wall"]) for w in who_all)))
+                if sha256_file(cmds["zapack"][1]) != sha256_file(cmds["zapack-j1"][1]):
+                    die("%s: zapack -j 1 and zapack with its default thread count wrote different bytes" % name)
+            self.build[name] = res
+            for who in who_all:
+                os.unlink(cmds[who][1])
+
     # --------------------------------------------------------------- report
 
     @staticmethod
@@ -495,7 +571,8 @@ class Bench:
         wine = run_checked(["wine", "--version"]).strip()
         return {
             "date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
-            "cpu": cpu, "cores": os.cpu_count(), "kernel": platform.release(), "wine": wine,
+            "cpu": cpu, "cores": os.cpu_count(), "nproc": len(os.sched_getaffinity(0)),
+            "kernel": platform.release(), "wine": wine,
             "peer": self.packages[self.sets[0]]["peer"]["version"] if self.sets else "",
             "load_before": self.load_before, "load_after": os.getloadavg(),
             "runs": self.args.runs,
@@ -516,7 +593,15 @@ class Bench:
                             "runs": runs}
             rows[name] = row
         self.rows = rows
-        data = {"machine": info, "packages": self.packages, "results": rows,
+        build = {}
+        for name, res in self.build.items():
+            build[name] = {w: {"wall": self.med(runs), "rss_mib": self.med(runs, "rss_kib") / 1024.0,
+                               "user": self.med(runs, "user"), "sys": self.med(runs, "sys"),
+                               "size": runs[0]["size"],
+                               "pieces_mib": self.med(runs, "pieces_mib") if "pieces_mib" in runs[0] else None,
+                               "runs": runs}
+                           for w, runs in res.items()}
+        data = {"machine": info, "packages": self.packages, "results": rows, "build": build,
                 "removal": {w: {"wall": self.med(r), "user": self.med(r, "user"), "sys": self.med(r, "sys"),
                                 "server": self.med(r, "server"), "runs": r}
                             for w, r in self.removal.items()},
@@ -551,6 +636,24 @@ class Bench:
             big, small = r["huge"]["ours"]["rss_mib"], r["mib"]["ours"]["rss_mib"]
             out.append(("(c) peak memory installing 1 GiB within 1 MiB of that installing 1 MiB: %.2f MiB against"
                         " %.2f MiB (%+.2f MiB)" % (big, small, big - small), abs(big - small) <= 1.0))
+        build = self.data.get("build", {})
+        cores = self.data["machine"].get("nproc", self.data["machine"]["cores"])
+        want = min(8.0, 0.6 * cores)
+        for name in BUILD_SETS:
+            b = build.get(name)
+            if not b:
+                continue
+            one, many, peer = b["zapack-j1"]["wall"], b["zapack"]["wall"], b["peer"]["wall"]
+            out.append(("build %s: zapack's default at least min(8, 0.6 x %d cores) = %.1f times faster than -j 1:"
+                        " %.2f s / %.2f s = %.2f" % (SETS[name]["short"], cores, want, one, many, one / many),
+                        one / many >= want))
+            out.append(("build %s: zapack's default faster than the peer's packer: %.2f s against %.2f s"
+                        % (SETS[name]["short"], many, peer), many < peer))
+        for name in ("large", "huge"):
+            if name in r and "ours" in r[name] and "ours-1stream" in r[name]:
+                o, s1 = r[name]["ours"]["wall"], r[name]["ours-1stream"]["wall"]
+                out.append(("%s: installing pieced bodies not slower than one stream per file (within 3 %%):"
+                            " %.3f s against %.3f s = %.3f" % (SETS[name]["short"], o, s1, o / s1), o <= s1 * 1.03))
         ok = [n for n in self.sets if "ours" in self.packages[n] and "peer" in self.packages[n]]
         if ok:
             o = self.packages[ok[0]]["ours"]
@@ -570,13 +673,14 @@ class Bench:
     def markdown(self):
         i, r, d = self.data["machine"], self.rows, self.data
         names = {"ours": "ours (setup.exe /S)", "peer": "peer (/S)", "floor": "native floor",
+                 "ours-1stream": "ours, one stream per file (earlier zapack)",
                  "floor-stub-loop": "native, our loop (diagnostic)"}
         L = []
         L.append("# Benchmark results")
         L.append("")
-        L.append("Generated by `make bench` (bench/run.py) on %s: %s, %d cores, Linux %s, %s, peer packer %s. "
+        L.append("Generated by `make bench` (bench/run.py) on %s: %s, %d cores (nproc %s), Linux %s, %s, peer packer %s. "
                  "Medians of %d runs each, after one warm-up run. Load average before / after: %s / %s."
-                 % (i["date"], i["cpu"], i["cores"], i["kernel"], i["wine"], i["peer"], i["runs"],
+                 % (i["date"], i["cpu"], i["cores"], i.get("nproc", "?"), i["kernel"], i["wine"], i["peer"], i["runs"],
                     " ".join("%.1f" % x for x in i["load_before"]), " ".join("%.1f" % x for x in i["load_after"])))
         L.append("")
         L.append("Wall time is the whole process from start to exit, Wine start-up included (an empty Windows program"
@@ -607,6 +711,30 @@ class Bench:
                     "zaprem /S" if w == "ours" else "peer's uninstaller /S", v["wall"], v["user"], v["sys"],
                     v["server"])
                 for w, v in sorted(d["removal"].items())) + ".")
+            L.append("")
+        if d.get("build"):
+            L.append("Packing (build rows): the time to make the installer of a payload at zlib level 9, zapack with"
+                     " one thread and with its default (one per core), and the peer's packer, which has one thread"
+                     " and a fixed level (medians of %d runs, alternating). MB/s is payload (10^6 bytes) per second;"
+                     " peak memory is the packer's peak resident set; pieces held is zapack's own count of the"
+                     " piece buffers it held at most." % len(next(iter(d["build"].values()))["zapack"]["runs"]))
+            L.append("")
+            L.append("| payload | packer | wall s | MB/s | -j 1 / this | peak memory MiB | pieces held MiB |"
+                     " user s | installer bytes |")
+            L.append("|---|---|---:|---:|---:|---:|---:|---:|---:|")
+            labels = {"zapack-j1": "zapack -j 1", "zapack": "zapack (default, -j %s)" % i.get("nproc", i["cores"]),
+                      "peer": "peer's packer"}
+            for name in BUILD_SETS:
+                b = d["build"].get(name)
+                if not b:
+                    continue
+                for who in ("zapack-j1", "zapack", "peer"):
+                    x = b[who]
+                    L.append("| %s | %s | %.2f | %.1f | %.2f | %.1f | %s | %.2f | %d |" % (
+                        SETS[name]["label"], labels[who], x["wall"], SETS[name]["bytes"] / 1e6 / x["wall"],
+                        b["zapack-j1"]["wall"] / x["wall"], x["rss_mib"],
+                        "%.1f" % x["pieces_mib"] if x.get("pieces_mib") is not None else "",
+                        x["user"], x["size"]))
             L.append("")
         L.append("Installer size and overhead (overhead = installer size minus the payload's compressed bytes; "
                  "ours: zlib level 9, the peer: zlib at its packer's fixed level, which cannot be set):")
@@ -744,6 +872,7 @@ unset multiplot
         self.build_packages()
         log("packages ready after %.0f s" % (time.monotonic() - started))
         self.load_before = os.getloadavg()
+        self.measure_build()
         self.measure()
         self.report()
         log("done in %.0f s" % (time.monotonic() - started))
@@ -762,6 +891,10 @@ def main():
     ap.add_argument("--rewrite", action="store_true",
                     help="only write results.md, the chart and the README tables again from results.json")
     ap.add_argument("--timeout", type=float, default=900, help="seconds before one run counts as hung")
+    ap.add_argument("--build-runs", type=int, default=3, help="timed packings of each packer for the build rows"
+                    " (0: none)")
+    ap.add_argument("--compare-zapack", default="", help="a second zapack whose installers are installed beside"
+                    " ours (contender ours-1stream)")
     args = ap.parse_args()
     args.sets = [s for s in args.sets.split(",") if s]
     args.skip = [s for s in args.skip.split(",") if s]

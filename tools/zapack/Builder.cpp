@@ -7,8 +7,18 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
+#include <zlib.h>
+
+#include <deque>
+#include <memory>
+#include <thread>
+
+#include "tools/zapack/PieceCompressor.h"
+#include "tools/zapack/Platform.h"
 #include "tools/zapack/Text.h"
 
 namespace fs = std::filesystem;
@@ -78,10 +88,13 @@ public:
             error = "cannot write " + target.string() + ": " + strerror(errno);
             return false;
         }
+#ifndef _WIN32
+        // mkstemp made it private to us; the package is for everyone.
         mode_t mask = umask(0);
         umask(mask);
         chmod(m_path.c_str(), 0666 & ~mask);
-        if (rename(m_path.c_str(), target.c_str()) != 0) {
+#endif
+        if (!RenameOver(m_path, target)) {
             error = "cannot rename the output to " + target.string() + ": " + strerror(errno);
             return false;
         }
@@ -107,7 +120,7 @@ struct OpenSource
 
 bool Open(const BuildInput::Source& source, OpenSource& open, std::string& error)
 {
-    open.stream = fopen(source.path.c_str(), "rb");
+    open.stream = OpenFile(source.path, "rb");
     if (!open.stream) {
         error = source.where + ": cannot read " + source.path.string() + ": " + strerror(errno);
         return false;
@@ -122,15 +135,204 @@ void StampOf(FILE* stream, const BuildOptions& options, uint16_t* date, uint16_t
     memset(&tm, 0, sizeof tm);
     if (options.sourceDateEpoch) {
         when = static_cast<time_t>(*options.sourceDateEpoch);
+#ifdef _WIN32
+        gmtime_s(&tm, &when);
+#else
         gmtime_r(&when, &tm);
+#endif
     } else {
         struct stat st;
         if (fstat(fileno(stream), &st) == 0)
             when = st.st_mtime;
+#ifdef _WIN32
+        localtime_s(&tm, &when);
+#else
         localtime_r(&when, &tm);
+#endif
     }
     DosStamp(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, date, time);
 }
+
+
+uint64_t SizeOf(const fs::path& path)
+{
+    std::error_code ec;
+    uintmax_t n = fs::file_size(path, ec);
+    return ec ? 0 : static_cast<uint64_t>(n);
+}
+
+// Reads up to size bytes; false on a read error.
+bool ReadPiece(FILE* stream, size_t size, std::string& piece)
+{
+    piece.resize(size);
+    size_t n = fread(&piece[0], 1, size, stream);
+    piece.resize(n);
+    return n == size || !ferror(stream);
+}
+
+// Writes the compressed bodies of the files in order while the compressor's
+// threads work on the pieces behind them. At most `window` pieces are held.
+class FileBodies
+{
+public:
+    FileBodies(const BuildInput& input, const BuildOptions& options, LimitedSink& sink, BuildProgress& counts,
+               const std::function<void()>& report)
+        : m_input(input), m_options(options), m_sink(sink), m_counts(counts), m_report(report),
+          m_compressor(counts.threads, input.compression), m_window(2 * static_cast<size_t>(counts.threads) + 1)
+    {
+    }
+
+    bool Write(std::string& error)
+    {
+        std::string pending;    // a source that failed: reported once the bodies before it are out
+        for (size_t i = 0; i < m_input.fileSources.size() && pending.empty(); ++i)
+            Read(i, pending);
+        while (m_compressor.InFlight() > 0)
+            if (!Drain(error))
+                return false;
+        error = pending;
+        return pending.empty();
+    }
+
+private:
+    std::string Where(size_t i) const
+    {
+        const BuildInput::Source& source = m_input.fileSources[i];
+        return source.where + ": " + source.path.string() + ": ";
+    }
+
+    // Cuts source i into pieces and submits them; on failure sets pending.
+    void Read(size_t i, std::string& pending)
+    {
+        const BuildInput::Source& source = m_input.fileSources[i];
+        OpenSource src;
+        if (!Open(source, src, pending))
+            return;
+        uint16_t date, time;
+        StampOf(src.stream, m_options, &date, &time);
+        auto piece = [&](std::string data) {
+            auto p = std::make_unique<Piece>();
+            p->input = std::move(data);
+            p->inputSize = p->input.size();
+            p->file = i;
+            p->dosDate = date;
+            p->dosTime = time;
+            return p;
+        };
+        std::string current, next;
+        m_reading = kPieceSize;
+        if (!ReadPiece(src.stream, kPieceSize, current) ||
+            (current.size() == kPieceSize && !ReadPiece(src.stream, kPieceSize, next))) {
+            pending = Where(i) + "read error";
+            return;
+        }
+        if (next.empty()) {
+            std::unique_ptr<Piece> p = piece(std::move(current));
+            p->whole = true;
+            Submit(std::move(p), pending);
+            return;
+        }
+        std::string dictionary;
+        for (bool first = true; !current.empty() && pending.empty(); first = false) {
+            std::unique_ptr<Piece> p = piece(std::move(current));
+            p->first = first;
+            p->last = next.empty();
+            p->dictionary = std::move(dictionary);
+            dictionary = p->input.substr(p->input.size() - std::min(p->input.size(), kDictionarySize));
+            Submit(std::move(p), pending);
+            current = std::move(next);
+            next.clear();
+            if (!current.empty() && !ReadPiece(src.stream, kPieceSize, next))
+                pending = Where(i) + "read error";
+        }
+        m_reading = 0;
+    }
+
+    void Submit(std::unique_ptr<Piece> piece, std::string& pending)
+    {
+        while (pending.empty() && m_compressor.InFlight() >= m_window)
+            if (!Drain(pending))
+                return;
+        if (!pending.empty())
+            return;
+        // Input, dictionary and the output's worst case.
+        m_held.push_back(piece->inputSize + piece->dictionary.size() + piece->inputSize + piece->inputSize / 1000 + 64);
+        m_buffered += m_held.back();
+        m_counts.peakBuffered = std::max(m_counts.peakBuffered, m_buffered + 2 * m_reading);
+        m_compressor.Submit(std::move(piece));
+    }
+
+    // Writes the oldest piece into the package.
+    bool Drain(std::string& error)
+    {
+        std::unique_ptr<Piece> p = m_compressor.TakeOldest();
+        m_buffered -= m_held.front();
+        m_held.pop_front();
+        const std::string where = Where(p->file);
+        if (!p->error.empty()) {
+            error = where + p->error;
+            return false;
+        }
+        const std::string tooLarge = "the package would pass 4 GiB, more than the format can address";
+        auto writeFailed = [&] {
+            error = m_sink.Overflowed() ? tooLarge : where + "cannot write the output";
+            return false;
+        };
+        if (p->whole) {
+            if (!m_sink.Write(p->output.data(), p->output.size()))
+                return writeFailed();
+        } else {
+            if (p->first) {
+                m_lengthAt = m_sink.Tell();
+                std::string head;
+                PutU32(head, 0);
+                PutU32(head, static_cast<uint32_t>(p->dosDate) | (static_cast<uint32_t>(p->dosTime) << 16));
+                uint16_t header = ZlibHeader(m_input.compression);
+                head.push_back(static_cast<char>(header >> 8));
+                head.push_back(static_cast<char>(header & 0xFF));
+                if (!m_sink.Write(head.data(), head.size()))
+                    return writeFailed();
+                m_length = 2;
+                m_adler = p->adler;
+            } else {
+                m_adler = static_cast<uint32_t>(adler32_combine(m_adler, p->adler, static_cast<z_off_t>(p->inputSize)));
+            }
+            std::string& out = p->output;
+            if (p->last)
+                for (int shift = 24; shift >= 0; shift -= 8)
+                    out.push_back(static_cast<char>((m_adler >> shift) & 0xFF));
+            m_length += out.size();
+            if (m_length > kMaxBodyLength) {
+                error = where + "compressed body is over 4 GiB, more than a package can hold";
+                return false;
+            }
+            if (!m_sink.Write(out.data(), out.size()))
+                return writeFailed();
+            if (p->last && !m_sink.PatchU32(m_lengthAt, static_cast<uint32_t>(m_length)))
+                return writeFailed();
+        }
+        m_counts.bytesIn += p->inputSize;
+        if (p->whole || p->last)
+            ++m_counts.filesDone;
+        m_report();
+        return true;
+    }
+
+    const BuildInput& m_input;
+    const BuildOptions& m_options;
+    LimitedSink& m_sink;
+    BuildProgress& m_counts;
+    std::function<void()> m_report;
+    PieceCompressor m_compressor;
+    size_t m_window;
+    std::deque<uint64_t> m_held;    // bytes held by each piece in flight
+    uint64_t m_buffered = 0;
+    uint64_t m_reading = 0;         // the pieces being read ahead
+    // The pieced body being written.
+    uint64_t m_lengthAt = 0;
+    uint64_t m_length = 0;
+    uint32_t m_adler = 1;
+};
 
 }  // namespace
 
@@ -147,11 +349,11 @@ bool ParseSourceDateEpoch(const char* text, int64_t& seconds)
     return true;
 }
 
-bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::string& error)
+bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::string& error, BuildProgress* summary)
 {
     OpenSource stub;
     if (options.stub) {
-        stub.stream = fopen(options.stub->c_str(), "rb");
+        stub.stream = OpenFile(*options.stub, "rb");
         if (!stub.stream) {
             error = "stub " + options.stub->string() + ": cannot read: " + strerror(errno) +
                     " (build the Win32 tree, set ZAPACK_STUB or pass --stub)";
@@ -193,11 +395,31 @@ bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::str
     if (!WriteRecord(sink, input.record))
         return failWrite("cannot write " + options.output.string());
 
-    const size_t total = input.fileSources.size();
-    size_t done = 0;
-    auto report = [&](uint64_t) {
+    BuildProgress counts;
+    counts.files = input.fileSources.size();
+    counts.threads = options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
+    if (counts.threads < 1)
+        counts.threads = 1;
+    for (const std::optional<BuildInput::Source>* text : {&input.readme, &input.licence, &input.uninstaller})
+        if (*text)
+            counts.bytesTotal += SizeOf((*text)->path);
+    for (const BuildInput::Source& source : input.fileSources)
+        counts.bytesTotal += SizeOf(source.path);
+    uint64_t storedBase = 0;    // bytes in before the stored body being written
+    uint64_t storedRead = 0;
+    std::function<void()> report = [&] {
+        counts.bytesOut = sink.Tell();
         if (options.progress)
-            options.progress(done, total, sink.Tell());
+            options.progress(counts);
+    };
+    Progress storedReport = [&](uint64_t consumed) {
+        storedRead = consumed;
+        counts.bytesIn = storedBase + consumed;
+        report();
+    };
+    auto storedDone = [&] {
+        storedBase += storedRead;
+        storedRead = 0;
     };
 
     const std::optional<BuildInput::Source>* texts[] = {&input.readme, &input.licence};
@@ -212,33 +434,26 @@ bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::str
             return converter.Feed(data, size, final, o, e);
         };
         std::string why;
-        if (!WriteStoredBody(sink, ReadFromStream(src.stream), why, filter, report)) {
+        if (!WriteStoredBody(sink, ReadFromStream(src.stream), why, filter, storedReport)) {
             error = sink.Overflowed() ? tooLarge : (*text)->where + ": " + (*text)->path.string() + ": " + why;
             return false;
         }
+        storedDone();
     }
 
-    for (const BuildInput::Source& source : input.fileSources) {
-        OpenSource src;
-        if (!Open(source, src, error))
+    if (!input.fileSources.empty()) {
+        FileBodies bodies(input, options, sink, counts, report);
+        if (!bodies.Write(error))
             return false;
-        uint16_t date, time;
-        StampOf(src.stream, options, &date, &time);
-        std::string why;
-        if (!WriteCompressedBody(sink, ReadFromStream(src.stream), date, time, input.compression, why, report)) {
-            error = sink.Overflowed() ? tooLarge : source.where + ": " + source.path.string() + ": " + why;
-            return false;
-        }
-        ++done;
-        report(0);
     }
+    storedBase = counts.bytesIn;
 
     if (input.uninstaller) {
         OpenSource src;
         if (!Open(*input.uninstaller, src, error))
             return false;
         std::string why;
-        if (!WriteStoredBody(sink, ReadFromStream(src.stream), why, nullptr, report)) {
+        if (!WriteStoredBody(sink, ReadFromStream(src.stream), why, nullptr, storedReport)) {
             error = sink.Overflowed() ? tooLarge : input.uninstaller->where + ": " + input.uninstaller->path.string() + ": " + why;
             return false;
         }
@@ -250,7 +465,12 @@ bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::str
         if (!sink.Write(trailer.data(), trailer.size()))
             return failWrite("cannot write " + options.output.string());
     }
-    return out.Commit(options.output, error);
+    if (!out.Commit(options.output, error))
+        return false;
+    counts.bytesOut = sink.Tell();
+    if (summary)
+        *summary = counts;
+    return true;
 }
 
 }  // namespace zapack

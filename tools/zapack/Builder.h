@@ -22,13 +22,29 @@ struct BuildOptions
     std::optional<int64_t> sourceDateEpoch;
     // Largest output the format can address; tests lower it.
     uint64_t sizeLimit = 0xFFFFFFFFu;
-    // Called now and then: file bodies done, file bodies in all, bytes written.
-    std::function<void(size_t done, size_t total, uint64_t written)> progress;
+    // Threads that compress file bodies; 0: one per core. The bytes written
+    // do not depend on it.
+    int threads = 0;
+    // Called now and then with the counts so far.
+    std::function<void(const struct BuildProgress&)> progress;
+};
+
+struct BuildProgress
+{
+    size_t filesDone = 0;
+    size_t files = 0;
+    uint64_t bytesIn = 0;           // source bytes packed so far
+    uint64_t bytesTotal = 0;        // source bytes of every body
+    uint64_t bytesOut = 0;          // bytes written
+    int threads = 0;                // compressing threads
+    uint64_t peakBuffered = 0;      // most bytes of pieces held at once
 };
 
 // Writes the package to a temporary file beside options.output and renames it
 // into place at the end; on failure nothing is left behind and error says why.
-bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::string& error);
+// When summary is given it receives the final counts.
+bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::string& error,
+                  BuildProgress* summary = nullptr);
 
 // Parses SOURCE_DATE_EPOCH (decimal seconds); false when it is not a number.
 bool ParseSourceDateEpoch(const char* text, int64_t& seconds);

@@ -3,7 +3,6 @@
 // reader accepts.
 #include "tools/zapack/Manifest.h"
 
-#include <fnmatch.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -15,6 +14,7 @@
 #include "framework/Ascii.h"
 #include "framework/Limits.h"
 #include "package/ProjectRecord.h"
+#include "tools/zapack/Platform.h"
 #include "tools/zapack/Text.h"
 
 namespace fs = std::filesystem;
@@ -264,7 +264,7 @@ fs::path ManifestReader::ReadableFile(const toml::node& node, const std::string&
     std::error_code ec;
     if (fs::is_directory(p, ec))
         Fail(node, key, source + " is a directory (write " + source + "/** for the files below it)");
-    FILE* f = fopen(p.c_str(), "rb");
+    FILE* f = OpenFile(p, "rb");
     if (!f)
         Fail(node, key, "cannot read " + source + ": " + strerror(errno));
     fclose(f);
@@ -332,7 +332,7 @@ void ManifestReader::ReadFile(const toml::table& t, int index, std::vector<Place
         if (!e.is_regular_file(fec))
             return;
         std::string rel = e.path().lexically_relative(dir).generic_u8string();
-        if (last != "**" && fnmatch(last.c_str(), rel.c_str(), FNM_PERIOD) != 0)
+        if (last != "**" && !MatchesPattern(last, rel))
             return;
         found.emplace_back(rel, e.path());
     };
@@ -357,7 +357,7 @@ void ManifestReader::ReadFile(const toml::table& t, int index, std::vector<Place
         std::replace(relWindows.begin(), relWindows.end(), '/', '\\');
         FileEntry row{1, RowPath(targetNode, s.Key("target") + " (for " + rel + ")", base + relWindows), mode};
         placed.files.push_back(row);
-        FILE* f = fopen(file.c_str(), "rb");
+        FILE* f = OpenFile(file, "rb");
         if (!f)
             Fail(sourceNode, s.Key("source"), "cannot read " + file.u8string() + ": " + strerror(errno));
         fclose(f);
@@ -606,7 +606,7 @@ void ManifestReader::Read(const toml::table& top)
         }
     }
     if (m_input.uninstaller) {
-        FILE* f = fopen(m_input.uninstaller->path.c_str(), "rb");
+        FILE* f = OpenFile(m_input.uninstaller->path, "rb");
         if (!f)
             Fail(0, "uninstaller", "cannot read " + m_input.uninstaller->path.string() + ": " + strerror(errno));
         fclose(f);

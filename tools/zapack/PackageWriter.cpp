@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "package/FieldReader.h"
+#include "tools/zapack/Platform.h"
 
 namespace zapack {
 
@@ -80,10 +81,10 @@ bool FileSink::PatchU32(uint64_t offset, uint32_t value)
 {
     std::string b;
     PutU32(b, value);
-    if (fseeko(m_stream, static_cast<off_t>(m_start + offset), SEEK_SET) != 0)
+    if (!SeekTo(m_stream, m_start + offset))
         return false;
     bool ok = fwrite(b.data(), 1, 4, m_stream) == 4;
-    return fseeko(m_stream, static_cast<off_t>(m_start + m_position), SEEK_SET) == 0 && ok;
+    return SeekTo(m_stream, m_start + m_position) && ok;
 }
 
 const char* const kModeNames[4] = {"always", "if-newer", "unless-older", "backup"};

@@ -2,16 +2,22 @@
 // TOML manifest, and lists and checks existing ones.
 #include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <string>
 
 #include "tools/zapack/Builder.h"
 #include "tools/zapack/Lister.h"
+#include "tools/zapack/Platform.h"
 
 #ifndef ZAPACK_VERSION
 #define ZAPACK_VERSION "1.0"
+#endif
+#ifdef _WIN32
+// zapack.exe comes with stub.exe and zaprem.exe in one folder.
+#define ZAPACK_DEFAULT_STUB "stub.exe beside zapack.exe"
+#define ZAPACK_DEFAULT_ZAPREM "zaprem.exe beside zapack.exe"
 #endif
 #ifndef ZAPACK_DEFAULT_STUB
 #define ZAPACK_DEFAULT_STUB "stub.exe"
@@ -30,6 +36,18 @@ std::string FromEnvironment(const char* name, const char* fallback)
     return value && *value ? value : fallback;
 }
 
+// The stub or uninstaller zapack takes when nothing names one.
+std::string DefaultProgram(const char* variable, const char* builtIn, const char* name)
+{
+#ifdef _WIN32
+    (void)builtIn;
+    return FromEnvironment(variable, (zapack::ProgramDirectory() / name).string().c_str());
+#else
+    (void)name;
+    return FromEnvironment(variable, builtIn);
+#endif
+}
+
 bool EndsWithExe(const std::string& path)
 {
     if (path.size() < 4)
@@ -40,36 +58,80 @@ bool EndsWithExe(const std::string& path)
     return tail == ".exe";
 }
 
-// One line on stderr, rewritten in place, while a terminal watches.
-class ProgressLine
+double MiB(uint64_t bytes)
+{
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+int Percent(uint64_t part, uint64_t whole)
+{
+    return whole ? static_cast<int>(part * 100 / whole) : 100;
+}
+
+// Progress on stderr. A terminal gets one line rewritten in place; a log
+// (stderr not a terminal) gets a line every `interval` seconds, so that a CI
+// job shows it is alive without being flooded. Both end with a summary.
+class ProgressReport
 {
 public:
-    void Show(size_t done, size_t total, uint64_t written)
+    ProgressReport(bool terminal, double interval)
+        : m_terminal(terminal), m_interval(interval), m_start(std::chrono::steady_clock::now()), m_last(m_start)
     {
-        int tenths = static_cast<int>(written * 10 / (1024 * 1024));
-        if (done == m_done && tenths == m_tenths)
-            return;
-        m_done = done;
-        m_tenths = tenths;
-        fprintf(stderr, "\rzapack: %zu of %zu files, %d.%d MiB written ", done, total, tenths / 10, tenths % 10);
-        m_shown = true;
     }
-    void End()
+    void Show(const zapack::BuildProgress& p)
+    {
+        if (m_terminal) {
+            int tenths = static_cast<int>(p.bytesOut * 10 / (1024 * 1024));
+            int percent = Percent(p.bytesIn, p.bytesTotal);
+            if (p.filesDone == m_done && tenths == m_tenths && percent == m_percent)
+                return;
+            m_done = p.filesDone;
+            m_tenths = tenths;
+            m_percent = percent;
+            fprintf(stderr, "\rzapack: %zu of %zu files, %d.%d MiB written, %d %% ", p.filesDone, p.files, tenths / 10,
+                    tenths % 10, percent);
+            m_shown = true;
+            return;
+        }
+        auto now = std::chrono::steady_clock::now();
+        if (std::chrono::duration<double>(now - m_last).count() < m_interval)
+            return;
+        m_last = now;
+        fprintf(stderr, "packing: %zu of %zu files, %.1f of %.1f MiB, %d %%\n", p.filesDone, p.files, MiB(p.bytesIn),
+                MiB(p.bytesTotal), Percent(p.bytesIn, p.bytesTotal));
+    }
+    // Ends the terminal line; with a summary, prints it.
+    void End(const zapack::BuildProgress* summary)
     {
         if (m_shown)
             fputc('\n', stderr);
+        m_shown = false;
+        if (!summary)
+            return;
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+        const zapack::BuildProgress& s = *summary;
+        double ratio = s.bytesIn ? 100.0 * static_cast<double>(s.bytesOut) / static_cast<double>(s.bytesIn) : 0.0;
+        fprintf(stderr,
+                "zapack: packed %zu files, %.1f MiB in, %.1f MiB out, ratio %.1f %%, %.1f s "
+                "(%d threads, peak %.1f MiB of pieces held)\n",
+                s.files, MiB(s.bytesIn), MiB(s.bytesOut), ratio, seconds, s.threads, MiB(s.peakBuffered));
     }
 
 private:
+    bool m_terminal;
+    double m_interval;
+    std::chrono::steady_clock::time_point m_start, m_last;
     size_t m_done = SIZE_MAX;
     int m_tenths = -1;
+    int m_percent = -1;
     bool m_shown = false;
 };
 
-int Build(const std::string& manifest, std::string output, const std::string& stub, const std::string& uninstaller)
+int Build(const std::string& manifest, std::string output, const std::string& stub, const std::string& uninstaller,
+          int threads, bool quiet)
 {
     zapack::ManifestOptions manifestOptions;
-    manifestOptions.defaultUninstaller = FromEnvironment("ZAPACK_ZAPREM", ZAPACK_DEFAULT_ZAPREM);
+    manifestOptions.defaultUninstaller = DefaultProgram("ZAPACK_ZAPREM", ZAPACK_DEFAULT_ZAPREM, "zaprem.exe");
     if (!uninstaller.empty())
         manifestOptions.uninstaller = fs::path(uninstaller);
 
@@ -80,7 +142,8 @@ int Build(const std::string& manifest, std::string output, const std::string& st
         return 1;
     }
     for (const std::string& warning : input.warnings)
-        fprintf(stderr, "zapack: warning: %s\n", warning.c_str());
+        if (!quiet)
+            fprintf(stderr, "zapack: warning: %s\n", warning.c_str());
 
     zapack::BuildOptions options;
     bool installer = !stub.empty() || EndsWithExe(output);
@@ -88,7 +151,7 @@ int Build(const std::string& manifest, std::string output, const std::string& st
         output = installer ? "setup.exe" : "install.1";
     options.output = output;
     if (installer)
-        options.stub = fs::path(stub.empty() ? FromEnvironment("ZAPACK_STUB", ZAPACK_DEFAULT_STUB) : stub);
+        options.stub = fs::path(stub.empty() ? DefaultProgram("ZAPACK_STUB", ZAPACK_DEFAULT_STUB, "stub.exe") : stub);
 
     if (const char* epoch = getenv("SOURCE_DATE_EPOCH")) {
         int64_t seconds;
@@ -99,13 +162,19 @@ int Build(const std::string& manifest, std::string output, const std::string& st
         options.sourceDateEpoch = seconds;
     }
 
-    ProgressLine progress;
-    if (isatty(2))
-        options.progress = [&progress](size_t done, size_t total, uint64_t written) {
-            progress.Show(done, total, written);
-        };
-    bool ok = zapack::BuildPackage(input, options, error);
-    progress.End();
+    options.threads = threads;
+    // ZAPACK_PROGRESS_INTERVAL (seconds) lets the tests see the log lines
+    // without waiting for them.
+    double interval = 5.0;
+    if (const char* text = getenv("ZAPACK_PROGRESS_INTERVAL"))
+        interval = atof(text);
+    ProgressReport progress(zapack::IsTerminal(stderr), interval);
+    if (!quiet)
+        options.progress = [&progress](const zapack::BuildProgress& p) { progress.Show(p); };
+    zapack::BuildProgress summary;
+    bool ok = zapack::BuildPackage(input, options, error, &summary);
+    if (!quiet)
+        progress.End(ok ? &summary : nullptr);
     if (!ok) {
         fprintf(stderr, "zapack: %s\n", error.c_str());
         return 1;
@@ -133,6 +202,12 @@ int main(int argc, char** argv)
     build->add_option("--uninstaller", uninstaller,
                       "Uninstaller program to carry, whatever the manifest says. `uninstaller = true` in the "
                       "manifest stands for $ZAPACK_ZAPREM, else " ZAPACK_DEFAULT_ZAPREM);
+    int threads = 0;
+    build->add_option("-j,--jobs", threads, "Threads that compress (default: one per core). The output is the same "
+                                           "whatever the number")
+        ->check(CLI::Range(1, 1024));
+    bool quiet = false;
+    build->add_flag("-q,--quiet", quiet, "Print nothing but errors");
     build->footer(
         "A password in the manifest only gates the installer's wizard: it is stored as a check value, and the\n"
         "package's data is not encrypted. Anyone with the package can read its files.\n"
@@ -147,6 +222,6 @@ int main(int argc, char** argv)
     CLI11_PARSE(app, argc, argv);
 
     if (*build)
-        return Build(manifest, output, stub, uninstaller);
+        return Build(manifest, output, stub, uninstaller, threads, quiet);
     return zapack::ListPackage(listed, stdout, stderr);
 }

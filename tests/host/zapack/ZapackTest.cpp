@@ -13,6 +13,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "tests/common/FileBytes.h"
 #include "tools/zapack/Builder.h"
 #include "tools/zapack/PackageWriter.h"
+#include "tools/zapack/PieceCompressor.h"
 
 namespace fs = std::filesystem;
 
@@ -579,6 +583,186 @@ TEST_F(ZapackTest, FixturesAreSound)
     EXPECT_NE(std::string::npos, run.err.find("stored checksum")) << run.err;
 }
 
+// Text that compresses to about a third, with runs of noise between: the
+// pieces then differ in ratio and take different times on different threads.
+std::string MixedPayload(size_t size, unsigned seed)
+{
+    std::string data;
+    data.reserve(size);
+    unsigned x = seed;
+    static const char* const kWords[] = {"setup ", "window ", "package ", "folder ", "stream ", "piece "};
+    while (data.size() < size) {
+        x = x * 1103515245u + 12345u;
+        if ((x >> 16) % 17 == 0)
+            for (int i = 0; i < 3000; ++i) {
+                x = x * 1103515245u + 12345u;
+                data.push_back(static_cast<char>(x >> 24));
+            }
+        else
+            data += kWords[(x >> 16) % 6] + std::to_string((x >> 8) % 1000);
+    }
+    data.resize(size);
+    return data;
+}
+
+// Inflates as the installer does: 512 bytes in at a time, Z_FULL_FLUSH, until
+// no input is left; the stream must end with the body's last byte.
+std::string InflateInPieces(const std::string& stream, bool& endedAtLastByte)
+{
+    z_stream z{};
+    EXPECT_EQ(Z_OK, inflateInit(&z));
+    std::string out;
+    char buffer[512];
+    int rc = Z_OK;
+    endedAtLastByte = false;
+    for (size_t at = 0; at < stream.size() && rc != Z_STREAM_END;) {
+        size_t chunk = std::min<size_t>(512, stream.size() - at);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data() + at));
+        z.avail_in = static_cast<uInt>(chunk);
+        at += chunk;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            rc = inflate(&z, Z_FULL_FLUSH);
+            out.append(buffer, sizeof buffer - z.avail_out);
+        } while (z.avail_in > 0 && rc == Z_OK);
+        endedAtLastByte = rc == Z_STREAM_END && at == stream.size() && z.avail_in == 0;
+    }
+    inflateEnd(&z);
+    return out;
+}
+
+class ThreadsTest : public ZapackTest
+{
+protected:
+    void SetUp() override
+    {
+        ZapackTest::SetUp();
+        // 3.5 pieces, exactly one piece (still whole), one piece and a byte,
+        // and small files around them.
+        m_big = MixedPayload(3 * zapack::kPieceSize + zapack::kPieceSize / 2, 7);
+        WriteFile(m_dir / "big.dat", m_big);
+        WriteFile(m_dir / "one.dat", MixedPayload(zapack::kPieceSize, 8));
+        WriteFile(m_dir / "over.dat", MixedPayload(zapack::kPieceSize + 1, 9));
+        std::string manifest = "product = \"P\"\ndestination = 'D'\n";
+        for (const char* name : {"big.dat", "one.dat", "over.dat"})
+            manifest += std::string("[[file]]\nsource = \"") + name + "\"\ntarget = '" + name + "'\n";
+        for (int i = 0; i < 20; ++i) {
+            std::string name = "small" + std::to_string(i) + ".txt";
+            WriteFile(m_dir / name, MixedPayload(static_cast<size_t>(i) * 7919, 100 + i));
+            manifest += "[[file]]\nsource = \"" + name + "\"\ntarget = '" + name + "'\n";
+        }
+        WriteFile(m_dir / "m.toml", manifest);
+    }
+
+    // The compressed bodies of a package, in order (stream bytes only).
+    std::vector<std::string> Bodies(const std::string& name)
+    {
+        const std::string package = ReadFile(m_dir / name);
+        std::vector<std::string> bodies;
+        for (size_t at = FirstBody(m_dir / name); at > 0 && at + 8 <= package.size();) {
+            uint32_t n = U32(package, at);
+            bodies.push_back(package.substr(at + 8, n));
+            at += 8 + n;
+        }
+        return bodies;
+    }
+
+    std::string m_big;
+};
+
+TEST_F(ThreadsTest, ThreadCountDoesNotChangeTheBytes)
+{
+    ASSERT_EQ(0, Zapack("build m.toml -o j1.1 -j 1").status);
+    ASSERT_EQ(0, Zapack("build m.toml -o j3.1 -j 3").status);
+    ASSERT_EQ(0, Zapack("build m.toml -o jd.1").status);
+    const std::string one = ReadFile(m_dir / "j1.1");
+    EXPECT_TRUE(one == ReadFile(m_dir / "j3.1"));
+    EXPECT_TRUE(one == ReadFile(m_dir / "jd.1"));
+    Result run = Zapack("build m.toml -o j0.1 -j 0");
+    EXPECT_NE(0, run.status);
+}
+
+TEST_F(ThreadsTest, PiecedBodyIsOneStreamTheInstallerInflates)
+{
+    ASSERT_EQ(0, Zapack("build m.toml -o p.1").status);
+    std::vector<std::string> bodies = Bodies("p.1");
+    ASSERT_EQ(23u, bodies.size());
+    const std::string sources[] = {m_big, ReadFile(m_dir / "one.dat"), ReadFile(m_dir / "over.dat")};
+    for (int i = 0; i < 3; ++i) {
+        bool ended = false;
+        EXPECT_TRUE(sources[i] == InflateInPieces(bodies[i], ended)) << i;
+        EXPECT_TRUE(ended) << i;
+        EXPECT_EQ(0x78DA, (static_cast<unsigned char>(bodies[i][0]) << 8) | static_cast<unsigned char>(bodies[i][1]));
+    }
+    // Cutting costs next to nothing: within 0.5 % of one stream.
+    zapack::MemorySink single;
+    std::string why;
+    ASSERT_TRUE(zapack::WriteCompressedBody(single, zapack::ReadFromString(m_big), 0, 0, 9, why));
+    EXPECT_NE(single.bytes.substr(8), bodies[0]);
+    EXPECT_LT(bodies[0].size(), (single.bytes.size() - 8) * 1005 / 1000);
+
+    // A file of one piece or less is the single stream it always was.
+    zapack::MemorySink whole;
+    ASSERT_TRUE(zapack::WriteCompressedBody(whole, zapack::ReadFromString(sources[1]), 0, 0, 9, why));
+    EXPECT_TRUE(whole.bytes.substr(8) == bodies[1]);
+
+    Result run = Zapack("list p.1");
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find(std::to_string(m_big.size()) + " bytes inflated, Adler-32 good")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find(std::to_string(zapack::kPieceSize + 1) + " bytes inflated, Adler-32 good"))
+        << run.out;
+
+    // The combined check value is checked: a flipped byte in it is damage.
+    std::string package = ReadFile(m_dir / "p.1");
+    const size_t body = FirstBody(m_dir / "p.1");
+    const size_t end = body + 8 + U32(package, body);
+    package[end - 1] = static_cast<char>(package[end - 1] ^ 1);
+    WriteFile(m_dir / "bad.1", package);
+    run = Zapack("list bad.1");
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos, run.err.find("incorrect data check")) << run.err;
+}
+
+TEST_F(ThreadsTest, ProgressLinesInALog)
+{
+    // Standard error is a file here; an interval of 0 prints a line for every step.
+    Result run = Zapack("build m.toml -o p.1 -j 2", "SOURCE_DATE_EPOCH=1 ZAPACK_PROGRESS_INTERVAL=0");
+    ASSERT_EQ(0, run.status) << run.err;
+    std::vector<std::string> lines;
+    std::istringstream in(run.err);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_GE(lines.size(), 3u) << run.err;
+    const std::regex progress(R"(packing: (\d+) of 23 files, (\d+\.\d) of 6\.9 MiB, (\d+) %)");
+    const std::regex summary(R"(zapack: packed 23 files, 6\.9 MiB in, \d+\.\d MiB out, ratio \d+\.\d %, \d+\.\d s \(2 threads, peak \d+\.\d MiB of pieces held\))");
+    int lastFiles = -1, lastPercent = -1;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(lines[i], m, progress)) << lines[i];
+        EXPECT_LE(lastFiles, std::stoi(m[1])) << lines[i];
+        EXPECT_LE(lastPercent, std::stoi(m[3])) << lines[i];
+        lastFiles = std::stoi(m[1]);
+        lastPercent = std::stoi(m[3]);
+    }
+    EXPECT_EQ("packing: 23 of 23 files, 6.9 of 6.9 MiB, 100 %", lines[lines.size() - 2]);
+    EXPECT_TRUE(std::regex_match(lines.back(), summary)) << lines.back();
+
+    // At the usual interval a short build prints the summary only; --quiet
+    // nothing, but errors still.
+    run = Zapack("build m.toml -o q.1");
+    ASSERT_EQ(0, run.status);
+    EXPECT_EQ(0u, run.err.find("zapack: packed 23 files")) << run.err;
+    EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
+    run = Zapack("build m.toml -o q.1 --quiet", "SOURCE_DATE_EPOCH=1 ZAPACK_PROGRESS_INTERVAL=0");
+    ASSERT_EQ(0, run.status);
+    EXPECT_EQ("", run.err);
+    fs::remove(m_dir / "big.dat");
+    run = Zapack("build m.toml -o q.1 -q");
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(0u, run.err.find("zapack: m.toml:4: file[0].source: cannot read big.dat")) << run.err;
+}
+
 TEST_F(ZapackTest, HelpAndVersion)
 {
     Result run = Zapack("--version", "");
@@ -586,7 +770,8 @@ TEST_F(ZapackTest, HelpAndVersion)
     EXPECT_EQ(0u, run.out.find("zapack ")) << run.out;
     run = Zapack("build --help", "");
     EXPECT_EQ(0, run.status);
-    for (const char* text : {"--stub", "--uninstaller", "ZAPACK_STUB", "ZAPACK_ZAPREM", "not encrypted", "SOURCE_DATE_EPOCH"})
+    for (const char* text : {"--stub", "--uninstaller", "--jobs", "--quiet", "ZAPACK_STUB", "ZAPACK_ZAPREM", "not encrypted",
+                             "SOURCE_DATE_EPOCH"})
         EXPECT_NE(std::string::npos, run.out.find(text)) << text << "\n" << run.out;
     run = Zapack("list --help", "");
     EXPECT_EQ(0, run.status);
