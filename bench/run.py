@@ -12,10 +12,11 @@ prefix, display and warm server with scripts/wine-session), or by hand:
 What it does:
   1. generates the payloads with a fixed seed (bench/payload.cpp):
        large  (a) 8 files of 32 MiB of text-like data
+       large6     (a) again, our package packed at zlib level 6
        small  (b) 2000 files of 4 KiB, in 10 folders
        huge   (c) one file of 1 GiB, for memory
        mib        one file of 1 MiB, the memory baseline of (c)
-  2. packs each with zapack (zlib level 9, our stub and zaprem) and with the
+  2. packs each with zapack (zlib level 9 but for large6, our stub and zaprem) and with the
      peer's packer (zlib; it has no level setting for zlib), from
      bench/peer.nsi.in;
   3. installs each, alternating the contenders in every round, into the same
@@ -61,11 +62,14 @@ MIB = 1 << 20
 
 SETS = {
     "large": {"label": "(a) 8 x 32 MiB", "short": "a", "bytes": 8 * 32 * MIB, "files": 8},
+    # The same payload, ours packed at level 6 (the peer's package is that of (a): its level is fixed).
+    "large6": {"label": "(a) 8 x 32 MiB, level 6", "short": "a6", "bytes": 8 * 32 * MIB, "files": 8,
+               "payload": "large", "level": 6},
     "small": {"label": "(b) 2000 x 4 KiB", "short": "b", "bytes": 2000 * 4096, "files": 2000},
     "huge": {"label": "(c) 1 x 1 GiB", "short": "c", "bytes": 1024 * MIB, "files": 1},
     "mib": {"label": "1 x 1 MiB", "short": "c0", "bytes": MIB, "files": 1},
 }
-ORDER = ["large", "small", "huge", "mib"]
+ORDER = ["large", "large6", "small", "huge", "mib"]
 CONTENDERS = ["ours", "peer", "floor"]
 # Payloads whose packing is timed (build rows).
 BUILD_SETS = ["large", "huge"]
@@ -79,7 +83,7 @@ version = "1.0"
 company = "Bench"
 destination = 'C:\\bench\\out'
 uninstaller = true
-compression = 9
+compression = {level}
 
 [[file]]
 source = "{source}/**"
@@ -203,6 +207,7 @@ class Bench:
         self.noop = noop
 
     def payload(self, name):
+        name = SETS[name].get("payload", name)
         root = os.path.join(self.work, "payload")
         d = os.path.join(root, name)
         stamp = d + ".json"
@@ -233,7 +238,7 @@ class Bench:
         d = os.path.join(self.work, "pkg", name, who)
         os.makedirs(d, exist_ok=True)
         exe = os.path.join(d, "setup.exe")
-        manifest = OURS_MANIFEST.format(source=os.path.relpath(payload["dir"], d))
+        manifest = OURS_MANIFEST.format(source=os.path.relpath(payload["dir"], d), level=SETS[name].get("level", 9))
         key = sha256_text(manifest, payload["key"], open(self.stub, "rb").read(), open(self.zaprem, "rb").read(),
                           open(zapack, "rb").read())
         stamp = os.path.join(d, "stamp.json")
@@ -321,9 +326,14 @@ class Bench:
         self.payloads = payloads
         jobs = {}
         with concurrent.futures.ThreadPoolExecutor(max_workers=max(2, min(8, os.cpu_count() or 2))) as pool:
+            peers = {}
             for name in self.sets:
                 jobs[(name, "ours")] = pool.submit(self.pack_ours, name, payloads[name])
-                jobs[(name, "peer")] = pool.submit(self.pack_peer, name, payloads[name])
+                # Sets of one payload share the peer's package.
+                base = SETS[name].get("payload", name)
+                if base not in peers:
+                    peers[base] = pool.submit(self.pack_peer, base, payloads[name])
+                jobs[(name, "peer")] = peers[base]
                 if self.args.compare_zapack and name in BUILD_SETS:
                     jobs[(name, "ours-1stream")] = pool.submit(self.pack_ours, name, payloads[name], "ours-1stream",
                                                                os.path.abspath(self.args.compare_zapack))
@@ -629,9 +639,16 @@ class Bench:
             out.append(("(a) wall time at most 0.8 of the peer's: %.3f s / %.3f s = %.3f" % (o, p, o / p), o / p <= 0.8))
             out.append(("(a) wall time at most 1.5 of the native floor's: %.3f s / %.3f s = %.3f" % (o, f, o / f),
                         o / f <= 1.5))
+        if have("large6", "ours", "peer"):
+            o, p = r["large6"]["ours"]["wall"], r["large6"]["peer"]["wall"]
+            out.append(("(a) at level 6, wall time at most 0.7 of the peer's: %.3f s / %.3f s = %.3f" % (o, p, o / p),
+                        o / p <= 0.7))
         if have("small", "ours", "peer"):
             o, p = r["small"]["ours"]["wall"], r["small"]["peer"]["wall"]
             out.append(("(b) wall time at most the peer's: %.3f s / %.3f s = %.3f" % (o, p, o / p), o <= p))
+        if have("huge", "ours", "peer"):
+            o, p = r["huge"]["ours"]["wall"], r["huge"]["peer"]["wall"]
+            out.append(("(c) wall time at most 0.5 of the peer's: %.3f s / %.3f s = %.3f" % (o, p, o / p), o / p <= 0.5))
         if have("huge", "ours") and have("mib", "ours"):
             big, small = r["huge"]["ours"]["rss_mib"], r["mib"]["ours"]["rss_mib"]
             out.append(("(c) peak memory installing 1 GiB within 1 MiB of that installing 1 MiB: %.2f MiB against"
@@ -737,7 +754,7 @@ class Bench:
                         x["user"], x["size"]))
             L.append("")
         L.append("Installer size and overhead (overhead = installer size minus the payload's compressed bytes; "
-                 "ours: zlib level 9, the peer: zlib at its packer's fixed level, which cannot be set):")
+                 "ours: zlib level 9 (level 6 where the payload says so), the peer: zlib at its packer's fixed level, which cannot be set):")
         L.append("")
         L.append("| payload | installer | size | compressed payload | overhead | of which stub | uninstaller | "
                  "record, headers, trailer |")
@@ -778,7 +795,7 @@ class Bench:
 
         # "(a)" and so on: the full payload names do not fit under a third of the picture.
         def short_label(name):
-            return SETS[name]["label"].split(")")[0] + ")"
+            return "(%s)" % SETS[name]["short"]
 
         def relative(name, w):
             row = self.rows.get(name, {})
