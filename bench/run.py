@@ -524,7 +524,7 @@ class Bench:
             os.makedirs(d, exist_ok=True)
             manifest = os.path.join(d, "m.toml")
             with open(manifest, "w") as f:
-                f.write(OURS_MANIFEST.format(source=os.path.relpath(payload["dir"], d)))
+                f.write(OURS_MANIFEST.format(source=os.path.relpath(payload["dir"], d), level=9))
             peer_exe = os.path.join(d, "peer.exe")
             nsi = os.path.join(d, "peer.nsi")
             with open(nsi, "w") as f:
