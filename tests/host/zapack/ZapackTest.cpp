@@ -219,9 +219,12 @@ TEST_F(RoundTripTest, EveryFieldRowObjectAndBody)
     EXPECT_STREQ("%MAINDIR%\\APP.EXE /first", record.m_runEntryLate);
 
     // Rows in manifest order; a tree and a pattern give one sorted row per file.
+    // Folder rows come in front of the first file of each directory below
+    // the destination.
     const std::vector<std::string> rows = {
-        "01%MAINDIR%\\APP.EXE", "1 %MAINDIR%\\DATA", "03%MAINDIR%\\docs\\Z.txt", "03%MAINDIR%\\docs\\readme.txt",
-        "03%MAINDIR%\\docs\\sub\\deep.txt", "02%SYSTEM%\\a.dll", "02%SYSTEM%\\b.dll",
+        "01%MAINDIR%\\APP.EXE", "1 %MAINDIR%\\DATA", "1 %MAINDIR%\\docs", "03%MAINDIR%\\docs\\Z.txt",
+        "03%MAINDIR%\\docs\\readme.txt", "1 %MAINDIR%\\docs\\sub", "03%MAINDIR%\\docs\\sub\\deep.txt",
+        "02%SYSTEM%\\a.dll", "02%SYSTEM%\\b.dll",
     };
     ASSERT_EQ(static_cast<int>(rows.size()), record.m_files.GetSize());
     for (size_t i = 0; i < rows.size(); ++i)
@@ -271,7 +274,7 @@ TEST_F(RoundTripTest, ListPrintsTheRecordAndChecksEveryBody)
     Result run = Zapack("list out.1");
     ASSERT_EQ(0, run.status) << run.err;
     for (const char* line : {"product        \"MyApp\"", "company        \"Acme Caf\xC3\xA9\"",
-                             "destination    \"%PROGRAM%\\MyApp\"", "files          7",
+                             "destination    \"%PROGRAM%\\MyApp\"", "files          9",
                              "  1     folder                 \"%MAINDIR%\\DATA\"",
                              "  0     file     if-newer      \"%MAINDIR%\\APP.EXE\"",
                              "objects        3", "password       1, check value 0x", "(matches)",
@@ -362,7 +365,7 @@ TEST_F(RoundTripTest, StampIsTheLocalLastWriteTime)
 {
     // 2021-06-15 10:20:31 in a zone three hours east of UTC (no zone files needed);
     // seconds count in pairs.
-    WriteFile(m_dir / "one.toml", "product = \"P\"\ndestination = 'D'\n[[file]]\nsource = \"bin/a.dll\"\ntarget = 'X'\n");
+    WriteFile(m_dir / "one.toml", "product = \"P\"\ndestination = 'C:\\D'\n[[file]]\nsource = \"bin/a.dll\"\ntarget = 'X'\n");
     setenv("TZ", "XYZ-3", 1);
     tzset();
     struct tm tm{};
@@ -398,7 +401,7 @@ TEST_F(ZapackTest, BadInputIsRefusedWithoutOutput)
     WriteFile(m_dir / "app.exe", "program");
     WriteFile(m_dir / "dir/x.txt", "x");
     WriteFile(m_dir / "text.txt", "not a program");
-    const std::string head = "product = \"P\"\ndestination = 'D'\n";
+    const std::string head = "product = \"P\"\ndestination = 'C:\\D'\n";
     const std::string file = "[[file]]\nsource = \"app.exe\"\ntarget = 'T'\n";
     struct Case { std::string manifest; std::string expected; std::string arguments = ""; } cases[] = {
         {head + "[[file]]\nsource = \"missing.exe\"\ntarget = 'T'\n", "m.toml:4: file[0].source: cannot read missing.exe"},
@@ -406,8 +409,8 @@ TEST_F(ZapackTest, BadInputIsRefusedWithoutOutput)
         {head + "[[file]]\nsource = \"app.exe\"\ntarget = 'T'\nmode = \"sometimes\"\n",
          "m.toml:6: file[0].mode: unknown mode \"sometimes\""},
         {head + file + "colour = 1\n", "m.toml:6: file[0].colour: unknown key"},
-        {"destination = 'D'\n", "m.toml:1: product: missing"},
-        {"product = \"" + std::string(128, 'p') + "\"\ndestination = 'D'\n", "m.toml:1: product: is 128 bytes long; the package holds at most 127"},
+        {"destination = 'C:\\D'\n", "m.toml:1: product: missing"},
+        {"product = \"" + std::string(128, 'p') + "\"\ndestination = 'C:\\D'\n", "m.toml:1: product: is 128 bytes long; the package holds at most 127"},
         {head + "company = \"" + std::string(512, 'c') + "\"\n", "m.toml:3: company: is 512 bytes long; the package holds at most 511"},
         {head + "[[file]]\nsource = \"app.exe\"\ntarget = '" + std::string(510, 't') + "'\n", "m.toml:5: file[0].target: is 510 bytes long; the package holds at most 509"},
         {head + "[[menu_folder]]\nid = \"" + std::string(503, 'i') + "\"\ntitle = \"T\"\n", "m.toml:4: menu_folder[0].id: is 503 bytes long; the package holds at most 502"},
@@ -477,7 +480,7 @@ TEST_F(ZapackTest, TextBodiesConvertAcrossReadChunks)
         expected += (i % 3 == 0) ? "\xE9\r\n" : (i % 3 == 1) ? "\r\n" : "\x80";
     }
     WriteFile(m_dir / "README.txt", "\xEF\xBB\xBF" + utf8);
-    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'D'\nreadme = \"README.txt\"\n");
+    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'C:\\D'\nreadme = \"README.txt\"\n");
     ASSERT_EQ(0, Zapack("build m.toml").status);
     CProjectRecord record;
     record.AttachPackage(fopen((m_dir / "install.1").c_str(), "rb"));
@@ -494,7 +497,7 @@ TEST_F(ZapackTest, TextBodiesConvertAcrossReadChunks)
     EXPECT_EQ(1, run.status);
     EXPECT_NE(std::string::npos, run.err.find("m.toml:3: readme: ")) << run.err;
     EXPECT_NE(std::string::npos, run.err.find("line 2 is not valid UTF-8")) << run.err;
-    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'D'\nreadme = \"README.txt\"\ntext_encoding = \"windows-1252\"\n");
+    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'C:\\D'\nreadme = \"README.txt\"\ntext_encoding = \"windows-1252\"\n");
     ASSERT_EQ(0, Zapack("build m.toml -o good.1").status);
     EXPECT_NE(std::string::npos, ReadFile(m_dir / "good.1").find("one\r\ntwo \xE9\r\n"));
 }
@@ -505,7 +508,7 @@ TEST_F(ZapackTest, ListNamesTheOffsetOfDamage)
     WriteFile(m_dir / "a.txt", std::string(5000, 'a') + "end");
     WriteFile(m_dir / "z.exe", "MZ un");
     WriteFile(m_dir / "stub.exe", "MZ stub");
-    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'D'\nuninstaller = \"z.exe\"\n"
+    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'C:\\D'\nuninstaller = \"z.exe\"\n"
                                 "[[file]]\nsource = \"a.txt\"\ntarget = 'A'\n");
     ASSERT_EQ(0, Zapack("build m.toml -o good.1").status);
     ASSERT_EQ(0, Zapack("build m.toml -o good.exe --stub stub.exe").status);
@@ -551,7 +554,7 @@ TEST_F(ZapackTest, ListTakesAnEmptyCompressedBody)
 {
     WriteFile(m_dir / "a.txt", "some text");
     WriteFile(m_dir / "z.exe", "MZ un");
-    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'D'\nuninstaller = \"z.exe\"\n"
+    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'C:\\D'\nuninstaller = \"z.exe\"\n"
                                 "password = \"" + std::string(127, 'p') + "\"\n[[file]]\nsource = \"a.txt\"\ntarget = 'A'\n");
     ASSERT_EQ(0, Zapack("build m.toml -o good.1").status);
     const std::string good = ReadFile(m_dir / "good.1");
