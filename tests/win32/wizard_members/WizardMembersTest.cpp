@@ -108,23 +108,28 @@ TEST_F(WizardMembers, LoadProjectReadsTheRecordAgainFromTheStreamsPosition)
 {
     ASSERT_TRUE(m_wizard->PackageIsSound());
     CInstallEngine& engine = m_wizard->m_engine;
-    const long firstBody = ftell(engine.m_package);
+    // The constructor read the record and the two texts behind it.
+    const long firstFileBody = ftell(engine.m_package);
     engine.m_product = "Overwrite Me";
     ASSERT_EQ(0, fseek(engine.m_package, 0, SEEK_SET));
     EXPECT_EQ(1, m_wizard->LoadProject());
     EXPECT_STREQ("MyApp", engine.m_product);
     EXPECT_STREQ("1.0", engine.m_version);
-    EXPECT_EQ(firstBody, ftell(engine.m_package));
+    // The reread stops at the record's end, in front of the texts.
+    const long recordEnd = ftell(engine.m_package);
+    EXPECT_LT(recordEnd, firstFileBody);
+    ASSERT_EQ(0, fseek(engine.m_package, 0, SEEK_SET));
+    EXPECT_EQ(1, m_wizard->LoadProject());
+    EXPECT_EQ(recordEnd, ftell(engine.m_package));
 }
 
-// The whole body walk through the wizard's members: the two text bodies,
-// one compressed body per file row, then the uninstaller's stored body.
+// The whole body walk through the wizard's members from where the
+// constructor left the stream (behind the two texts): one compressed body per
+// file row, then the uninstaller's stored body.
 TEST_F(WizardMembers, CopyCompressedFileAndCopyFileAWalkThePackage)
 {
     ASSERT_TRUE(m_wizard->PackageIsSound());
     CInstallEngine& engine = m_wizard->m_engine;
-    m_wizard->DisplayFile(nullptr, 0);
-    m_wizard->DisplayFile(nullptr, 0);
     const std::string main = std::string(kRoot) + "\\MyApp";
     const std::string system = std::string(kRoot) + "\\system";
     engine.m_destDir = main.c_str();
