@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <toml++/toml.h>
 
@@ -63,6 +65,88 @@ bool HasWildcard(const std::string& s)
     return s.find_first_of("*?[") != std::string::npos;
 }
 
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+char AsciiUpper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool StartsWithNoCase(const std::string& text, const char* prefix)
+{
+    size_t n = strlen(prefix);
+    if (text.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (AsciiUpper(text[i]) != AsciiUpper(prefix[i]))
+            return false;
+    return true;
+}
+
+// Two paths the installer would take for the same file give the same key:
+// Windows ignores the case of ASCII letters, takes '/' for '\' and a run of
+// separators for one, and %OS% and %WINDOWS% expand to the same directory.
+std::string PathKey(const std::string& path)
+{
+    std::string key;
+    for (size_t i = 0; i < path.size(); ++i) {
+        char c = IsSeparator(path[i]) ? '\\' : AsciiUpper(path[i]);
+        // A leading "\\" (a share) keeps both separators.
+        if (c == '\\' && i > 1 && !key.empty() && key.back() == '\\')
+            continue;
+        key += c;
+    }
+    for (size_t at; (at = key.find("%OS%")) != std::string::npos;)
+        key.replace(at, 4, "%WINDOWS%");
+    while (key.size() > 1 && key.back() == '\\')
+        key.pop_back();
+    return key;
+}
+
+// The name a "backup" row gives the file it finds: the target cut at the
+// first '.' of its file name, then ".bak", as the installer forms it.
+std::string BackupName(const std::string& target)
+{
+    size_t nameStart = 0;
+    for (size_t i = 0; i < target.size(); ++i)
+        if (IsSeparator(target[i]))
+            nameStart = i + 1;
+    return target.substr(0, target.find('.', nameStart)) + ".bak";
+}
+
+// The directories below the destination that a target needs, outermost
+// first: %MAINDIR%\a\b\f.txt gives %MAINDIR%\a and %MAINDIR%\a\b. None for a
+// target elsewhere or one that steps through "." or "..", whose directories
+// are not the package's own.
+std::vector<std::string> DirectoriesBelowDestination(const std::string& target)
+{
+    const size_t start = strlen("%MAINDIR%");
+    if (!StartsWithNoCase(target, "%MAINDIR%") || target.size() <= start || !IsSeparator(target[start]))
+        return {};
+    size_t end = target.size();
+    while (end > start && !IsSeparator(target[end - 1]))
+        --end;
+    std::vector<std::string> dirs;
+    for (size_t at = start; at < end;) {
+        while (at < end && IsSeparator(target[at]))
+            ++at;
+        size_t stop = at;
+        while (stop < end && !IsSeparator(target[stop]))
+            ++stop;
+        if (stop == at)
+            break;
+        const std::string component = target.substr(at, stop - at);
+        if (component == "." || component == "..")
+            return {};
+        dirs.push_back(target.substr(0, stop));
+        at = stop;
+    }
+    return dirs;
+}
+
 // One table of the manifest with its path for messages ("file[2]", or "" at the top).
 struct Scope
 {
@@ -70,6 +154,14 @@ struct Scope
     std::string path;
 
     std::string Key(const std::string& key) const { return path.empty() ? key : path + "." + key; }
+};
+
+// Where a file-list row was written, for messages about it.
+struct RowPlace
+{
+    long line = 0;
+    std::string key;        // "file[2].target (for sub/a.txt)"
+    bool fromFile = false;  // a [[file]] row: checked against the others and given its folder rows
 };
 
 // An entry of the file list or the object list with its place in the manifest,
@@ -81,12 +173,34 @@ struct Placed
     toml::source_position at;
     int order;          // tie-break: table kind, then index
     std::vector<FileEntry> files;
+    std::vector<RowPlace> places;       // one per file entry
     std::vector<BuildInput::Source> sources;
     std::optional<ObjectEntry> object;
     bool parentLiteral = false;
     std::string parentKey;
     long parentLine = 0;
 };
+
+// The rows with a folder row in front of the first [[file]] row that needs a
+// directory below the destination no earlier folder row names, parents first.
+// The installer logs folder rows as it meets them and the log is undone
+// newest first, so each directory comes to be removed after its files.
+std::vector<FileEntry> WithFolderRows(const std::vector<FileEntry>& rows, const std::vector<RowPlace>& places)
+{
+    std::vector<FileEntry> out;
+    std::set<std::string> named;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].kind == 0)
+            named.insert(PathKey(rows[i].path));
+        if (places[i].fromFile) {
+            for (const std::string& dir : DirectoriesBelowDestination(rows[i].path))
+                if (named.insert(PathKey(dir)).second)
+                    out.push_back(FileEntry{0, dir, 0});
+        }
+        out.push_back(rows[i]);
+    }
+    return out;
+}
 
 class ManifestReader
 {
@@ -120,6 +234,9 @@ private:
     const toml::node* Find(const Scope& s, const char* key) const { return s.table.get(key); }
     std::optional<std::string> Utf8(const Scope& s, const char* key, bool required) const;
     std::string Text(const Scope& s, const char* key, size_t limit, bool required) const;
+    std::string Plain(const Scope& s, const char* key, size_t limit, bool required) const;
+    void CheckPlain(const toml::node& node, const std::string& key, const std::string& text) const;
+    void CheckDestination(const toml::node& node, const std::string& destination) const;
     std::string Convert(const toml::node& node, const std::string& key, const std::string& utf8, size_t limit) const;
     std::optional<int64_t> Integer(const Scope& s, const char* key, int64_t low, int64_t high) const;
     std::optional<bool> Boolean(const Scope& s, const char* key) const;
@@ -136,6 +253,7 @@ private:
     void ReadRaw(const Scope& s);
     void CheckParents(const std::vector<Placed>& objects) const;
     std::string RowPath(const toml::node& node, const std::string& key, const std::string& target) const;
+    void CheckRows(const std::vector<FileEntry>& rows, const std::vector<RowPlace>& places) const;
 
     std::string m_name;
     fs::path m_base;
@@ -202,6 +320,59 @@ std::string ManifestReader::Text(const Scope& s, const char* key, size_t limit, 
     if (required && text.empty())
         Fail(*Find(s, key), s.Key(key), "must not be empty");
     return text;
+}
+
+// Paths, names and log texts: a control character would end up in a file or
+// key name Windows refuses, or split a line of the install log in two.
+void ManifestReader::CheckPlain(const toml::node& node, const std::string& key, const std::string& text) const
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != 0x7F)
+            continue;
+        char code[8];
+        snprintf(code, sizeof code, "0x%02X", c);
+        std::string message = std::string("contains the control character ") + code + " at byte " + std::to_string(i);
+        if (c >= '\b' && c <= '\r')
+            message += " (in a \"...\" text a backslash starts an escape such as \\n; write paths as '...')";
+        Fail(node, key, message);
+    }
+}
+
+std::string ManifestReader::Plain(const Scope& s, const char* key, size_t limit, bool required) const
+{
+    std::string text = Text(s, key, limit, required);
+    if (const toml::node* n = Find(s, key))
+        CheckPlain(*n, s.Key(key), text);
+    return text;
+}
+
+// The installer expands the destination with %MAINDIR% standing for the empty
+// text; what is left must be an absolute directory, or no file can be placed.
+void ManifestReader::CheckDestination(const toml::node& node, const std::string& destination) const
+{
+    std::string expanded = destination;
+    for (;;) {
+        std::string upper = expanded;
+        std::transform(upper.begin(), upper.end(), upper.begin(), AsciiUpper);
+        size_t at = upper.find("%MAINDIR%");
+        if (at == std::string::npos)
+            break;
+        expanded.erase(at, strlen("%MAINDIR%"));
+    }
+    const char letter = AsciiUpper(expanded.empty() ? 0 : expanded[0]);
+    const bool drive = expanded.size() >= 3 && letter >= 'A' && letter <= 'Z' && expanded[1] == ':' &&
+                       expanded[2] == '\\';
+    const bool share = expanded.compare(0, 2, "\\\\") == 0;
+    bool macro = false;
+    for (const char* m : {"%PROGRAM%", "%WINDOWS%", "%OS%", "%SYSTEM%"})
+        macro = macro || StartsWithNoCase(expanded, m);
+    if (drive || share || macro)
+        return;
+    std::string message = "\"" + Cp1252ToUtf8(destination) + "\" is not an absolute directory";
+    if (expanded != destination)
+        message += " (%MAINDIR% stands for the empty text here)";
+    Fail(node, "destination", message + "; begin it with a drive (C:\\), \\\\server\\share, %PROGRAM%, %WINDOWS%, %OS% or %SYSTEM%");
 }
 
 std::optional<int64_t> ManifestReader::Integer(const Scope& s, const char* key, int64_t low, int64_t high) const
@@ -276,6 +447,7 @@ std::string ManifestReader::RowPath(const toml::node& node, const std::string& k
     std::string path = Convert(node, key, target, kPathLimit);
     if (path.empty())
         Fail(node, key, "must not be empty");
+    CheckPlain(node, key, path);
     if (path.size() > kInstallPathLimit)
         m_input.warnings.push_back(Where(node, key) + ": target is " + std::to_string(path.size()) +
                                    " bytes long; the installer works with paths of at most " +
@@ -313,6 +485,7 @@ void ManifestReader::ReadFile(const toml::table& t, int index, std::vector<Place
             Fail(sourceNode, s.Key("source"), "wildcards are allowed only in the last part of the path");
         FileEntry row{1, RowPath(targetNode, s.Key("target"), target), mode};
         placed.files.push_back(row);
+        placed.places.push_back({static_cast<long>(targetNode.source().begin.line), s.Key("target"), true});
         placed.sources.push_back({ReadableFile(sourceNode, s.Key("source"), source), Where(sourceNode, s.Key("source"))});
         rows.push_back(std::move(placed));
         return;
@@ -355,8 +528,10 @@ void ManifestReader::ReadFile(const toml::table& t, int index, std::vector<Place
     for (auto& [rel, file] : found) {
         std::string relWindows = rel;
         std::replace(relWindows.begin(), relWindows.end(), '/', '\\');
-        FileEntry row{1, RowPath(targetNode, s.Key("target") + " (for " + rel + ")", base + relWindows), mode};
+        const std::string key = s.Key("target") + " (for " + rel + ")";
+        FileEntry row{1, RowPath(targetNode, key, base + relWindows), mode};
         placed.files.push_back(row);
+        placed.places.push_back({static_cast<long>(targetNode.source().begin.line), key, true});
         FILE* f = OpenFile(file, "rb");
         if (!f)
             Fail(sourceNode, s.Key("source"), "cannot read " + file.u8string() + ": " + strerror(errno));
@@ -373,6 +548,7 @@ void ManifestReader::ReadFolder(const toml::table& t, int index, std::vector<Pla
     std::string target = *Utf8(s, "target", true);
     Placed placed(t.source().begin, 1000000 + index);
     placed.files.push_back(FileEntry{0, RowPath(*Find(s, "target"), s.Key("target"), target), 0});
+    placed.places.push_back({static_cast<long>(Find(s, "target")->source().begin.line), s.Key("target"), false});
     rows.push_back(std::move(placed));
 }
 
@@ -400,6 +576,7 @@ void ManifestReader::ReadRawFile(const toml::table& t, int index, std::vector<Pl
             Fail(*Find(s, "source"), s.Key("source"), "only rows of kind 1 have a body");
     }
     placed.files.push_back(row);
+    placed.places.push_back({static_cast<long>(t.source().begin.line), s.Key("target"), false});
     rows.push_back(std::move(placed));
 }
 
@@ -410,9 +587,9 @@ void ManifestReader::ReadMenuFolder(const toml::table& t, int index, std::vector
     Placed placed(t.source().begin, index);
     ObjectEntry o{4, {}};
     o.strings.resize(3);
-    o.strings[kFolderId] = Text(s, "id", kIdentifierLimit, true);
-    o.strings[kFolderTitle] = Text(s, "title", kTextLimit, true);
-    o.strings[kFolderParent] = Text(s, "parent", kIdentifierLimit, false);
+    o.strings[kFolderId] = Plain(s, "id", kIdentifierLimit, true);
+    o.strings[kFolderTitle] = Plain(s, "title", kTextLimit, true);
+    o.strings[kFolderParent] = Plain(s, "parent", kIdentifierLimit, false);
     placed.parentLiteral = Boolean(s, "parent_literal").value_or(false);
     if (Find(s, "parent")) {
         placed.parentKey = s.Key("parent");
@@ -429,11 +606,11 @@ void ManifestReader::ReadShortcut(const toml::table& t, int index, std::vector<P
     Placed placed(t.source().begin, 1000000 + index);
     ObjectEntry o{5, {}};
     o.strings.resize(8);
-    o.strings[kProgramParent] = Text(s, "parent", kIdentifierLimit, true);
-    o.strings[kProgramTitle] = Text(s, "title", kTextLimit, true);
-    o.strings[kProgramPath] = Text(s, "path", kTextLimit, true);
+    o.strings[kProgramParent] = Plain(s, "parent", kIdentifierLimit, true);
+    o.strings[kProgramTitle] = Plain(s, "title", kTextLimit, true);
+    o.strings[kProgramPath] = Plain(s, "path", kTextLimit, true);
     o.strings[kProgramArguments] = Text(s, "arguments", kTextLimit, false);
-    o.strings[kProgramWorkDir] = Text(s, "working_dir", kTextLimit, false);
+    o.strings[kProgramWorkDir] = Plain(s, "working_dir", kTextLimit, false);
     placed.parentLiteral = Boolean(s, "parent_literal").value_or(false);
     placed.parentKey = s.Key("parent");
     placed.parentLine = static_cast<long>(Find(s, "parent")->source().begin.line);
@@ -497,14 +674,43 @@ void ManifestReader::CheckParents(const std::vector<Placed>& objects) const
     }
 }
 
+// Two [[file]] rows for one target would install it twice, the second over
+// the first; two "backup" rows whose backups share a name would let the
+// second replace the first backup, the user's own file.
+void ManifestReader::CheckRows(const std::vector<FileEntry>& rows, const std::vector<RowPlace>& places) const
+{
+    std::map<std::string, size_t> targets, backups;
+    auto where = [&](size_t i) {
+        return places[i].key + " (line " + std::to_string(places[i].line) + ", \"" + Cp1252ToUtf8(rows[i].path) + "\")";
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!places[i].fromFile)
+            continue;
+        const std::string key = PathKey(rows[i].path);
+        auto target = targets.emplace(key, i);
+        if (!target.second)
+            Fail(places[i].line, places[i].key,
+                 "\"" + Cp1252ToUtf8(rows[i].path) + "\" is installed already by " + where(target.first->second));
+        if (rows[i].mode != 3)
+            continue;
+        auto backup = backups.emplace(BackupName(key), i);
+        if (!backup.second)
+            Fail(places[i].line, places[i].key,
+                 "\"" + Cp1252ToUtf8(rows[i].path) + "\" would be kept as \"" + Cp1252ToUtf8(BackupName(rows[i].path)) +
+                     "\", the backup name of " + where(backup.first->second) + " too");
+    }
+}
+
 void ManifestReader::ReadRaw(const Scope& s)
 {
-    CheckKeys(s, {"leading_value", "readme_source", "licence_source", "file_count", "object_count",
+    CheckKeys(s, {"leading_value", "destination", "readme_source", "licence_source", "file_count", "object_count",
                   "reserved_texts", "reserved_list", "reserved_list_count", "reserved_texts_after",
                   "reserved_value", "checksum_adjust"});
     Record& r = m_input.record;
     if (auto v = Integer(s, "leading_value", INT32_MIN, INT32_MAX))
         r.leadingValue = static_cast<int32_t>(*v);
+    if (Find(s, "destination"))
+        r.destination = Text(s, "destination", kTextLimit, false);
     if (Find(s, "readme_source"))
         r.readmeSource = Text(s, "readme_source", kTextLimit, false);
     if (Find(s, "licence_source"))
@@ -544,15 +750,21 @@ void ManifestReader::Read(const toml::table& top)
     Scope s{top, ""};
     CheckKeys(s, {"product", "version", "company", "copyright", "destination", "readme", "licence",
                   "text_encoding", "password", "uninstaller", "run_early", "run_late", "compression",
-                  "file", "folder", "raw_file", "menu_folder", "shortcut", "raw_object", "raw"});
+                  "folder_rows", "file", "folder", "raw_file", "menu_folder", "shortcut", "raw_object", "raw"});
     Record& r = m_input.record;
-    r.product = Text(s, "product", kProductLimit, true);
-    r.version = Text(s, "version", kTextLimit, false);
+    r.product = Plain(s, "product", kProductLimit, true);
+    r.version = Plain(s, "version", kTextLimit, false);
     r.company = Text(s, "company", kTextLimit, false);
     r.copyright = Text(s, "copyright", kTextLimit, false);
-    r.destination = Text(s, "destination", kTextLimit, true);
-    r.runEarly = Text(s, "run_early", kTextLimit, false);
-    r.runLate = Text(s, "run_late", kTextLimit, false);
+    // [raw] may store a destination of its own, unchecked.
+    const toml::node* raw = Find(s, "raw");
+    if (!(raw && raw->is_table() && raw->as_table()->contains("destination")) || Find(s, "destination")) {
+        r.destination = Plain(s, "destination", kTextLimit, true);
+        CheckDestination(*Find(s, "destination"), r.destination);
+    }
+    r.runEarly = Plain(s, "run_early", kTextLimit, false);
+    r.runLate = Plain(s, "run_late", kTextLimit, false);
+    const bool folderRows = Boolean(s, "folder_rows").value_or(true);
 
     if (std::optional<std::string> e = Utf8(s, "text_encoding", false)) {
         if (*e == "utf-8")
@@ -647,10 +859,15 @@ void ManifestReader::Read(const toml::table& top)
     std::stable_sort(objects.begin(), objects.end(), before);
     CheckParents(objects);
 
+    std::vector<RowPlace> places;
     for (Placed& p : rows) {
         r.files.insert(r.files.end(), p.files.begin(), p.files.end());
+        places.insert(places.end(), p.places.begin(), p.places.end());
         m_input.fileSources.insert(m_input.fileSources.end(), p.sources.begin(), p.sources.end());
     }
+    CheckRows(r.files, places);
+    if (folderRows)
+        r.files = WithFolderRows(r.files, places);
     for (Placed& p : objects)
         r.objects.push_back(*p.object);
 

@@ -58,6 +58,15 @@ bool EndsWithExe(const std::string& path)
     return tail == ".exe";
 }
 
+// A command line zapack cannot read: what is wrong, the usage line, status 2
+// (bad input, by contrast, ends with status 1).
+int UsageError(const char* what)
+{
+    fprintf(stderr, "zapack: %s\nusage: zapack build MANIFEST [OPTIONS] | zapack list FILE (zapack --help tells more)\n",
+            what);
+    return 2;
+}
+
 double MiB(uint64_t bytes)
 {
     return static_cast<double>(bytes) / (1024.0 * 1024.0);
@@ -189,6 +198,7 @@ int main(int argc, char** argv)
     CLI::App app{"zapack " ZAPACK_VERSION ": builds installation packages and self-extracting installers"};
     app.set_version_flag("--version", "zapack " ZAPACK_VERSION);
     app.require_subcommand(1);
+    app.footer("Exit status: 0 done, 1 bad input or a damaged package, 2 a command line zapack cannot read.");
 
     std::string manifest, output, stub, uninstaller;
     CLI::App* build = app.add_subcommand("build", "Build a package or an installer from a manifest");
@@ -219,7 +229,13 @@ int main(int argc, char** argv)
     list->add_option("FILE", listed, "A package (install.1) or a self-extracting installer (.exe)")->required();
     list->footer("Exits with 1 when the package is damaged, naming the byte offset.");
 
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0)
+            return app.exit(e);     // --help, --version
+        return UsageError(e.what());
+    }
 
     if (*build)
         return Build(manifest, output, stub, uninstaller, threads, quiet);

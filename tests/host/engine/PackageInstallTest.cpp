@@ -66,6 +66,8 @@ void ExpectBasicInstalled(CInstallEngine& engine)
         "CreateKey SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp",
         "CopyFile C:\\MyApp\\docs\\index.txt",
         "CopyFile C:\\MyApp\\docs\\guide\\chapter1.txt",
+        "CreateFolder C:\\MyApp\\docs\\guide",    // folder rows zapack adds for the tree
+        "CreateFolder C:\\MyApp\\docs",
         "CreateFolder C:\\MyApp\\DATA",
         "CopyFile C:\\MyApp\\NOTES.TXT",
         "CopyFile C:\\MyApp\\SETTINGS.INI",
@@ -104,7 +106,7 @@ TEST_F(PackageInstall, BasicFixtureInstallsEveryBodyInOrder)
     engine.RunInstallation("C:\\MyApp", nullptr, 50);
     ExpectBasicInstalled(engine);
     EXPECT_EQ(engine.m_packageEnd, ftell(engine.m_package));
-    EXPECT_EQ(std::vector<int>(8, 50), fake::Sleeps());
+    EXPECT_EQ(std::vector<int>(10, 50), fake::Sleeps());
 }
 
 // A payload text as the package stores it: CR LF line ends.

@@ -223,9 +223,12 @@ TEST_F(RoundTripTest, EveryFieldRowObjectAndBody)
     EXPECT_STREQ("%MAINDIR%\\APP.EXE /first", record.m_runEntryLate);
 
     // Rows in manifest order; a tree and a pattern give one sorted row per file.
+    // Folder rows come in front of the first file of each directory below
+    // the destination.
     const std::vector<std::string> rows = {
-        "01%MAINDIR%\\APP.EXE", "1 %MAINDIR%\\DATA", "03%MAINDIR%\\docs\\Z.txt", "03%MAINDIR%\\docs\\readme.txt",
-        "03%MAINDIR%\\docs\\sub\\deep.txt", "02%SYSTEM%\\a.dll", "02%SYSTEM%\\b.dll",
+        "01%MAINDIR%\\APP.EXE", "1 %MAINDIR%\\DATA", "1 %MAINDIR%\\docs", "03%MAINDIR%\\docs\\Z.txt",
+        "03%MAINDIR%\\docs\\readme.txt", "1 %MAINDIR%\\docs\\sub", "03%MAINDIR%\\docs\\sub\\deep.txt",
+        "02%SYSTEM%\\a.dll", "02%SYSTEM%\\b.dll",
     };
     ASSERT_EQ(static_cast<int>(rows.size()), record.m_files.GetSize());
     for (size_t i = 0; i < rows.size(); ++i)
@@ -275,7 +278,7 @@ TEST_F(RoundTripTest, ListPrintsTheRecordAndChecksEveryBody)
     Result run = Zapack("list out.1");
     ASSERT_EQ(0, run.status) << run.err;
     for (const char* line : {"product        \"MyApp\"", "company        \"Acme Caf\xC3\xA9\"",
-                             "destination    \"%PROGRAM%\\MyApp\"", "files          7",
+                             "destination    \"%PROGRAM%\\MyApp\"", "files          9",
                              "  1     folder                 \"%MAINDIR%\\DATA\"",
                              "  0     file     if-newer      \"%MAINDIR%\\APP.EXE\"",
                              "objects        3", "password       1, check value 0x", "(matches)",
@@ -366,7 +369,7 @@ TEST_F(RoundTripTest, StampIsTheLocalLastWriteTime)
 {
     // 2021-06-15 10:20:31 in a zone three hours east of UTC (no zone files needed);
     // seconds count in pairs.
-    WriteFile(m_dir / "one.toml", "product = \"P\"\ndestination = 'D'\n[[file]]\nsource = \"bin/a.dll\"\ntarget = 'X'\n");
+    WriteFile(m_dir / "one.toml", "product = \"P\"\ndestination = 'C:\\D'\n[[file]]\nsource = \"bin/a.dll\"\ntarget = 'X'\n");
     setenv("TZ", "XYZ-3", 1);
     tzset();
     struct tm tm{};
@@ -402,7 +405,7 @@ TEST_F(ZapackTest, BadInputIsRefusedWithoutOutput)
     WriteFile(m_dir / "app.exe", "program");
     WriteFile(m_dir / "dir/x.txt", "x");
     WriteFile(m_dir / "text.txt", "not a program");
-    const std::string head = "product = \"P\"\ndestination = 'D'\n";
+    const std::string head = "product = \"P\"\ndestination = 'C:\\D'\n";
     const std::string file = "[[file]]\nsource = \"app.exe\"\ntarget = 'T'\n";
     struct Case { std::string manifest; std::string expected; std::string arguments = ""; } cases[] = {
         {head + "[[file]]\nsource = \"missing.exe\"\ntarget = 'T'\n", "m.toml:4: file[0].source: cannot read missing.exe"},
@@ -410,8 +413,8 @@ TEST_F(ZapackTest, BadInputIsRefusedWithoutOutput)
         {head + "[[file]]\nsource = \"app.exe\"\ntarget = 'T'\nmode = \"sometimes\"\n",
          "m.toml:6: file[0].mode: unknown mode \"sometimes\""},
         {head + file + "colour = 1\n", "m.toml:6: file[0].colour: unknown key"},
-        {"destination = 'D'\n", "m.toml:1: product: missing"},
-        {"product = \"" + std::string(128, 'p') + "\"\ndestination = 'D'\n", "m.toml:1: product: is 128 bytes long; the package holds at most 127"},
+        {"destination = 'C:\\D'\n", "m.toml:1: product: missing"},
+        {"product = \"" + std::string(128, 'p') + "\"\ndestination = 'C:\\D'\n", "m.toml:1: product: is 128 bytes long; the package holds at most 127"},
         {head + "company = \"" + std::string(512, 'c') + "\"\n", "m.toml:3: company: is 512 bytes long; the package holds at most 511"},
         {head + "[[file]]\nsource = \"app.exe\"\ntarget = '" + std::string(510, 't') + "'\n", "m.toml:5: file[0].target: is 510 bytes long; the package holds at most 509"},
         {head + "[[menu_folder]]\nid = \"" + std::string(503, 'i') + "\"\ntitle = \"T\"\n", "m.toml:4: menu_folder[0].id: is 503 bytes long; the package holds at most 502"},
@@ -435,6 +438,39 @@ TEST_F(ZapackTest, BadInputIsRefusedWithoutOutput)
         {head + "uninstaller = true\n", "m.toml:3: uninstaller: the default uninstaller /nonexistent/zaprem.exe does not exist"},
         {head + "version = 1.0\n", "m.toml:3: version: must be a text"},
         {head + "[file]\nsource = \"app.exe\"\n", "m.toml:3: file: must be written as [[file]] tables"},
+        // Texts that could never install.
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = \"%MAINDIR%\\notepad.exe\"\n",
+         "m.toml:5: file[0].target: contains the control character 0x0A at byte 9 (in a \"...\" text a backslash starts an escape"},
+        {head + "[[file]]\nsource = \"dir/**\"\ntarget = \"%MAINDIR%\\\\d\\u007F\"\n",
+         "m.toml:5: file[0].target (for x.txt): contains the control character 0x7F at byte 11"},
+        {head + "[[folder]]\ntarget = \"%MAINDIR%\\tdata\"\n", "m.toml:4: folder[0].target: contains the control character 0x09"},
+        {head + "[[menu_folder]]\nid = \"<A\\u0001>\"\ntitle = \"T\"\n", "m.toml:4: menu_folder[0].id: contains the control character 0x01"},
+        {head + "[[menu_folder]]\nid = \"<A>\"\ntitle = \"T\\r\"\n", "m.toml:5: menu_folder[0].title: contains the control character 0x0D"},
+        {head + "[[menu_folder]]\nid = \"<A>\"\ntitle = \"T\"\n[[shortcut]]\nparent = \"<A>\"\ntitle = \"S\"\npath = 'X'\n"
+                "working_dir = \"C:\\new\"\n", "m.toml:10: shortcut[0].working_dir: contains the control character 0x0A"},
+        {head + "run_late = \"a\\nCopyFile C:\\\\boot.ini\"\n", "m.toml:3: run_late: contains the control character 0x0A"},
+        {"product = \"P\"\ndestination = \"C:\\new\"\n", "m.toml:2: destination: contains the control character 0x0A"},
+        {"product = \"P\"\ndestination = 'MyApp'\n", "m.toml:2: destination: \"MyApp\" is not an absolute directory; begin it with"},
+        {"product = \"P\"\ndestination = 'C:My Apps'\n", "m.toml:2: destination: \"C:My Apps\" is not an absolute directory"},
+        {"product = \"P\"\ndestination = '\\MyApp'\n", "m.toml:2: destination: \"\\MyApp\" is not an absolute directory"},
+        {"product = \"P\"\ndestination = '%MAINDIR%\\X'\n",
+         "m.toml:2: destination: \"%MAINDIR%\\X\" is not an absolute directory (%MAINDIR% stands for the empty text here)"},
+        {"product = \"P\"\ndestination = '%JRE%\\X'\n", "m.toml:2: destination: \"%JRE%\\X\" is not an absolute directory"},
+        // Rows that undo one another.
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = 'T\\X.TXT'\n[[file]]\nsource = \"dir/**\"\ntarget = 't'\n",
+         "m.toml:8: file[1].target (for x.txt): \"t\\x.txt\" is installed already by file[0].target (line 5, \"T\\X.TXT\")"},
+        {head + "[[file]]\nsource = \"dir/x.txt\"\ntarget = '%MAINDIR%\\Dir\\X.TXT'\n[[folder]]\ntarget = 'F'\n"
+                "[[file]]\nsource = \"app.exe\"\ntarget = '%maindir%/dir\\\\x.txt'\n",
+         "m.toml:10: file[1].target: \"%maindir%/dir\\\\x.txt\" is installed already by file[0].target (line 5, \"%MAINDIR%\\Dir\\X.TXT\")"},
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = '%OS%\\a.exe'\n[[file]]\nsource = \"app.exe\"\ntarget = '%WINDOWS%\\A.EXE'\n",
+         "m.toml:8: file[1].target: \"%WINDOWS%\\A.EXE\" is installed already by file[0].target"},
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = '%MAINDIR%\\foo.ini'\nmode = \"backup\"\n"
+                "[[file]]\nsource = \"app.exe\"\ntarget = '%MAINDIR%\\FOO.cfg'\nmode = \"backup\"\n",
+         "m.toml:9: file[1].target: \"%MAINDIR%\\FOO.cfg\" would be kept as \"%MAINDIR%\\FOO.bak\", the backup name of "
+         "file[0].target (line 5, \"%MAINDIR%\\foo.ini\") too"},
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = '%MAINDIR%\\a.b.c'\nmode = \"backup\"\n"
+                "[[file]]\nsource = \"app.exe\"\ntarget = '%MAINDIR%\\A'\nmode = \"backup\"\n",
+         "m.toml:9: file[1].target: \"%MAINDIR%\\A\" would be kept as \"%MAINDIR%\\A.bak\""},
         {head + file, "stub text.txt: not a Windows program (it does not begin with MZ)", "--stub text.txt"},
         {head + file, "stub absent.exe: cannot read", "-o x.exe"},
     };
@@ -448,6 +484,84 @@ TEST_F(ZapackTest, BadInputIsRefusedWithoutOutput)
         EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
         EXPECT_EQ(before, Listing()) << c.expected;
     }
+}
+
+// The directories below the destination that file rows need get folder rows
+// of their own, in front of the first file that needs them, so that removal
+// takes each directory away after its files.
+TEST_F(ZapackTest, FolderRowsForTheDirectoriesFilesNeed)
+{
+    WriteFile(m_dir / "a.txt", "a");
+    WriteFile(m_dir / "tree/top.txt", "top");
+    WriteFile(m_dir / "tree/b/c/deep.txt", "deep");
+    WriteFile(m_dir / "tree/b/mid.txt", "mid");
+    const std::string head = "product = \"P\"\ndestination = '%PROGRAM%\\P'\n";
+    auto file = [](const std::string& target, const std::string& source = "a.txt") {
+        return "[[file]]\nsource = \"" + source + "\"\ntarget = '" + target + "'\n";
+    };
+    auto folder = [](const std::string& target) { return "[[folder]]\ntarget = '" + target + "'\n"; };
+    struct Case { std::string manifest; std::vector<std::string> rows; } cases[] = {
+        // Files straight in the destination, or outside it: no rows added.
+        {file("%MAINDIR%\\A.TXT") + file("%SYSTEM%\\sub\\B.DLL") + file("C:\\Other\\C.TXT"),
+         {"00%MAINDIR%\\A.TXT", "00%SYSTEM%\\sub\\B.DLL", "00C:\\Other\\C.TXT"}},
+        // A tree: parents first, each in front of the first file inside it.
+        {file("%MAINDIR%\\X.TXT") + file("%MAINDIR%\\Doc", "tree/**"),
+         {"00%MAINDIR%\\X.TXT", "1 %MAINDIR%\\Doc", "1 %MAINDIR%\\Doc\\b", "1 %MAINDIR%\\Doc\\b\\c",
+          "00%MAINDIR%\\Doc\\b\\c\\deep.txt", "00%MAINDIR%\\Doc\\b\\mid.txt", "00%MAINDIR%\\Doc\\top.txt"}},
+        // An earlier folder row names a directory in any case and with either
+        // separator; one written after the files does not count.
+        {folder("%maindir%\\DOC\\") + file("%MAINDIR%\\Doc/b\\x.txt") + file("%MAINDIR%\\E\\y.txt") + folder("%MAINDIR%\\E"),
+         {"1 %maindir%\\DOC\\", "1 %MAINDIR%\\Doc/b", "00%MAINDIR%\\Doc/b\\x.txt", "1 %MAINDIR%\\E", "00%MAINDIR%\\E\\y.txt",
+          "1 %MAINDIR%\\E"}},
+        // A dot directory is a directory; a path that steps through ".." is
+        // not the package's own; doubled separators count once.
+        {file("%MAINDIR%\\.config\\a.ini") + file("%MAINDIR%\\..\\up\\a.txt") + file("%MAINDIR%\\.\\here\\a.txt") +
+             file("%MAINDIR%\\\\two\\\\a.txt"),
+         {"1 %MAINDIR%\\.config", "00%MAINDIR%\\.config\\a.ini", "00%MAINDIR%\\..\\up\\a.txt", "00%MAINDIR%\\.\\here\\a.txt",
+          "1 %MAINDIR%\\\\two", "00%MAINDIR%\\\\two\\\\a.txt"}},
+        // Raw rows are stored as written; a raw folder row still names its directory.
+        {"[[raw_file]]\nkind = 0\ntarget = '%MAINDIR%\\R'\n[[raw_file]]\nkind = 1\ntarget = '%MAINDIR%\\Q\\q.txt'\nsource = \"a.txt\"\n" +
+             file("%MAINDIR%\\R\\r.txt"),
+         {"1 %MAINDIR%\\R", "00%MAINDIR%\\Q\\q.txt", "00%MAINDIR%\\R\\r.txt"}},
+        // Turned off.
+        {"folder_rows = false\n" + file("%MAINDIR%\\Doc", "tree/**"),
+         {"00%MAINDIR%\\Doc\\b\\c\\deep.txt", "00%MAINDIR%\\Doc\\b\\mid.txt", "00%MAINDIR%\\Doc\\top.txt"}},
+    };
+    for (const Case& c : cases) {
+        WriteFile(m_dir / "m.toml", head + c.manifest);
+        Result run = Zapack("build m.toml -o out.1");
+        ASSERT_EQ(0, run.status) << run.err;
+        CProjectRecord record;
+        record.AttachPackage(fopen((m_dir / "out.1").c_str(), "rb"));
+        ASSERT_EQ(1, record.LoadProject()) << c.manifest;
+        std::vector<std::string> rows;
+        for (int i = 0; i < record.m_files.GetSize(); ++i)
+            rows.push_back(static_cast<const char*>(record.m_files[i]));
+        EXPECT_EQ(c.rows, rows) << c.manifest;
+        EXPECT_EQ(0, Zapack("list out.1").status) << c.manifest;
+    }
+
+    // With nothing to add, the key changes no byte.
+    WriteFile(m_dir / "m.toml", head + file("%MAINDIR%\\A.TXT") + folder("%MAINDIR%\\D") + file("%MAINDIR%\\D\\B.TXT"));
+    ASSERT_EQ(0, Zapack("build m.toml -o on.1").status);
+    WriteFile(m_dir / "m.toml", "folder_rows = false\n" + head + file("%MAINDIR%\\A.TXT") + folder("%MAINDIR%\\D") +
+                                    file("%MAINDIR%\\D\\B.TXT"));
+    ASSERT_EQ(0, Zapack("build m.toml -o off.1").status);
+    EXPECT_EQ(ReadFile(m_dir / "on.1"), ReadFile(m_dir / "off.1"));
+}
+
+// A command line zapack cannot read exits with 2 and the usage line; bad
+// input keeps 1.
+TEST_F(ZapackTest, UsageErrorsExitWithTwo)
+{
+    for (const char* arguments : {"", "build", "build --colour m.toml", "frobnicate", "list a b", "--nope"}) {
+        Result run = Zapack(arguments, "");
+        EXPECT_EQ(2, run.status) << arguments;
+        EXPECT_EQ(0u, run.err.find("zapack: ")) << arguments << ": " << run.err;
+        EXPECT_NE(std::string::npos, run.err.find("\nusage: zapack build MANIFEST")) << arguments << ": " << run.err;
+    }
+    EXPECT_EQ(1, Zapack("build missing.toml").status);
+    EXPECT_EQ(1, Zapack("list missing.1").status);
 }
 
 TEST_F(ZapackTest, PackagePastTheAddressableSizeIsRefused)
@@ -481,7 +595,7 @@ TEST_F(ZapackTest, TextBodiesConvertAcrossReadChunks)
         expected += (i % 3 == 0) ? "\xE9\r\n" : (i % 3 == 1) ? "\r\n" : "\x80";
     }
     WriteFile(m_dir / "README.txt", "\xEF\xBB\xBF" + utf8);
-    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'D'\nreadme = \"README.txt\"\n");
+    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'C:\\D'\nreadme = \"README.txt\"\n");
     ASSERT_EQ(0, Zapack("build m.toml").status);
     CProjectRecord record;
     record.AttachPackage(fopen((m_dir / "install.1").c_str(), "rb"));
@@ -498,7 +612,7 @@ TEST_F(ZapackTest, TextBodiesConvertAcrossReadChunks)
     EXPECT_EQ(1, run.status);
     EXPECT_NE(std::string::npos, run.err.find("m.toml:3: readme: ")) << run.err;
     EXPECT_NE(std::string::npos, run.err.find("line 2 is not valid UTF-8")) << run.err;
-    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'D'\nreadme = \"README.txt\"\ntext_encoding = \"windows-1252\"\n");
+    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'C:\\D'\nreadme = \"README.txt\"\ntext_encoding = \"windows-1252\"\n");
     ASSERT_EQ(0, Zapack("build m.toml -o good.1").status);
     EXPECT_NE(std::string::npos, ReadFile(m_dir / "good.1").find("one\r\ntwo \xE9\r\n"));
 }
@@ -509,7 +623,7 @@ TEST_F(ZapackTest, ListNamesTheOffsetOfDamage)
     WriteFile(m_dir / "a.txt", std::string(5000, 'a') + "end");
     WriteFile(m_dir / "z.exe", "MZ un");
     WriteFile(m_dir / "stub.exe", "MZ stub");
-    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'D'\nuninstaller = \"z.exe\"\n"
+    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'C:\\D'\nuninstaller = \"z.exe\"\n"
                                 "[[file]]\nsource = \"a.txt\"\ntarget = 'A'\n");
     ASSERT_EQ(0, Zapack("build m.toml -o good.1").status);
     ASSERT_EQ(0, Zapack("build m.toml -o good.exe --stub stub.exe").status);
@@ -555,7 +669,7 @@ TEST_F(ZapackTest, ListTakesAnEmptyCompressedBody)
 {
     WriteFile(m_dir / "a.txt", "some text");
     WriteFile(m_dir / "z.exe", "MZ un");
-    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'D'\nuninstaller = \"z.exe\"\n"
+    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'C:\\D'\nuninstaller = \"z.exe\"\n"
                                 "password = \"" + std::string(127, 'p') + "\"\n[[file]]\nsource = \"a.txt\"\ntarget = 'A'\n");
     ASSERT_EQ(0, Zapack("build m.toml -o good.1").status);
     const std::string good = ReadFile(m_dir / "good.1");

@@ -399,7 +399,7 @@ TEST_F(Damaged, ChecksumAndStringLengths)
     // A 509-byte path loads; the installation cannot expand it and names it.
     Case longPath = Changed(section, "file path of 509 bytes", "sub\\LAST.TXT's path, checksum right",
                             Expect::Installs, [](PackageImage& im) {
-                                im.F("file[2].path").text = "%MAINDIR%\\" + std::string(499, 'p');
+                                im.F("file[3].path").text = "%MAINDIR%\\" + std::string(499, 'p');  // behind the folder row of sub
                             });
     longPath.failed = {"sub\\LAST.TXT"};
     longPath.items = {"%MAINDIR%\\" + std::string(499, 'p')};

@@ -273,7 +273,7 @@ TEST_F(Faults, TargetsThatCannotBeWritten)
     readOnly.earlier = {{"FIRST.TXT", Earlier("FIRST.TXT")}};
     readOnly.expected = {"wizard shown", "warning names FIRST.TXT",
                          "whole: KEEP.DAT, sub\\LAST.TXT, %WINDOWS%\\ZAPREM.EXE", "earlier FIRST.TXT intact", "exit 0",
-                         "nothing written elsewhere", kRemoved, "after removal left: FIRST.TXT (earlier), sub\\"};
+                         "nothing written elsewhere", kRemoved, "after removal left: FIRST.TXT (earlier)"};
     if (attributeHolds) {
         readOnly.input = "FIRST.TXT (mode always) there before, read-only";
         readOnly.arrange = [dest]() -> std::string {
@@ -311,7 +311,7 @@ TEST_F(Faults, TargetsThatCannotBeWritten)
     readOnlyBackup.expected = {"wizard shown", "no warning",
                                "whole: FIRST.TXT, KEEP.DAT, sub\\LAST.TXT, %WINDOWS%\\ZAPREM.EXE",
                                "earlier KEEP.DAT in KEEP.bak", "exit 0", "nothing written elsewhere", kRemoved,
-                               "after removal left: KEEP.DAT (earlier), sub\\"};
+                               "after removal left: KEEP.DAT (earlier)"};
     Run(readOnlyBackup);
 
     // Held open by this test program, without sharing, until the
@@ -341,7 +341,7 @@ TEST_F(Faults, TargetsThatCannotBeWritten)
                          "exit 0",
                          "nothing written elsewhere",
                          kRemoved,
-                         std::string("after removal left: ") + name + " (earlier), sub\\"};
+                         std::string("after removal left: ") + name + " (earlier)"};
         Run(open);
     }
 }
@@ -398,7 +398,7 @@ TEST_F(Faults, ProgramsShellFolderMissingOrTooLong)
     const std::vector<std::string> expected = {
         "wizard shown", "warning names Hostile Base, Hostile First",
         "whole: FIRST.TXT, KEEP.DAT, sub\\LAST.TXT, %WINDOWS%\\ZAPREM.EXE", "exit 0", "nothing written elsewhere",
-        kRemoved, "after removal left: sub\\"};
+        kRemoved, "after removal destination removed"};
 
     StubFault missing;
     missing.name = "Programs shell folder missing";

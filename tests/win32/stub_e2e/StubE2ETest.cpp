@@ -538,6 +538,8 @@ TEST(Install, LeavesFilesTheUninstallerItsKeyShortcutsAndTheLog)
                     "CopyFile " + dest + "\\HELP.HLP",
                     "CreateFolder " + dest + "\\DATA",
                     "CopyFile " + dest + "\\docs\\guide\\chapter1.txt",
+                    "CreateFolder " + dest + "\\docs\\guide",     // the tree's folder rows
+                    "CreateFolder " + dest + "\\docs",
                     "CopyFile " + dest + "\\APP.EXE",
                     "CreateFolder " + dest,
                     "Run early entry"}));
@@ -693,6 +695,8 @@ TEST_P(OverwriteModes, ExistingTargetsAreKeptReplacedOrBackedUp)
             log.push_back("CopyFile " + path);
         if (exists && backups[i])
             log.push_back("Rename \"" + path + "\" \"" + d + "\\" + backups[i] + "\"");
+        if (i == 5)
+            log.push_back("CreateFolder " + d + "\\my.dir");     // the folder row in front of it
     }
     log.push_back("CreateFolder " + d);
     EXPECT_EQ(Contents(d + "\\install.log"), Join(log));

@@ -362,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
         SameCase{"backup", "pkg:backup-setup.exe", "Round Trip Backup", "Round Trip Backup", "", true, "",
                  "NOTES.TXT"},
         // readme and licence bodies ahead of the files, an icon on one shortcut
-        SameCase{"full", "full.1", "E2E Full", "E2E Full", "E2E Full", true, "", "", {"", "\\docs", "\\docs\\guide"}},
+        SameCase{"full", "full.1", "E2E Full", "E2E Full", "E2E Full", true, "", ""},
         // password, readme and licence pages, no uninstaller
         SameCase{"password", "flags-111.1", "Flags 111", "E2E Flags 111", "", false, kFixturePassword, ""}),
     [](const ::testing::TestParamInfo<SameCase>& info) { return info.param.name; });
@@ -525,15 +525,14 @@ TEST(Failures, AreListedOnStandardErrorAndBesideTheLog)
     EXPECT_EQ("new body of a.txt in my.dir\n", Contents(d + "\\my.dir\\a.txt"));
     ASSERT_TRUE(FileExists(d + "\\install.log"));
 
-    // Without the obstacles, the removal leaves only my.dir, which no log
-    // line names (the wizard's installation leaves it too): the list goes
-    // with the log.
+    // Without the obstacles, the removal leaves nothing (my.dir has its
+    // folder row): the list goes with the log.
     ASSERT_TRUE(RemoveDirectoryA((d + "\\M0.TXT").c_str()));
     ASSERT_TRUE(RemoveDirectoryA((d + "\\M2.TXT").c_str()));
     QuietRun removal = RunQuiet(Zaprem() + " /S " + d + "\\install.log");
     EXPECT_EQ(0u, removal.code);
-    EXPECT_EQ(std::vector<std::string>{"my.dir"}, ListDir(d));
-    EXPECT_TRUE(ListDir(d + "\\my.dir").empty());
+    EXPECT_FALSE(DirExists(d));
+    ASSERT_TRUE(MakeDirs(d));
 
     ASSERT_TRUE(WriteFileBytes(d + "\\install-failures.txt", "from an earlier run\r\n"));
     QuietRun clean = scratch.Run(" /S");
