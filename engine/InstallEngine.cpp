@@ -608,13 +608,17 @@ void CInstallEngine::ProtectAndRegisterLog()
         return;
     char check[kLogCheckSize];
     const int hashed = written && HashLogFile(log, check);
-    const int stored = hashed && PlatSetStringValue(productKey, kLogCheckValueName, check);
+    // A log whose hash cannot be made (held open for writing by another
+    // process, say) gets a check value that matches no log: the uninstaller
+    // refuses it rather than trust it unchecked.
+    const int stored = written && PlatSetStringValue(productKey, kLogCheckValueName, hashed ? check : kNoLogCheck);
     if (!stored)
         PlatDeleteValue(productKey, kLogCheckValueName);
     PlatCloseKey(productKey);
-    if (written && !stored) {
+    if (written && !(hashed && stored)) {
         CString failure(log);
-        failure += " (its check value could not be stored)";
+        failure += hashed ? " (its check value could not be stored)"
+                          : " (its check value could not be made: the uninstaller will refuse it)";
         AddFailure(failure);
     }
 }

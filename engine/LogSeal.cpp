@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 
 const char kLogCheckValueName[] = "InstallLogSHA256";
+const char kNoLogCheck[] = "none";
 
 namespace {
 
@@ -25,6 +26,18 @@ int ValueNamesLog(const char* key, const char* name, const char* switches, const
 {
     char command[kCommandSize];
     return PlatQueryStringValue(key, name, command, sizeof command) && CommandNamesLog(command, switches, logPath);
+}
+
+// 64 hex digits, either case.
+int IsHash(const char* text)
+{
+    int n = 0;
+    for (; text[n] != 0; ++n) {
+        const char c = text[n];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return 0;
+    }
+    return n == 2 * kPlatSha256Size;
 }
 
 }  // namespace
@@ -95,8 +108,11 @@ int ReadCheckedLog(const char* logPath, CStringArray& lines, LogCheck* check)
         return 0;
     if (checks.GetSize() > 0) {
         char hash[kLogCheckSize];
-        *check = HashLogStream(file, hash) && fseek(file, 0, SEEK_SET) == 0 ? LogCheck::Changed
-                                                                            : LogCheck::Unverifiable;
+        int hashes = 0;
+        for (int i = 0; i < checks.GetSize(); ++i)
+            hashes += IsHash(checks[i]);
+        *check = hashes > 0 && HashLogStream(file, hash) && fseek(file, 0, SEEK_SET) == 0 ? LogCheck::Changed
+                                                                                         : LogCheck::Unverifiable;
         for (int i = 0; i < checks.GetSize() && *check == LogCheck::Changed; ++i) {
             if (VekEqualNoCase(checks[i], hash))
                 *check = LogCheck::Matches;

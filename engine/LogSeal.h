@@ -14,6 +14,8 @@
 // The check value: REG_SZ, 64 lower-case hex digits.
 extern const char kLogCheckValueName[];   // "InstallLogSHA256"
 const int kLogCheckSize = 65;             // the digits and the zero byte
+// Stored when the log's hash could not be made: no log matches it.
+extern const char kNoLogCheck[];          // "none"
 
 // SHA-256 of the stream's bytes from its position to its end, as the check
 // value's text (kLogCheckSize bytes). 0 when it could not be computed.
@@ -32,7 +34,7 @@ enum class LogCheck : int
     Unchecked,      // no Uninstall key names the log, or none holds a check value
     Matches,        // the log is the one an installation sealed
     Changed,        // it is not: nothing may be done with it
-    Unverifiable    // a check value exists but the log's hash could not be made
+    Unverifiable    // the log's hash could not be made, or no check value is a hash
 };
 
 // The check values of the Uninstall keys (below HKEY_LOCAL_MACHINE) whose

@@ -125,8 +125,10 @@ TEST_F(LogSeal, ReadOfTheLogAsItsKeysCheckIt)
          {{"MyApp", {{"QuietUninstallString", "C:\\WINDOWS\\zaprem.exe /S C:\\MyApp\\install.log"},
                      {"InstallLogSHA256", sealed}}}},
          changed, LogCheck::Changed},
-        {"a check value that is no hash", {{"MyApp", {{"UninstallString", kCommand}, {"InstallLogSHA256", "x"}}}},
-         kLogBytes, LogCheck::Changed},
+        {"a check value that is no hash", {{"MyApp", {{"UninstallString", kCommand}, {"InstallLogSHA256", "none"}}}},
+         kLogBytes, LogCheck::Unverifiable},
+        {"a check value of one letter", {{"MyApp", {{"UninstallString", kCommand}, {"InstallLogSHA256", "x"}}}},
+         kLogBytes, LogCheck::Unverifiable},
         {"two keys name it, one of an earlier installation",
          {{"Old", {{"UninstallString", kCommand}, {"InstallLogSHA256", std::string(64, '0')}}},
           {"MyApp", {{"UninstallString", kCommand}, {"InstallLogSHA256", sealed}}}},
@@ -216,16 +218,20 @@ TEST_F(SealRun, ProtectionThatFailsIsNamedAndTheRunGoesOn)
     EXPECT_EQ(Check(kLog), fake::Registry()[kProductKey]["InstallLogSHA256"]);
 }
 
-TEST_F(SealRun, HashThatFailsIsNamedAndAnEarlierCheckValueGoes)
+TEST_F(SealRun, HashThatFailsIsNamedAndTheLogIsRefusedNotTrusted)
 {
     CInstallEngine engine;
     fake::Registry()[kProductKey] = {{"InstallLogSHA256", std::string(64, '0')}};
     fake::FailHashing();
     Run(engine);
-    EXPECT_EQ(std::vector<std::string>{"C:\\MyApp\\install.log (its check value could not be stored)"},
+    EXPECT_EQ(std::vector<std::string>{"C:\\MyApp\\install.log (its check value could not be made: the "
+                                       "uninstaller will refuse it)"},
               Failures(engine));
-    EXPECT_EQ(0u, fake::Registry()[kProductKey].count("InstallLogSHA256"));
+    EXPECT_EQ("none", fake::Registry()[kProductKey]["InstallLogSHA256"]);
     EXPECT_EQ(kCommand, fake::Registry()[kProductKey]["UninstallString"]);
+    fake::Reset();
+    fake::Registry()[kProductKey] = {{"InstallLogSHA256", "none"}, {"UninstallString", kCommand}};
+    EXPECT_EQ(static_cast<int>(LogCheck::Unverifiable), static_cast<int>(ReadChecked().check));
 }
 
 TEST_F(SealRun, NoLogNoCheckValue)
