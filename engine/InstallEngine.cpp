@@ -8,6 +8,7 @@
 #include "engine/BodyInflater.h"
 #include "engine/BuildPath.h"
 #include "engine/InstallProgress.h"
+#include "engine/LogSeal.h"
 #include "engine/ProgramObject.h"
 #include "framework/Ascii.h"
 #include "framework/Format.h"
@@ -449,6 +450,7 @@ void CInstallEngine::RunInstallation(const char* destination, CInstallProgress* 
         AddLine(LogLine::Run, m_runEntryLate);
     AddLine(LogLine::Application, m_product, m_version);
     WriteLog();
+    ProtectAndRegisterLog();
     Pause(pauseMs);
     window.End();
 }
@@ -579,5 +581,44 @@ void CInstallEngine::WriteLog()
         char log[kRowBufferSize];
         FormatRow(log, "%s\\install.log", m_destDir);
         AddFailure(log);
+    }
+}
+
+void CInstallEngine::ProtectAndRegisterLog()
+{
+    char log[kRowBufferSize];
+    if (!FormatRow(log, "%s\\install.log", m_destDir))
+        return;
+    const int written = PlatFileExists(log);
+    if (written && !PlatProtectFile(log)) {
+        CString failure(log);
+        failure += " (its access rights could not be restricted)";
+        AddFailure(failure);
+    }
+    if (m_installUninstaller != 1)
+        return;
+    char key[kRowBufferSize];
+    if (!FormatRow(key, "%s\\%s", kUninstallKey, m_product))
+        return;
+    // A check value left by an earlier installation would refuse the log
+    // that is there now; without a log there is nothing to check. A key that
+    // could not be made is reported already.
+    PlatKey productKey = PlatOpenKey(key);
+    if (!productKey)
+        return;
+    char check[kLogCheckSize];
+    const int hashed = written && HashLogFile(log, check);
+    // A log whose hash cannot be made (held open for writing by another
+    // process, say) gets a check value that matches no log: the uninstaller
+    // refuses it rather than trust it unchecked.
+    const int stored = written && PlatSetStringValue(productKey, kLogCheckValueName, hashed ? check : kNoLogCheck);
+    if (!stored)
+        PlatDeleteValue(productKey, kLogCheckValueName);
+    PlatCloseKey(productKey);
+    if (written && !(hashed && stored)) {
+        CString failure(log);
+        failure += hashed ? " (its check value could not be stored)"
+                          : " (its check value could not be made: the uninstaller will refuse it)";
+        AddFailure(failure);
     }
 }

@@ -39,7 +39,8 @@ public:
     int CopyFileA(char* path);
     // The whole installation into destination (at most 255 characters; null
     // keeps m_destDir): file rows, uninstaller and its registry entry, program
-    // objects and the install log. progress may be null; pauseMs is the pause
+    // objects and the install log, protected and sealed (engine/LogSeal.h).
+    // progress may be null; pauseMs is the pause
     // after each file row and at the end (none when 0).
     void RunInstallation(const char* destination, CInstallProgress* progress, int pauseMs);
 
@@ -78,6 +79,9 @@ private:
     void RegisterUninstaller();
     void CreateProgramObjects(CInstallProgress& window);
     void WriteLog();
+    // After the log's last write: its access rights, and its check value in
+    // the uninstall key (an earlier one is removed when there is no log).
+    void ProtectAndRegisterLog();
 
     // Reads a body's header (its 4-byte length first) at the read position.
     // Returns 1 when header and content lie within the package, with *end just

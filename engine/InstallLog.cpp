@@ -139,6 +139,13 @@ int ReadLogLines(const char* logPath, CStringArray& lines)
     FILE* file = PlatOpenFile(logPath, "rb");
     if (!file)
         return 0;
+    ReadLogLinesFrom(file, lines);
+    fclose(file);
+    return 1;
+}
+
+void ReadLogLinesFrom(FILE* file, CStringArray& lines)
+{
     char line[kLogLineSize];
     while (ReadLogLine(line, kLogReadLimit, file)) {
         char* end = strchr(line, '\n');
@@ -148,8 +155,6 @@ int ReadLogLines(const char* logPath, CStringArray& lines)
         PrepareToAdd(lines);
         lines.Add(line);
     }
-    fclose(file);
-    return 1;
 }
 
 LogLine ClassifyLogLine(const char* line, const char** operand)

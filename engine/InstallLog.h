@@ -9,6 +9,8 @@
 #include <windows.h>
 #endif
 
+#include <stdio.h>
+
 #include "framework/Limits.h"
 #include "framework/String.h"
 #include "framework/StringArray.h"
@@ -64,6 +66,8 @@ int ReadLogCaption(const char* logPath, char* caption, int size);
 // lines. A line longer than 510 characters arrives as several lines.
 // Returns 0 when the log cannot be opened.
 int ReadLogLines(const char* logPath, CStringArray& lines);
+// The same from a log opened in binary, from its position to its end.
+void ReadLogLinesFrom(FILE* file, CStringArray& lines);
 
 // The kind of a read line, from its beginning compared without regard to
 // ASCII case in the order CopyFile, CreateFolder, CreateObject, CreateKey,

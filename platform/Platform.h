@@ -49,9 +49,33 @@ int PlatGetProgramsFolder(char* buffer, int size);
 // Registry below HKEY_LOCAL_MACHINE
 typedef void* PlatKey;
 PlatKey PlatCreateKey(const char* subkey);            // RegCreateKeyA; null on failure
+PlatKey PlatOpenKey(const char* subkey);              // RegOpenKeyExA to set values; null when missing
 int PlatSetStringValue(PlatKey key, const char* name, const char* value);  // REG_SZ, NUL stored
 void PlatCloseKey(PlatKey key);
 int PlatDeleteKey(const char* subkey);                // RegDeleteKeyA
+int PlatDeleteValue(PlatKey key, const char* name);   // RegDeleteValueA
+// The index-th subkey name of subkey (RegEnumKeyExA) into name (size bytes;
+// key names have at most 255 characters); 0 when there is none (or the key
+// cannot be opened).
+int PlatEnumSubkey(const char* subkey, int index, char* name, int size);
+// A REG_SZ value of subkey into buffer (size bytes); 0 when the key or value
+// is missing, is not a text, or does not fit with its zero byte.
+int PlatQueryStringValue(const char* subkey, const char* name, char* buffer, int size);
+
+// What the install log's integrity rests on.
+// Gives the file a protected DACL (nothing inherited from its directory):
+// Administrators and SYSTEM full control, Users read and execute; and makes
+// the Administrators group its owner, so that whoever made the file before
+// cannot give themselves write access again (SetNamedSecurityInfoA).
+int PlatProtectFile(const char* path);
+// Opens path for reading in binary so that no other handle may write to it
+// while it is open (_fsopen with _SH_DENYWR); null also when another handle
+// already may.
+FILE* PlatOpenFileDenyWrite(const char* path);
+// SHA-256 of the stream's bytes from its position to its end, through the
+// system's CryptoAPI (PROV_RSA_AES, CALG_SHA_256).
+const int kPlatSha256Size = 32;
+int PlatHashStream(FILE* stream, unsigned char* digest);
 
 // Shell link saved to linkPath; iconPath null means no icon location is set.
 int PlatCreateShellLink(const char* target, const char* arguments, const char* description,

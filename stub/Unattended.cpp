@@ -55,8 +55,15 @@ void ReportFailures(CInstallEngine& engine)
         line += "\r\n";
         WriteStandardError(line);
     }
-    if (file != nullptr)
-        fclose(file);
+    if (file == nullptr)
+        return;
+    fclose(file);
+    // The uninstaller deletes this file with the log: it gets the log's
+    // access rights.
+    if (!PlatProtectFile(path)) {
+        path += " (its access rights could not be restricted)\r\n";
+        WriteStandardError(path);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "engine/InstallLog.h"
+#include "engine/LogSeal.h"
 #include "engine/ui/ProgressDlg.h"
 #include "platform/Platform.h"
 #include "uninstaller/RemovalStep.h"
@@ -24,6 +25,15 @@ const char kDoneCaption[] = "Ondrix";
 const char kNoProgressText[] = "The progress window could not be created. Nothing was removed.";
 const char kUnreadableLogText[] = "The install log could not be read: ";
 const char kNothingRemovedText[] = ". Nothing was removed.";
+const char kChangedText[] =
+    "The install log has been changed since it was written by the installation: ";
+const char kUncheckedText[] =
+    "The install log could not be checked against the one the installation wrote: ";
+
+// The exit codes of an unattended removal.
+const int kExitRemoved = 0;
+const int kExitUnreadable = 1;
+const int kExitLogChanged = 2;
 
 // Pause after every line, whatever it did.
 const int kLinePauseMs = 50;
@@ -93,16 +103,33 @@ void UndoLines(CStringArray& lines, CProgressDlg* progress, int pauseMs)
     }
 }
 
+// A log that its installation's check value refuses is not acted on; the
+// user is told why, and the log stays for whoever looks into it.
+int Refused(LogCheck check)
+{
+    return check == LogCheck::Changed || check == LogCheck::Unverifiable;
+}
+
+void TellRefused(LogCheck check, const char* logPath, const char* caption)
+{
+    CString text(check == LogCheck::Changed ? kChangedText : kUncheckedText);
+    text += logPath;
+    text += kNothingRemovedText;
+    TellNothingRemoved(text, caption);
+}
+
 // "/S <log>": the same removal without a question, a window or a pause.
-// 0 when the log was read and its lines undone, 1 when it could not be read.
 int RemoveUnattended(const char* logPath)
 {
     CStringArray lines;
-    if (!ReadLogLines(logPath, lines))
-        return 1;
+    LogCheck check;
+    if (!ReadCheckedLog(logPath, lines, &check))
+        return kExitUnreadable;
+    if (Refused(check))
+        return kExitLogChanged;
     DeleteLogAndFailures(logPath);
     UndoLines(lines, nullptr, 0);
-    return 0;
+    return kExitRemoved;
 }
 
 }  // namespace
@@ -132,6 +159,16 @@ void CInstallApp::Run()
     char caption[kLogLineSize];
     ReadLogCaption(logPath, caption, sizeof caption);
 
+    // Nobody is asked to confirm a removal that would be refused. (A log that
+    // cannot be opened now is told of after the question, as before.)
+    CStringArray lines;
+    LogCheck check;
+    if (ReadCheckedLog(logPath, lines, &check) && Refused(check)) {
+        TellRefused(check, logPath, caption);
+        return;
+    }
+    lines.RemoveAll();
+
     if (::MessageBoxA(nullptr, kConfirmText, caption, MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
 
@@ -147,13 +184,18 @@ void CInstallApp::Run()
     }
     progress->ShowWindow(SW_SHOW);
 
-    CStringArray lines;
-    if (!ReadLogLines(logPath, lines)) {
+    // Read again, and checked again: the lines acted on are the bytes checked.
+    const int read = ReadCheckedLog(logPath, lines, &check);
+    if (!read || Refused(check)) {
         progress->ShowWindow(SW_HIDE);
-        CString text(kUnreadableLogText);
-        text += logPath;
-        text += kNothingRemovedText;
-        TellNothingRemoved(text, caption);
+        if (read) {
+            TellRefused(check, logPath, caption);
+        } else {
+            CString text(kUnreadableLogText);
+            text += logPath;
+            text += kNothingRemovedText;
+            TellNothingRemoved(text, caption);
+        }
         delete progress;
         return;
     }

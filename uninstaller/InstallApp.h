@@ -2,7 +2,8 @@
 // removal: confirm, read the install log named by the command line, delete
 // it, and undo its lines from the top down behind a progress window. Given
 // "/S <log>", it does the same without a question, a window or a pause, and
-// tells the outcome through its exit code.
+// tells the outcome through its exit code. A log that the check value of
+// its installation's Uninstall key refuses is not acted on (engine/LogSeal.h).
 #pragma once
 
 #include "framework/WinApp.h"

@@ -62,6 +62,13 @@ void SetWriteLimit(const std::string& path, long bytes);
 // fail; its attributes can still be read. Reset lets it go.
 void HoldOpen(const std::string& path);
 
+// Every file PlatProtectFile protected, in order (nothing is changed on
+// disk); protecting this path fails. FailHashing makes every PlatHashStream
+// fail. Reset forgets both.
+std::vector<std::string>& ProtectedFiles();
+void FailProtection(const std::string& path);
+void FailHashing();
+
 // The local form of an engine path: '\' becomes '/'.
 std::string LocalPath(const std::string& path);
 

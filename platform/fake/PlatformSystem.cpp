@@ -10,7 +10,8 @@
 
 namespace fake {
 
-void ResetFiles();   // PlatformFiles.cpp
+void ResetFiles();      // PlatformFiles.cpp
+void ResetSecurity();   // PlatformSecurity.cpp
 
 namespace {
 
@@ -61,6 +62,7 @@ void Reset()
 {
     TheState() = State();
     ResetFiles();
+    ResetSecurity();
 }
 
 void SetWindowsDirectory(const char* path) { SetText(&TheState().hasWindows, &TheState().windows, path); }
@@ -110,6 +112,15 @@ PlatKey PlatCreateKey(const char* subkey)
     return new fake::OpenKey{subkey};
 }
 
+PlatKey PlatOpenKey(const char* subkey)
+{
+    fake::State& state = TheState();
+    if (!state.registry.count(subkey))
+        return nullptr;
+    ++state.openKeys;
+    return new fake::OpenKey{subkey};
+}
+
 int PlatSetStringValue(PlatKey key, const char* name, const char* value)
 {
     if (!key)
@@ -141,6 +152,39 @@ int PlatDeleteKey(const char* subkey)
     }
     registry.erase(found);
     return 1;
+}
+
+int PlatDeleteValue(PlatKey key, const char* name)
+{
+    if (!key)
+        return 0;
+    const fake::OpenKey* open = static_cast<const fake::OpenKey*>(key);
+    return TheState().registry[open->path].erase(name) ? 1 : 0;
+}
+
+int PlatEnumSubkey(const char* subkey, int index, char* name, int size)
+{
+    // Direct subkeys only, in the map's order.
+    const std::string prefix = std::string(subkey) + "\\";
+    int found = 0;
+    for (const auto& entry : TheState().registry) {
+        const std::string& path = entry.first;
+        if (path.compare(0, prefix.size(), prefix) != 0 || path.find('\\', prefix.size()) != std::string::npos)
+            continue;
+        if (found++ == index)
+            return fake::CopyOut(true, path.substr(prefix.size()), name, size);
+    }
+    return 0;
+}
+
+int PlatQueryStringValue(const char* subkey, const char* name, char* buffer, int size)
+{
+    const std::map<std::string, fake::Key>& registry = TheState().registry;
+    auto key = registry.find(subkey);
+    if (key == registry.end())
+        return 0;
+    auto value = key->second.find(name);
+    return value != key->second.end() && fake::CopyOut(true, value->second, buffer, size);
 }
 
 int PlatCreateShellLink(const char* target, const char* arguments, const char* description,

@@ -74,6 +74,14 @@ PlatKey PlatCreateKey(const char* subkey)
     return reinterpret_cast<PlatKey>(key);
 }
 
+PlatKey PlatOpenKey(const char* subkey)
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return 0;
+    return reinterpret_cast<PlatKey>(key);
+}
+
 int PlatSetStringValue(PlatKey key, const char* name, const char* value)
 {
     if (!key)
@@ -94,6 +102,31 @@ void PlatCloseKey(PlatKey key)
 int PlatDeleteKey(const char* subkey)
 {
     return RegDeleteKeyA(HKEY_LOCAL_MACHINE, subkey) == ERROR_SUCCESS ? 1 : 0;
+}
+
+int PlatDeleteValue(PlatKey key, const char* name)
+{
+    if (!key)
+        return 0;
+    return RegDeleteValueA(reinterpret_cast<HKEY>(key), name) == ERROR_SUCCESS ? 1 : 0;
+}
+
+int PlatEnumSubkey(const char* subkey, int index, char* name, int size)
+{
+    if (size <= 0 || index < 0)
+        return 0;
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, KEY_ENUMERATE_SUB_KEYS, &key) != ERROR_SUCCESS)
+        return 0;
+    DWORD length = static_cast<DWORD>(size);
+    const LONG result = RegEnumKeyExA(key, static_cast<DWORD>(index), name, &length, NULL, NULL, NULL, NULL);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS ? 1 : 0;
+}
+
+int PlatQueryStringValue(const char* subkey, const char* name, char* buffer, int size)
+{
+    return QueryStringValue(HKEY_LOCAL_MACHINE, subkey, name, buffer, size);
 }
 
 void PlatSleep(int milliseconds)

@@ -101,9 +101,12 @@ TEST_F(InstallRun, ExampleInstallationGivesExactlyTheDesignedLog)
     const std::vector<std::string> keys = {kUninstallKey, kProductKey};
     EXPECT_EQ(keys, fake::CreatedKeys());
     EXPECT_EQ(0, fake::OpenKeyCount());
+    // The check value is the SHA-256 of the log's bytes (LF line ends here).
     const fake::Key values = {{"DisplayName", "MyApp 1.0"},
+                              {"InstallLogSHA256", "6e22011228be4c3f9f7b6cf928334ea26b7befb11ae6137984ae66dcff8bde7c"},
                               {"UninstallString", "C:\\WINDOWS\\zaprem.exe C:\\MyApp\\install.log"}};
     EXPECT_EQ(values, fake::Registry()[kProductKey]);
+    EXPECT_EQ(std::vector<std::string>{"C:\\MyApp\\install.log"}, fake::ProtectedFiles());
     EXPECT_TRUE(fake::Registry()[kUninstallKey].empty());
 
     EXPECT_TRUE(IsDirectory("C:/Programs/MyApp"));

@@ -17,6 +17,7 @@
 // directory in which the big file's target is /dev/full) and names it in
 // ONDRIX_FAULTS_DISK.
 #include "Hostile.h"
+#include "Security.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,9 @@ struct StubFault
     bool keepDestination = false;                     // the fault lives in the destination
     std::vector<std::string> watchAlso;               // trees outside drive C: to watch
     bool remove = true;                               // run zaprem on the log afterwards
+    // Replaces the removal: its facts, given the destination.
+    std::function<std::vector<std::string>(const std::string& dest)> removal;
+    std::string section = "Faults on the stub";
     std::vector<std::string> expected;
 };
 
@@ -233,11 +237,14 @@ protected:
         observed.push_back(WritesFact(Changes(before, watch.Take(), allowed), "nothing written elsewhere"));
         if (f.release && !released)
             f.release();
-        if (f.remove && trouble.empty()) {
+        if (f.removal && trouble.empty()) {
+            for (const std::string& fact : f.removal(dest))
+                observed.push_back(fact);
+        } else if (f.remove && trouble.empty()) {
             observed.push_back(RemovalFact(dest + "\\install.log"));
             observed.push_back("after removal " + LeftIn(dest, f.earlier));
         }
-        Table().Add("Faults on the stub", f.name, f.input, f.expected, observed);
+        Table().Add(f.section, f.name, f.input, f.expected, observed);
         EXPECT_EQ(Join(f.expected, "; "), Join(observed, "; "));
 
         // Whatever was left, read-only files included.
@@ -476,6 +483,131 @@ TEST_F(Faults, DiskFillsDuringExtraction)
     } else {
         Table().NotRun("Faults on the stub", replacing.name, "as above, with a BIG.TXT of the user's there before",
                        replacing.expected, "without a small disk BIG.TXT's place is taken by the link to /dev/full");
+    }
+}
+
+// ---------------------------------------------------------------- the sealed log
+
+// zaprem on the log an installation wrote: its check value first, then the
+// log changed by `change` (when given), then zaprem asked (Yes) or run with
+// /S; what it said and what it left.
+std::vector<std::string> SealedRemovalFacts(const std::string& dest, const std::string& product,
+                                            const std::function<void(std::string*)>& change, bool quiet)
+{
+    std::vector<std::string> facts;
+    const std::string log = dest + "\\install.log";
+    const std::string key = std::string(kUninstallKey) + "\\" + product;
+    std::string check;
+    HKEY k;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &k) == ERROR_SUCCESS) {
+        char buffer[128];
+        DWORD type = 0, size = sizeof buffer;
+        if (RegQueryValueExA(k, "InstallLogSHA256", nullptr, &type, (BYTE*)buffer, &size) == ERROR_SUCCESS &&
+            type == REG_SZ && size > 0)
+            check.assign(buffer, size - 1);
+        RegCloseKey(k);
+    }
+    facts.push_back(check.empty() ? "no check value"
+                    : check == Sha256Hex(Contents(log)) ? "check value is the log's SHA-256"
+                                                        : "check value " + check + " is not the log's");
+    if (change) {
+        std::string bytes = Contents(log);
+        change(&bytes);
+        if (!WriteFileBytes(log, bytes))
+            facts.push_back("cannot change the log");
+    }
+    Process p;
+    if (quiet) {
+        if (!p.Start(WinePath(ZAPREM_EXE) + " /S " + log))
+            facts.push_back("cannot start zaprem");
+        else
+            facts.push_back("zaprem /S: " + ExitFact(p));
+    } else if (!p.Start(WinePath(ZAPREM_EXE) + " " + log)) {
+        facts.push_back("cannot start zaprem");
+    } else {
+        MessageBoxInfo box, closing;
+        if (!WaitMessageBox(p, &box, kCaseWaitMs)) {
+            facts.push_back("no message; " + ExitFact(p));
+        } else if (box.text == kConfirmText) {
+            AnswerMessageBox(p, box, IDYES);
+            if (WaitMessageBox(p, &closing, kCaseWaitMs)) {
+                AnswerMessageBox(p, closing, IDOK);
+                facts.push_back("asked; removal: " + closing.text + ", " + ExitFact(p));
+            } else {
+                facts.push_back("asked; no closing message; " + ExitFact(p));
+            }
+        } else {
+            AnswerMessageBox(p, box, IDOK);
+            facts.push_back("not asked; \"" + box.text + "\" (caption \"" + box.caption + "\"), " + ExitFact(p));
+        }
+    }
+    facts.push_back("after removal " + LeftIn(dest, {}));
+    facts.push_back(RegKeyExists(HKEY_LOCAL_MACHINE, key) ? "key kept" : "key gone");
+    return facts;
+}
+
+TEST_F(Faults, InstalledLogIsSealed)
+{
+    const std::string dest = ProgramFilesDir() + "\\Hostile Base";
+    const std::string log = dest + "\\install.log";
+    const std::vector<std::string> installed = {"wizard shown", "no warning",
+                                                "whole: FIRST.TXT, KEEP.DAT, sub\\LAST.TXT, %WINDOWS%\\ZAPREM.EXE",
+                                                "exit 0", "nothing written elsewhere",
+                                                "check value is the log's SHA-256"};
+    const std::string kept = "after removal left: FIRST.TXT, KEEP.DAT, install.log, sub\\, sub\\LAST.TXT";
+    // One byte: the CopyFile line of FIRST.TXT names FIRST.TXU instead.
+    auto oneByte = [](std::string* bytes) {
+        const size_t at = bytes->find("FIRST.TXT");
+        if (at != std::string::npos)
+            (*bytes)[at + 8] = 'U';
+    };
+    // A line a user would add: the removal of a file of the system's (a
+    // stand-in, so that a fault here does not wreck the prefix).
+    static const std::string systemFile = WindowsDir() + "\\system32\\ondrix-system-file.dll";
+    auto addLine = [](std::string* bytes) {
+        const size_t at = bytes->find("\r\n");
+        if (at != std::string::npos)
+            bytes->insert(at + 2, "CopyFile " + systemFile + "\r\n");
+    };
+    const std::string refused = "not asked; \"The install log has been changed since it was written by the "
+                                "installation: " + log + ". Nothing was removed.\" (caption \"Hostile Base 1.0\"), exit 0";
+
+    struct Row
+    {
+        const char* name;
+        const char* input;
+        std::function<void(std::string*)> change;
+        bool quiet;
+        std::vector<std::string> after;
+    };
+    const Row rows[] = {
+        {"sealed log, unchanged", "zaprem on the installed log as it was written", nullptr, false,
+         {"asked; removal: Uninstall successfull!, exit 0", "after removal left: sub\\", "key gone"}},
+        {"sealed log, unchanged, /S", "zaprem /S on the installed log as it was written", nullptr, true,
+         {"zaprem /S: exit 0", "after removal left: sub\\", "key gone"}},
+        {"sealed log changed by one byte", "after the installation one byte of install.log: FIRST.TXT -> FIRST.TXU",
+         oneByte, false, {refused, kept, "key kept"}},
+        {"sealed log changed by one byte, /S", "as above, zaprem /S", oneByte, true,
+         {"zaprem /S: exit 0x00000002", kept, "key kept"}},
+        {"sealed log with a line added", "a user adds CopyFile of a file in %WINDOWS%\\system32 as its second line",
+         addLine, false, {refused, kept, "key kept"}},
+    };
+    for (const Row& row : rows) {
+        StubFault f;
+        f.section = "Install log sealed";
+        f.name = row.name;
+        f.input = row.input;
+        const auto change = row.change;
+        const bool quiet = row.quiet;
+        f.removal = [change, quiet](const std::string& d) {
+            return SealedRemovalFacts(d, "Hostile Base", change, quiet);
+        };
+        f.arrange = []() { return WriteFileBytes(systemFile, "the system's own") ? "" : "cannot make it"; };
+        f.expected = installed;
+        f.expected.insert(f.expected.end(), row.after.begin(), row.after.end());
+        Run(f);
+        EXPECT_EQ("the system's own", Contents(systemFile)) << row.name;
+        DeleteFileA(systemFile.c_str());
     }
 }
 

@@ -8,6 +8,7 @@
 // after it runs.
 #include "GuiDriver.h"
 #include "PrefixReady.h"
+#include "Security.h"
 #include "Snapshot.h"
 #include "Wizard.h"
 
@@ -503,7 +504,12 @@ TEST(Install, LeavesFilesTheUninstallerItsKeyShortcutsAndTheLog)
     EXPECT_EQ(size, v.size() + 1);
     std::vector<std::string> names = RegValueNames(HKEY_LOCAL_MACHINE, key);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"DisplayName", "UninstallString"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"DisplayName", "InstallLogSHA256", "UninstallString"}));
+    // The check value is the SHA-256 of the log's bytes as written.
+    ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, "InstallLogSHA256", &v, &type, &size));
+    EXPECT_EQ(v, Sha256Hex(Contents(dest + "\\install.log")));
+    EXPECT_EQ(v.size(), 64u);
+    EXPECT_EQ(type, (DWORD)REG_SZ);
 
     // The menu folder and its shortcuts; the icon only for a ".exe" target.
     const std::string menu = ProgramsFolder() + "\\E2E Full";

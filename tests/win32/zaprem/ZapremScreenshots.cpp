@@ -3,7 +3,8 @@
 // windows (the confirmation, the progress window, the closing message)
 // until the script that takes the pictures says it has one.
 //
-// zaprem_screenshots SYNC_DIR COMMAND_LINE
+// zaprem_screenshots SYNC_DIR COMMAND_LINE [refused]
+// With "refused" the one stage is the message that refuses a changed log.
 // For each stage it writes SYNC_DIR\<stage>.ready, holding the area to keep
 // ("WxH+X+Y": the window with a margin), and waits for SYNC_DIR\<stage>.taken; at the end SYNC_DIR\done.txt holds "ok" or what
 // went wrong.
@@ -53,8 +54,8 @@ bool Stage(const std::string& name, HWND window)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: zaprem_screenshots SYNC_DIR COMMAND_LINE\n");
+    if (argc != 3 && !(argc == 4 && std::string(argv[3]) == "refused")) {
+        fprintf(stderr, "usage: zaprem_screenshots SYNC_DIR COMMAND_LINE [refused]\n");
         return 2;
     }
     // The programs are DPI-aware: window places and screen pixels are read
@@ -65,6 +66,19 @@ int main(int argc, char** argv)
     if (!p.Start(argv[2])) {
         Finish("cannot start " + std::string(argv[2]));
         return 1;
+    }
+    if (argc == 4) {
+        MessageBoxInfo refusal;
+        if (!WaitMessageBox(p, &refusal) || !Stage("4-refused", refusal.hwnd)) {
+            Finish("no refusal");
+            return 1;
+        }
+        if (!AnswerMessageBox(p, refusal, IDOK) || !p.WaitExit(nullptr)) {
+            Finish("did not end");
+            return 1;
+        }
+        Finish("ok");
+        return 0;
     }
     MessageBoxInfo confirm;
     if (!WaitMessageBox(p, &confirm) || !Stage("1-confirm", confirm.hwnd)) {

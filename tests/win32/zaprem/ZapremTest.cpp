@@ -2,6 +2,7 @@
 // things it names) directly, starts zaprem from the Windows directory with
 // "<zaprem.exe> <log path>" as the whole command line, as the system's
 // software-removal facility does, and checks what is left.
+#include "Security.h"
 #include "ZapremDriver.h"
 
 #include "uninstaller/resource.h"
@@ -428,6 +429,110 @@ TEST_F(Zaprem, NoProgressWindowRemovesNothing)
     EXPECT_FALSE(run.progress.found);
     EXPECT_TRUE(InstallationIntact());
     EXPECT_EQ(logBefore, gd::FileBytes(m_log, ""));
+}
+
+// ---------------------------------------------------------------- sealed logs
+
+// The installation's key names the log and holds the SHA-256 of its bytes,
+// as the installer leaves it.
+class SealedLog : public Zaprem
+{
+protected:
+    void Seal(const char* commandValue = "UninstallString", const std::string& switches = "")
+    {
+        ASSERT_NO_FATAL_FAILURE(MakeInstallation());
+        ASSERT_TRUE(WriteLog(m_log, InstallationLog()));
+        const std::string command = g_zaprem + " " + switches + m_log;
+        const std::string check = Sha256Hex(gd::FileBytes(m_log, ""));
+        ASSERT_EQ(64u, check.size());
+        HKEY key;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_LOCAL_MACHINE, kProductKey, &key));
+        RegSetValueExA(key, commandValue, 0, REG_SZ, (const BYTE*)command.c_str(), (DWORD)command.size() + 1);
+        RegSetValueExA(key, "InstallLogSHA256", 0, REG_SZ, (const BYTE*)check.c_str(), (DWORD)check.size() + 1);
+        RegCloseKey(key);
+    }
+    // One byte of the log changed: its CopyFile line now names APP.EXF.
+    void ChangeOneByte()
+    {
+        std::string bytes = gd::FileBytes(m_log, "");
+        const size_t at = bytes.find("APP.EXE");
+        ASSERT_NE(std::string::npos, at);
+        bytes[at + 6] = 'F';
+        ASSERT_TRUE(gd::WriteFileBytes(m_log, bytes));
+    }
+};
+
+TEST_F(SealedLog, LogChangedByOneByteRemovesNothingAndSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(Seal());
+    ASSERT_NO_FATAL_FAILURE(ChangeOneByte());
+    const std::string logBefore = gd::FileBytes(m_log, "");
+
+    // No question: the first message is the refusal.
+    Process p;
+    ASSERT_TRUE(p.Start(Command(m_log)));
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitMessageBox(p, &box));
+    EXPECT_EQ("The install log has been changed since it was written by the installation: " + m_log +
+                  ". Nothing was removed.",
+              box.text);
+    EXPECT_EQ("Zaprem Test 1.0", box.caption);
+    EXPECT_EQ(std::vector<int>{IDOK}, box.buttons);
+    EXPECT_EQ(nullptr, zt::FindProgress(p));
+    ASSERT_TRUE(AnswerMessageBox(p, box, IDOK));
+    DWORD code = 0xdead;
+    ASSERT_TRUE(p.WaitExit(&code));
+    EXPECT_EQ(0u, code);
+    EXPECT_TRUE(InstallationIntact());
+    EXPECT_EQ(logBefore, gd::FileBytes(m_log, ""));
+
+    // Unattended: a code of its own, and again nothing removed.
+    Process quiet;
+    ASSERT_TRUE(quiet.Start(g_zaprem + " /S " + m_log));
+    ASSERT_TRUE(quiet.WaitExit(&code));
+    EXPECT_EQ(2u, code);
+    EXPECT_TRUE(InstallationIntact());
+    EXPECT_EQ(logBefore, gd::FileBytes(m_log, ""));
+}
+
+TEST_F(SealedLog, QuietUninstallStringNamesTheLogToo)
+{
+    ASSERT_NO_FATAL_FAILURE(Seal("QuietUninstallString", "/S "));
+    ASSERT_NO_FATAL_FAILURE(ChangeOneByte());
+    Process quiet;
+    ASSERT_TRUE(quiet.Start(g_zaprem + " /S " + m_log));
+    DWORD code = 0xdead;
+    ASSERT_TRUE(quiet.WaitExit(&code));
+    EXPECT_EQ(2u, code);
+    EXPECT_TRUE(InstallationIntact());
+    EXPECT_TRUE(FileExists(m_log));
+}
+
+TEST_F(SealedLog, UnchangedLogIsUndoneAsAnyOther)
+{
+    ASSERT_NO_FATAL_FAILURE(Seal());
+    ZapremRun run;
+    ASSERT_TRUE(RunZaprem(Command(m_log), IDYES, &run));
+    EXPECT_EQ(kConfirmText, run.confirm.text);
+    EXPECT_EQ("Zaprem Test 1.0", run.confirm.caption);
+    EXPECT_EQ(kDoneText, run.closing.text);
+    EXPECT_FALSE(FileExists(m_dest + "\\APP.EXE"));
+    EXPECT_FALSE(DirExists(m_dest));
+    EXPECT_FALSE(DirExists(m_programsDir));
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kProductKey));
+    EXPECT_FALSE(FileExists(m_log));
+
+    // And unattended.
+    ASSERT_TRUE(MakeDirs(m_dest));
+    ASSERT_NO_FATAL_FAILURE(Seal());
+    Process quiet;
+    ASSERT_TRUE(quiet.Start(g_zaprem + " /S " + m_log));
+    DWORD code = 0xdead;
+    ASSERT_TRUE(quiet.WaitExit(&code));
+    EXPECT_EQ(0u, code);
+    EXPECT_FALSE(FileExists(m_dest + "\\APP.EXE"));
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kProductKey));
+    EXPECT_FALSE(FileExists(m_log));
 }
 
 // ---------------------------------------------------------------- resources

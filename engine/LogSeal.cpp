@@ -1,0 +1,125 @@
+// The install log's seal: its check value, and finding and checking it.
+#include "engine/LogSeal.h"
+
+#include <string.h>
+
+#include "engine/InstallLog.h"
+#include "framework/Ascii.h"
+#include "framework/Format.h"
+#include "framework/Limits.h"
+#include "package/Macro.h"
+#include "platform/Platform.h"
+
+const char kLogCheckValueName[] = "InstallLogSHA256";
+const char kNoLogCheck[] = "none";
+
+namespace {
+
+const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+const char kProgram[] = "zaprem.exe ";
+const char kQuietSwitch[] = "/S ";
+// An uninstall command longer than this names no log of ours.
+const int kCommandSize = 512;
+
+// The Uninstall key's value named `name` names the log, when it is there.
+int ValueNamesLog(const char* key, const char* name, const char* switches, const char* logPath)
+{
+    char command[kCommandSize];
+    return PlatQueryStringValue(key, name, command, sizeof command) && CommandNamesLog(command, switches, logPath);
+}
+
+// 64 hex digits, either case.
+int IsHash(const char* text)
+{
+    int n = 0;
+    for (; text[n] != 0; ++n) {
+        const char c = text[n];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return 0;
+    }
+    return n == 2 * kPlatSha256Size;
+}
+
+}  // namespace
+
+int HashLogStream(FILE* stream, char* check)
+{
+    unsigned char digest[kPlatSha256Size];
+    if (!PlatHashStream(stream, digest))
+        return 0;
+    static const char kDigits[] = "0123456789abcdef";
+    for (int i = 0; i < kPlatSha256Size; ++i) {
+        check[2 * i] = kDigits[digest[i] >> 4];
+        check[2 * i + 1] = kDigits[digest[i] & 15];
+    }
+    check[2 * kPlatSha256Size] = 0;
+    return 1;
+}
+
+int HashLogFile(const char* path, char* check)
+{
+    FILE* file = PlatOpenFileDenyWrite(path);
+    if (!file)
+        return 0;
+    const int hashed = HashLogStream(file, check);
+    fclose(file);
+    return hashed;
+}
+
+int CommandNamesLog(const char* command, const char* switches, const char* logPath)
+{
+    // The log's own path may hold "zaprem.exe " too: every place counts.
+    const size_t programLength = sizeof kProgram - 1;
+    const size_t switchesLength = strlen(switches);
+    for (const char* at = command; *at != 0; ++at) {
+        if (!StartsWithNoCase(at, kProgram))
+            continue;
+        const char* rest = at + programLength;
+        if (strncmp(rest, switches, switchesLength) == 0 && VekEqualNoCase(rest + switchesLength, logPath))
+            return 1;
+    }
+    return 0;
+}
+
+void FindLogCheckValues(const char* logPath, CStringArray& checks)
+{
+    char name[kRowBufferSize];
+    for (int i = 0; PlatEnumSubkey(kUninstallKey, i, name, sizeof name); ++i) {
+        char key[kRowBufferSize + sizeof kUninstallKey];
+        if (VekFormat(key, sizeof key, "%s\\%s", kUninstallKey, name) < 0)
+            continue;
+        if (!ValueNamesLog(key, "UninstallString", "", logPath) &&
+            !ValueNamesLog(key, "QuietUninstallString", kQuietSwitch, logPath))
+            continue;
+        // Any text there is a check value: one that is no hash matches no log.
+        char check[kCommandSize];
+        if (PlatQueryStringValue(key, kLogCheckValueName, check, sizeof check))
+            checks.Add(check);
+    }
+}
+
+int ReadCheckedLog(const char* logPath, CStringArray& lines, LogCheck* check)
+{
+    *check = LogCheck::Unchecked;
+    CStringArray checks;
+    FindLogCheckValues(logPath, checks);
+    FILE* file = PlatOpenFileDenyWrite(logPath);
+    if (!file)
+        return 0;
+    if (checks.GetSize() > 0) {
+        char hash[kLogCheckSize];
+        int hashes = 0;
+        for (int i = 0; i < checks.GetSize(); ++i)
+            hashes += IsHash(checks[i]);
+        *check = hashes > 0 && HashLogStream(file, hash) && fseek(file, 0, SEEK_SET) == 0 ? LogCheck::Changed
+                                                                                         : LogCheck::Unverifiable;
+        for (int i = 0; i < checks.GetSize() && *check == LogCheck::Changed; ++i) {
+            if (VekEqualNoCase(checks[i], hash))
+                *check = LogCheck::Matches;
+        }
+    }
+    if (*check == LogCheck::Unchecked || *check == LogCheck::Matches)
+        ReadLogLinesFrom(file, lines);
+    fclose(file);
+    return 1;
+}

@@ -1,0 +1,267 @@
+// The install log's seal: its check value, the installation that protects
+// and registers it, and the uninstaller's checked read.
+#include "EngineFixture.h"
+
+#include "engine/LogSeal.h"
+
+namespace enginetest {
+namespace {
+
+using LogSeal = EngineTest;
+
+const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+const char kProductKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp";
+const char kLog[] = "C:\\MyApp\\install.log";
+const char kCommand[] = "C:\\WINDOWS\\zaprem.exe C:\\MyApp\\install.log";
+const char kLogBytes[] = "Application MyApp 1.0\r\nCopyFile C:\\MyApp\\APP.EXE\r\nCreateFolder C:\\MyApp\r\n";
+
+std::string Check(const char* path)
+{
+    char check[kLogCheckSize];
+    return HashLogFile(path, check) ? check : "<none>";
+}
+
+TEST_F(LogSeal, CheckValueIsTheSha256OfTheFileBytes)
+{
+    ASSERT_EQ(0, mkdir("C:/MyApp", 0777));
+    const struct
+    {
+        std::string bytes;
+        const char* digest;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        // 56 bytes: the length no longer fits the block it ends in.
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& c : cases) {
+        WriteFile("C:/MyApp/install.log", c.bytes);
+        EXPECT_EQ(c.digest, Check(kLog)) << c.bytes.size() << " bytes";
+    }
+    EXPECT_EQ("<none>", Check("C:\\MyApp\\missing.log"));
+    fake::FailHashing();
+    EXPECT_EQ("<none>", Check(kLog));
+}
+
+TEST_F(LogSeal, UninstallCommandsNameTheLogTheyEndWith)
+{
+    const struct
+    {
+        const char* command;
+        const char* switches;
+        int names;
+    } cases[] = {
+        {kCommand, "", 1},
+        {"c:\\windows\\ZAPREM.EXE c:\\myapp\\INSTALL.LOG", "", 1},
+        {"C:\\WINDOWS\\zaprem.exe /S C:\\MyApp\\install.log", "/S ", 1},
+        {"C:\\WINDOWS\\zaprem.exe /s C:\\MyApp\\install.log", "/S ", 0},
+        {kCommand, "/S ", 0},
+        {"C:\\WINDOWS\\zaprem.exe /S C:\\MyApp\\install.log", "", 0},
+        {"C:\\WINDOWS\\zaprem.exe C:\\MyApp\\install.log ", "", 0},
+        {"C:\\WINDOWS\\zaprem.exe C:\\MyApp\\install.lo", "", 0},
+        {"C:\\WINDOWS\\zaprem.exe C:\\Other\\install.log", "", 0},
+        {"C:\\WINDOWS\\other.exe C:\\MyApp\\install.log", "", 0},
+        {"C:\\MyApp\\install.log", "", 0},
+        {"", "", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.names, CommandNamesLog(c.command, c.switches, kLog)) << c.command;
+    // The log's own path may hold the program's name.
+    EXPECT_EQ(1, CommandNamesLog("C:\\WINDOWS\\zaprem.exe D:\\zaprem.exe x\\install.log", "",
+                                 "D:\\zaprem.exe x\\install.log"));
+}
+
+// What zaprem's read makes of the log against a registry set up by the case.
+struct Read
+{
+    int opened = 0;
+    LogCheck check = LogCheck::Unchecked;
+    std::vector<std::string> lines;
+};
+
+Read ReadChecked(const char* log = kLog)
+{
+    Read read;
+    CStringArray lines;
+    read.opened = ReadCheckedLog(log, lines, &read.check);
+    read.lines = Lines(lines);
+    return read;
+}
+
+const std::vector<std::string> kLines = {"Application MyApp 1.0", "CopyFile C:\\MyApp\\APP.EXE",
+                                         "CreateFolder C:\\MyApp"};
+
+TEST_F(LogSeal, ReadOfTheLogAsItsKeysCheckIt)
+{
+    ASSERT_EQ(0, mkdir("C:/MyApp", 0777));
+    WriteFile("C:/MyApp/install.log", kLogBytes);
+    const std::string sealed = Check(kLog);
+    std::string changed = kLogBytes;
+    changed[30] ^= 1;
+
+    struct Case
+    {
+        const char* name;
+        std::map<std::string, fake::Key> keys;   // below the Uninstall key
+        std::string log;
+        LogCheck check;
+    };
+    const std::string other = "C:\\WINDOWS\\zaprem.exe C:\\Other\\install.log";
+    const Case cases[] = {
+        {"no key names it", {{"Other", {{"UninstallString", other}, {"InstallLogSHA256", "00"}}}}, changed,
+         LogCheck::Unchecked},
+        {"its key has no check value", {{"MyApp", {{"UninstallString", kCommand}}}}, changed, LogCheck::Unchecked},
+        {"unchanged", {{"MyApp", {{"UninstallString", kCommand}, {"InstallLogSHA256", sealed}}}}, kLogBytes,
+         LogCheck::Matches},
+        {"upper-case digits", {{"MyApp", {{"UninstallString", kCommand}, {"InstallLogSHA256", ""}}}}, kLogBytes,
+         LogCheck::Matches},
+        {"one bit changed", {{"MyApp", {{"UninstallString", kCommand}, {"InstallLogSHA256", sealed}}}}, changed,
+         LogCheck::Changed},
+        {"one byte appended", {{"MyApp", {{"UninstallString", kCommand}, {"InstallLogSHA256", sealed}}}},
+         std::string(kLogBytes) + "CopyFile C:\\WINDOWS\\SYSTEM\\X.DLL\r\n", LogCheck::Changed},
+        {"named by the quiet command only",
+         {{"MyApp", {{"QuietUninstallString", "C:\\WINDOWS\\zaprem.exe /S C:\\MyApp\\install.log"},
+                     {"InstallLogSHA256", sealed}}}},
+         changed, LogCheck::Changed},
+        {"a check value that is no hash", {{"MyApp", {{"UninstallString", kCommand}, {"InstallLogSHA256", "none"}}}},
+         kLogBytes, LogCheck::Unverifiable},
+        {"a check value of one letter", {{"MyApp", {{"UninstallString", kCommand}, {"InstallLogSHA256", "x"}}}},
+         kLogBytes, LogCheck::Unverifiable},
+        {"two keys name it, one of an earlier installation",
+         {{"Old", {{"UninstallString", kCommand}, {"InstallLogSHA256", std::string(64, '0')}}},
+          {"MyApp", {{"UninstallString", kCommand}, {"InstallLogSHA256", sealed}}}},
+         kLogBytes, LogCheck::Matches},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::Reset();
+        for (const auto& key : c.keys) {
+            fake::Key values = key.second;
+            if (values.count("InstallLogSHA256") && values["InstallLogSHA256"].empty()) {
+                for (char ch : sealed)
+                    values["InstallLogSHA256"] += static_cast<char>(toupper(ch));
+            }
+            fake::Registry()[std::string(kUninstallKey) + "\\" + key.first] = values;
+        }
+        WriteFile("C:/MyApp/install.log", c.log);
+        const Read read = ReadChecked();
+        EXPECT_EQ(1, read.opened);
+        EXPECT_EQ(static_cast<int>(c.check), static_cast<int>(read.check));
+        const bool readLines = c.check == LogCheck::Unchecked || c.check == LogCheck::Matches;
+        EXPECT_EQ(readLines, !read.lines.empty());
+        if (c.check == LogCheck::Matches)
+            EXPECT_EQ(kLines, read.lines);
+    }
+
+    // A check value is there, but the log's hash cannot be made.
+    fake::Reset();
+    fake::Registry()[kProductKey] = {{"UninstallString", kCommand}, {"InstallLogSHA256", sealed}};
+    WriteFile("C:/MyApp/install.log", kLogBytes);
+    fake::FailHashing();
+    Read read = ReadChecked();
+    EXPECT_EQ(static_cast<int>(LogCheck::Unverifiable), static_cast<int>(read.check));
+    EXPECT_TRUE(read.lines.empty());
+    // No log at all.
+    read = ReadChecked("C:\\MyApp\\missing.log");
+    EXPECT_EQ(0, read.opened);
+}
+
+// One installation of MyApp into C:\MyApp with a file row (and the uninstaller).
+class SealRun : public EngineTest
+{
+protected:
+    void Run(CInstallEngine& engine, int uninstaller = 1)
+    {
+        engine.m_product = "MyApp";
+        engine.m_version = "1.0";
+        engine.m_windowsDir = "C:\\WINDOWS";
+        engine.m_installUninstaller = uninstaller;
+        engine.m_files.Add("00%MAINDIR%\\APP.EXE");
+        Attach(engine, CompressedBody("application") + (uninstaller ? StoredBody("uninstaller") : ""));
+        mkdir("C:/WINDOWS", 0777);
+        engine.RunInstallation("C:\\MyApp", nullptr, 0);
+    }
+    std::vector<std::string> Failures(CInstallEngine& engine) { return Lines(engine.m_failures); }
+};
+
+TEST_F(SealRun, TheInstalledLogIsProtectedAndMatchesItsKey)
+{
+    CInstallEngine engine;
+    Run(engine);
+    EXPECT_EQ(std::vector<std::string>{}, Failures(engine));
+    EXPECT_EQ(std::vector<std::string>{kLog}, fake::ProtectedFiles());
+    EXPECT_EQ(Check(kLog), fake::Registry()[kProductKey]["InstallLogSHA256"]);
+    const Read read = ReadChecked();
+    EXPECT_EQ(static_cast<int>(LogCheck::Matches), static_cast<int>(read.check));
+    EXPECT_EQ("Application MyApp 1.0", read.lines.at(0));
+}
+
+TEST_F(SealRun, WithoutTheUninstallerTheLogIsProtectedAndNoKeyIsMade)
+{
+    CInstallEngine engine;
+    Run(engine, 0);
+    EXPECT_EQ(std::vector<std::string>{}, Failures(engine));
+    EXPECT_EQ(std::vector<std::string>{kLog}, fake::ProtectedFiles());
+    EXPECT_TRUE(fake::Registry().empty());
+}
+
+TEST_F(SealRun, ProtectionThatFailsIsNamedAndTheRunGoesOn)
+{
+    CInstallEngine engine;
+    fake::FailProtection(kLog);
+    Run(engine);
+    EXPECT_EQ(std::vector<std::string>{"C:\\MyApp\\install.log (its access rights could not be restricted)"},
+              Failures(engine));
+    EXPECT_EQ("application", ReadFile("C:/MyApp/APP.EXE"));
+    EXPECT_EQ(Check(kLog), fake::Registry()[kProductKey]["InstallLogSHA256"]);
+}
+
+TEST_F(SealRun, HashThatFailsIsNamedAndTheLogIsRefusedNotTrusted)
+{
+    CInstallEngine engine;
+    fake::Registry()[kProductKey] = {{"InstallLogSHA256", std::string(64, '0')}};
+    fake::FailHashing();
+    Run(engine);
+    EXPECT_EQ(std::vector<std::string>{"C:\\MyApp\\install.log (its check value could not be made: the "
+                                       "uninstaller will refuse it)"},
+              Failures(engine));
+    EXPECT_EQ("none", fake::Registry()[kProductKey]["InstallLogSHA256"]);
+    EXPECT_EQ(kCommand, fake::Registry()[kProductKey]["UninstallString"]);
+    fake::Reset();
+    fake::Registry()[kProductKey] = {{"InstallLogSHA256", "none"}, {"UninstallString", kCommand}};
+    EXPECT_EQ(static_cast<int>(LogCheck::Unverifiable), static_cast<int>(ReadChecked().check));
+}
+
+TEST_F(SealRun, NoLogNoCheckValue)
+{
+    // The destination cannot be made: a file stands in its place.
+    WriteFile("C:/MyApp", "a file");
+    CInstallEngine engine;
+    fake::Registry()[kProductKey] = {{"InstallLogSHA256", std::string(64, '0')}};
+    Run(engine);
+    EXPECT_EQ(0u, fake::Registry()[kProductKey].count("InstallLogSHA256"));
+    EXPECT_TRUE(fake::ProtectedFiles().empty());
+    const std::vector<std::string> failures = Failures(engine);
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(kLog, failures.back());
+}
+
+TEST_F(SealRun, ReinstallGivesTheNewLogANewCheckValue)
+{
+    {
+        CInstallEngine first;
+        Run(first);
+    }
+    const std::string firstCheck = fake::Registry()[kProductKey]["InstallLogSHA256"];
+    CInstallEngine second;
+    second.m_files.Add("1 %MAINDIR%\\DATA");
+    Run(second);
+    EXPECT_NE(firstCheck, fake::Registry()[kProductKey]["InstallLogSHA256"]);
+    EXPECT_EQ(Check(kLog), fake::Registry()[kProductKey]["InstallLogSHA256"]);
+    EXPECT_EQ(static_cast<int>(LogCheck::Matches), static_cast<int>(ReadChecked().check));
+}
+
+}  // namespace
+}  // namespace enginetest
