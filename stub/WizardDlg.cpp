@@ -30,8 +30,9 @@ const int kPageTop = 5;
 const int kTitleHeight = 26;
 const int kBaseDpi = 96;
 // The room the frame's template leaves at 96 DPI right of the pages (10.5
-// pixels there, taken whole) and between the line over the buttons and the
-// pages and the picture above it.
+// pixels there, rounded down so that a frame laid out as designed keeps its
+// size at 144 DPI too) and between the line over the buttons and the pages
+// and the picture above it.
 const int kPageRightMargin = 10;
 const int kPageLineGap = 14;
 const int kStripLineGap = 9;
@@ -89,6 +90,7 @@ int TitleHeight(CWnd* page)
     ::ReleaseDC(nullptr, screen);
     return now > 0 && atBase > 0 ? ::MulDiv(kTitleHeight, now, atBase) : Scaled(kTitleHeight, dpi);
 }
+
 // Where a child of the wizard lies in its client area.
 RECT ChildRect(HWND frame, HWND child)
 {

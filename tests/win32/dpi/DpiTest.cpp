@@ -2,13 +2,13 @@
 // for the run and names it in DPI_TEST_DPI). The stub declares itself
 // DPI-aware, so the system no longer stretches it: the dialog templates grow
 // with their font, and what the wizard places and draws itself must follow.
-// The frame's font and the pages' need not grow alike (a bitmap face stops
-// at some size), so the wizard must make room for what its pages and picture
-// need. Checked on every page: each control lies inside its page, each page
-// inside the wizard's client area and above the line over the buttons, the
-// buttons below that line, no static or button text is cut (measured in the
-// control's font against its client rectangle), and the picture covers its
-// place, the 96-DPI one scaled, above the line.
+// The templates' font need not grow as the DPI does (a bitmap face stops at
+// some size) while the picture and the pages' place do, so the wizard must
+// make room for them. Checked on every page: each control lies inside its
+// page, each page inside the wizard's client area and above the line over
+// the buttons, the buttons below that line, no static or button text is cut
+// (measured in the control's font against its client rectangle), and the
+// picture covers its place, the 96-DPI one scaled, above the line.
 #include <gtest/gtest.h>
 
 #include <windows.h>
