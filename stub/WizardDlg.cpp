@@ -29,6 +29,13 @@ const int kPageTop = 5;
 // The title font's cell height.
 const int kTitleHeight = 26;
 const int kBaseDpi = 96;
+// The room the frame's template leaves at 96 DPI right of the pages (10.5
+// pixels there, rounded down so that a frame laid out as designed keeps its
+// size at 144 DPI too) and between the line over the buttons and the pages
+// and the picture above it.
+const int kPageRightMargin = 10;
+const int kPageLineGap = 14;
+const int kStripLineGap = 9;
 
 // The screen's DPI: the program declares itself DPI-aware, so Windows no
 // longer stretches its windows and every pixel size the code sets itself
@@ -83,6 +90,75 @@ int TitleHeight(CWnd* page)
     ::ReleaseDC(nullptr, screen);
     return now > 0 && atBase > 0 ? ::MulDiv(kTitleHeight, now, atBase) : Scaled(kTitleHeight, dpi);
 }
+
+// Where a child of the wizard lies in its client area.
+RECT ChildRect(HWND frame, HWND child)
+{
+    RECT r = { 0, 0, 0, 0 };
+    ::GetWindowRect(child, &r);
+    ::MapWindowPoints(nullptr, frame, (POINT*)&r, 2);
+    return r;
+}
+
+void MoveChild(HWND frame, int id, int dx, int dy, int grow)
+{
+    HWND child = ::GetDlgItem(frame, id);
+    if (child == nullptr)
+        return;
+    const RECT r = ChildRect(frame, child);
+    ::SetWindowPos(child, nullptr, r.left + dx, r.top + dy, r.right - r.left + grow, r.bottom - r.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The frame's template and the pages' are laid out in their own fonts, and
+// the two need not grow alike with the DPI (a bitmap face stops at some
+// size): the pages could run past the frame's right edge, or the pages or
+// the picture over the line above the buttons. The frame then grows by what
+// is missing, and the line and the buttons move with its right and bottom
+// edges (the line widens), so the layout keeps its proportions. A frame that
+// has the room is left as it is.
+void MakeRoomForPages(CDialog* wizard, CDialog* const* pages, int count, int dpi)
+{
+    HWND frame = wizard->m_hwnd;
+    HWND line = ::GetDlgItem(frame, IDC_SEPARATOR);
+    if (frame == nullptr || line == nullptr)
+        return;
+    int pageWidth = 0, pageHeight = 0;
+    for (int i = 0; i < count; i++)
+    {
+        RECT r;
+        if (pages[i] == nullptr || pages[i]->m_hwnd == nullptr || !::GetWindowRect(pages[i]->m_hwnd, &r))
+            continue;
+        if (r.right - r.left > pageWidth)
+            pageWidth = r.right - r.left;
+        if (r.bottom - r.top > pageHeight)
+            pageHeight = r.bottom - r.top;
+    }
+    RECT client;
+    if (!::GetClientRect(frame, &client))
+        return;
+    const RECT lineRect = ChildRect(frame, line);
+    const int right = Scaled(kPageLeft, dpi) + pageWidth + Scaled(kPageRightMargin, dpi);
+    int lineTop = Scaled(kPageTop, dpi) + pageHeight + Scaled(kPageLineGap, dpi);
+    const int belowStrip = Scaled(kStripTop, dpi) + Scaled(kStripRows, dpi) + Scaled(kStripLineGap, dpi);
+    if (belowStrip > lineTop)
+        lineTop = belowStrip;
+    const int dx = right > client.right ? right - client.right : 0;
+    const int dy = lineTop > lineRect.top ? lineTop - lineRect.top : 0;
+    if (dx == 0 && dy == 0)
+        return;
+
+    MoveChild(frame, IDC_SEPARATOR, 0, dy, dx);
+    MoveChild(frame, IDC_BACK, dx, dy, 0);
+    MoveChild(frame, IDC_NEXT, dx, dy, 0);
+    MoveChild(frame, IDCANCEL, dx, dy, 0);
+    RECT window;
+    ::GetWindowRect(frame, &window);
+    ::SetWindowPos(frame, nullptr, 0, 0, window.right - window.left + dx, window.bottom - window.top + dy,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    wizard->CenterWindow();
+}
+
 // Pause after each file row and at the end of the run.
 const int kRunPauseMs = 50;
 // How many of the failed items the closing warning names.
@@ -281,6 +357,7 @@ int CWizardDlg::OnInitDialog()
     ExpandPageText(kPageReady, IDC_PAGE_TEXT1);
     ExpandPageText(kPageCompleted, IDC_PAGE_TEXT1);
 
+    MakeRoomForPages(this, m_pages, kPageCount, ScreenDpi());
     m_currentPage = kPageWelcome;
     OnSize();
     if (m_pages[kPageWelcome] != nullptr)

@@ -1,11 +1,14 @@
-// The wizard at 144 DPI (run-at-dpi sets Wine's LogPixels for the run). The
-// stub declares itself DPI-aware, so the system no longer stretches it: the
-// dialog templates grow with their font, and what the wizard places and
-// draws itself must follow. Checked on every page: each control lies inside
-// its page, each page inside the wizard's client area and above the line
-// over the buttons, no static or button text is cut (measured in the
-// control's font against its client rectangle), and the picture covers its
-// place, 1.5 times the 96-DPI one.
+// The wizard at a screen DPI other than 96 (run-at-dpi sets Wine's LogPixels
+// for the run and names it in DPI_TEST_DPI). The stub declares itself
+// DPI-aware, so the system no longer stretches it: the dialog templates grow
+// with their font, and what the wizard places and draws itself must follow.
+// The templates' font need not grow as the DPI does (a bitmap face stops at
+// some size) while the picture and the pages' place do, so the wizard must
+// make room for them. Checked on every page: each control lies inside its
+// page, each page inside the wizard's client area and above the line over
+// the buttons, the buttons below that line, no static or button text is cut
+// (measured in the control's font against its client rectangle), and the
+// picture covers its place, the 96-DPI one scaled, above the line.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -23,8 +26,19 @@ const char kHostBuild[] = ONDRIX_HOST_BUILD;
 const char kPasswordText[] =
     "AbCdEfGhIjKlMnOpQrStUvWxYz0123456789AbCdEfGhIjKlMnOpQrStUvWxYz0123456789"
     "AbCdEfGhIjKlMnOpQrStUvWxYz0123456789AbCdEfGhIjKlMnOpQrS";
-const int kDpi = 144;
 const int kIdNext = 102;
+// The frame's line over the buttons and a page's title share their id.
+const int kIdLine = 202;
+const int kIdTitle = 202;
+
+// The DPI run-at-dpi has set.
+int ExpectedDpi()
+{
+    char text[16] = "";
+    const DWORD n = GetEnvironmentVariableA("DPI_TEST_DPI", text, sizeof text);
+    return n > 0 && n < sizeof text ? atoi(text) : 0;
+}
+const int kDpi = ExpectedDpi();
 
 int Scaled(int pixels) { return MulDiv(pixels, kDpi, 96); }
 
@@ -137,7 +151,7 @@ void ExpectPageFits(HWND wizard, HWND page, HFONT pageFont, HFONT titleFont)
     GetClientRect(wizard, &client);
     const RECT pageRect = RectIn(page, wizard);
     EXPECT_TRUE(Inside(pageRect, client)) << "page " << Show(pageRect) << " client " << Show(client);
-    if (HWND line = Child(wizard, 202)) {
+    if (HWND line = Child(wizard, kIdLine)) {
         EXPECT_LE(pageRect.bottom, RectIn(line, wizard).top) << "the page reaches over the line";
     }
     RECT pageClient;
@@ -147,7 +161,7 @@ void ExpectPageFits(HWND wizard, HWND page, HFONT pageFont, HFONT titleFont)
         const RECT r = RectIn(c, page);
         EXPECT_TRUE(Inside(r, pageClient)) << "control " << IdOf(c) << " " << Show(r) << " page "
                                            << Show(pageClient);
-        ExpectTextFits(c, IdOf(c) == 202 ? titleFont : pageFont);
+        ExpectTextFits(c, IdOf(c) == kIdTitle ? titleFont : pageFont);
     }
 }
 
@@ -180,7 +194,8 @@ std::vector<COLORREF> Grab(HWND wizard, const RECT& area)
     return pixels;
 }
 
-// The picture's place at 144 DPI: (7, 7), 183 x 412. Every pixel of it that
+// The picture's place: (5, 5), 122 x 275 at 96 DPI, scaled (at 144 DPI
+// (7, 7), 183 x 412), above the line over the buttons. Every pixel of it that
 // no child window covers shows the picture, none the dialog's background; the
 // column to its right and the row below it are background again.
 void ExpectPictureCovers(HWND wizard)
@@ -193,6 +208,9 @@ void ExpectPictureCovers(HWND wizard)
     RECT client;
     GetClientRect(wizard, &client);
     ASSERT_TRUE(Inside(place, client)) << Show(place) << " " << Show(client);
+    HWND line = Child(wizard, kIdLine);
+    ASSERT_TRUE(line != nullptr);
+    EXPECT_LE(place.bottom, RectIn(line, wizard).top) << "the picture reaches over the line";
     std::vector<RECT> covers;
     for (HWND c : Children(wizard))
         if (IsWindowVisible(c))
@@ -236,15 +254,16 @@ bool CancelYes(Process& p)
     return p.WaitExit(&code) && code == 0;
 }
 
-TEST(Dpi144, TheScreenIsAt144)
+TEST(Dpi, TheScreenIsAtTheDpiSet)
 {
     ASSERT_TRUE(g_aware);
+    ASSERT_GT(kDpi, 0) << "DPI_TEST_DPI is not set";
     HDC screen = GetDC(nullptr);
     EXPECT_EQ(kDpi, GetDeviceCaps(screen, LOGPIXELSY)) << "run-at-dpi did not reach Wine";
     ReleaseDC(nullptr, screen);
 }
 
-TEST(Dpi144, EveryPageFitsNoTextIsCutAndThePictureCoversItsPlace)
+TEST(Dpi, EveryPageFitsNoTextIsCutAndThePictureCoversItsPlace)
 {
     const std::string dir = TempDir() + "\\dpi_test";
     RemoveTree(dir);
@@ -267,10 +286,20 @@ TEST(Dpi144, EveryPageFitsNoTextIsCutAndThePictureCoversItsPlace)
         // The frame's own buttons and line.
         RECT client;
         GetClientRect(s.wizard, &client);
+        HWND line = Child(s.wizard, kIdLine);
+        ASSERT_TRUE(line != nullptr);
+        const RECT lineRect = RectIn(line, s.wizard);
+        printf("at %d DPI: client %s, page %s, line %s\n", kDpi, Show(client).c_str(),
+               Show(RectIn(s.page, s.wizard)).c_str(), Show(lineRect).c_str());
         for (HWND c : Children(s.wizard)) {
             if (ClassOf(c) == "#32770")
                 continue;
-            EXPECT_TRUE(Inside(RectIn(c, s.wizard), client)) << IdOf(c);
+            const RECT r = RectIn(c, s.wizard);
+            EXPECT_TRUE(Inside(r, client)) << IdOf(c) << " " << Show(r) << " client " << Show(client);
+            if (ClassOf(c) == "Button") {
+                printf("  button %d %s\n", IdOf(c), Show(r).c_str());
+                EXPECT_GE(r.top, lineRect.bottom) << "button " << IdOf(c) << " reaches over the line";
+            }
             ExpectTextFits(c, frameFont);
         }
         // The page's place follows the DPI.
@@ -307,7 +336,7 @@ TEST(Dpi144, EveryPageFitsNoTextIsCutAndThePictureCoversItsPlace)
             GetClientRect(c, &pageClient);
             for (HWND control : Children(c)) {
                 EXPECT_TRUE(Inside(RectIn(control, c), pageClient)) << IdOf(control);
-                ExpectTextFits(control, IdOf(control) == 202 ? titleFont : pageFont);
+                ExpectTextFits(control, IdOf(control) == kIdTitle ? titleFont : pageFont);
             }
         }
         EXPECT_TRUE(CancelYes(p));
