@@ -758,7 +758,7 @@ protected:
         WriteFile(m_dir / "big.dat", m_big);
         WriteFile(m_dir / "one.dat", MixedPayload(zapack::kPieceSize, 8));
         WriteFile(m_dir / "over.dat", MixedPayload(zapack::kPieceSize + 1, 9));
-        std::string manifest = "product = \"P\"\ndestination = 'D'\n";
+        std::string manifest = "product = \"P\"\ndestination = 'C:\\D'\n";
         for (const char* name : {"big.dat", "one.dat", "over.dat"})
             manifest += std::string("[[file]]\nsource = \"") + name + "\"\ntarget = '" + name + "'\n";
         for (int i = 0; i < 20; ++i) {
