@@ -131,16 +131,20 @@ void ReadStamp(const char* path, uint16_t* date, uint16_t* time)
 
 // Ends the writing of a target: a whole file gets the entry's stamp and, when
 // it was written beside the target (temp not null), the target's name; a file
-// that is not whole is removed. Returns 1 when the target is whole.
+// that is not whole is removed. Returns 1 when the target is whole; *size
+// then holds its length.
 int FinishFile(FILE* file, int whole, uint16_t date, uint16_t time, const char* temp, const char* target,
-               const char* written)
+               const char* written, long* size)
 {
     int failed = !whole;
+    *size = 0;
     if (!failed) {
         if (fflush(file) != 0)
             failed = 1;
         else
             PlatSetFileDosTime(file, date, time);
+        const long end = ftell(file);
+        *size = end > 0 ? end : 0;
     }
     if (fclose(file) != 0)
         failed = 1;
@@ -160,7 +164,8 @@ void Pause(int milliseconds)
 }  // namespace
 
 CInstallEngine::CInstallEngine()
-    : m_backupIndex(m_backups)
+    : m_installedBytes(0),
+      m_backupIndex(m_backups)
 {
 }
 
@@ -363,7 +368,11 @@ int CInstallEngine::WriteTarget(FileCopy& copy)
     if (!file)
         return 0;
     const int whole = InflateBody(m_package, copy.length, file);
-    return FinishFile(file, whole, copy.date, copy.time, viaTemp ? temp : nullptr, copy.target, written);
+    long size;
+    if (!FinishFile(file, whole, copy.date, copy.time, viaTemp ? temp : nullptr, copy.target, written, &size))
+        return 0;
+    m_installedBytes += static_cast<uint64_t>(size);
+    return 1;
 }
 
 int CInstallEngine::RecordFileRow(const FileCopy& copy, int failed)
@@ -523,18 +532,69 @@ void CInstallEngine::RegisterUninstaller()
     PlatKey productKey = PlatCreateKey(key);
     AddLine(LogLine::CreateKey, key);
     int registered = productKey != 0;
+    // Each text value is formatted into a row; one that does not fit is not
+    // written and counts as a failure of the key.
+    struct TextValue
+    {
+        const char* name;
+        const char* format;
+        const char* a;
+        const char* b;
+        int fromRecordAlone;    // the value is one record text: none when it is empty
+    };
+    const TextValue texts[] = {
+        {"DisplayName", "%s %s", m_product, m_version, 0},
+        {"UninstallString", "%s\\zaprem.exe %s\\install.log", m_windowsDir, m_destDir, 0},
+        // The removal with no window, for deployment tools.
+        {"QuietUninstallString", "%s\\zaprem.exe /S %s\\install.log", m_windowsDir, m_destDir, 0},
+        {"DisplayVersion", "%s", m_version, "", 1},
+        {"Publisher", "%s", m_company, "", 1},
+        {"InstallLocation", "%s", m_destDir, "", 1},
+    };
     char value[kRowBufferSize];
-    if (FormatRow(value, "%s %s", m_product, m_version))
-        registered &= PlatSetStringValue(productKey, "DisplayName", value);
+    for (const TextValue& text : texts) {
+        if (text.fromRecordAlone && text.a[0] == 0)
+            continue;
+        if (FormatRow(value, text.format, text.a, text.b))
+            registered &= PlatSetStringValue(productKey, text.name, value);
+        else
+            registered = 0;
+    }
+    if (FindDisplayIcon(value))
+        registered &= PlatSetStringValue(productKey, "DisplayIcon", value);
     else
         registered = 0;
-    if (FormatRow(value, "%s\\zaprem.exe %s\\install.log", m_windowsDir, m_destDir))
-        registered &= PlatSetStringValue(productKey, "UninstallString", value);
-    else
-        registered = 0;
+    // What this run wrote, in KiB rounded up.
+    const uint64_t kib = (m_installedBytes + 1023) >> 10;
+    registered &= PlatSetDwordValue(productKey, "EstimatedSize", kib > 0xFFFFFFFFu ? 0xFFFFFFFFu
+                                                                                  : static_cast<uint32_t>(kib));
+    int year, month, day;
+    PlatGetLocalDate(&year, &month, &day);
+    char date[40];
+    VekFormat(date, sizeof date, "%04d%02d%02d", year, month, day);
+    registered &= PlatSetStringValue(productKey, "InstallDate", date);
+    // The uninstaller only removes: it can neither change nor repair.
+    registered &= PlatSetDwordValue(productKey, "NoModify", 1);
+    registered &= PlatSetDwordValue(productKey, "NoRepair", 1);
     PlatCloseKey(productKey);
     if (!registered)
         AddFailure(key);
+}
+
+int CInstallEngine::FindDisplayIcon(char* icon)
+{
+    // The program of the first shortcut that names one; without such a
+    // shortcut, the uninstaller.
+    const int objects = m_objectClasses.GetSize() < m_objectPaths.GetSize() ? m_objectClasses.GetSize()
+                                                                             : m_objectPaths.GetSize();
+    for (int i = 0; i < objects; ++i) {
+        if (IsFolderClass(m_objectClasses[i]) || m_objectPaths[i].IsEmpty())
+            continue;
+        if (ExpandInto(*this, icon, m_objectPaths[i]))
+            return 1;
+        break;
+    }
+    return FormatRow(icon, "%s\\zaprem.exe", m_windowsDir);
 }
 
 void CInstallEngine::CreateProgramObjects(CInstallProgress& window)

@@ -48,6 +48,7 @@ public:
 
     CStringArray m_logLines;    // in the order of the actions; the file holds them reversed
     CStringArray m_failures;    // what could not be written or was refused, one text each
+    uint64_t m_installedBytes;  // bytes of the files this run wrote
 
 private:
     // CopyCompressedFile's steps, in their order. FileCopy is one file row on
@@ -74,8 +75,10 @@ private:
     void SetDestination(const char* destination);
     void InstallFileRows(CInstallProgress& window, int pauseMs);
     void CopyUninstaller();
-    // The uninstall key and its two values.
+    // The uninstall key and its values.
     void RegisterUninstaller();
+    // DisplayIcon's path into a row buffer; 0 when it does not fit.
+    int FindDisplayIcon(char* icon);
     void CreateProgramObjects(CInstallProgress& window);
     void WriteLog();
 
