@@ -66,6 +66,9 @@ void SetWriteLimit(const std::string& path, long bytes);
 // fail; its attributes can still be read. Reset lets it go.
 void HoldOpen(const std::string& path);
 
+// PlatCreateDirectory of this path (engine form, exact text) fails.
+void FailDirectoryCreation(const std::string& path);
+
 // The local form of an engine path: '\' becomes '/'.
 std::string LocalPath(const std::string& path);
 
