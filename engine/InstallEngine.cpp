@@ -8,11 +8,13 @@
 #include "engine/BodyInflater.h"
 #include "engine/BuildPath.h"
 #include "engine/InstallProgress.h"
+#include "engine/LogUnion.h"
 #include "engine/ProgramObject.h"
 #include "framework/Ascii.h"
 #include "framework/Format.h"
 #include "framework/Limits.h"
 #include "package/FileRow.h"
+#include "package/Macro.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -165,7 +167,10 @@ void Pause(int milliseconds)
 
 CInstallEngine::CInstallEngine()
     : m_installedBytes(0),
-      m_backupIndex(m_backups)
+      m_backupIndex(m_backups),
+      m_earlierBackupIndex(m_earlierBackups),
+      m_claimedIndex(m_claimedBackups),
+      m_earlierLogIndex(m_earlierLog)
 {
 }
 
@@ -256,6 +261,7 @@ struct CInstallEngine::FileCopy
     int replacing = 0;          // an update mode replaces it: no CopyFile line
     int renamed = 0;            // the existing file has its backup name
     int renameLine = -1;        // the row's Rename line in m_logLines
+    int earlierRename = -1;     // the earlier backup the row keeps, in m_earlierBackups
     char backup[kBackupSize];
 };
 
@@ -276,6 +282,7 @@ int CInstallEngine::CopyCompressedFile(char* row)
         return FailBody(copy.end, copy.target);
     if (overwrite == kSkip) {
         SeekForward(copy.end);
+        KeepEarlierCopyLine(copy.target);
         return 1;
     }
     const int whole = WriteTarget(copy);
@@ -302,7 +309,10 @@ int CInstallEngine::ReadFileRow(char* row, FileCopy& copy)
         return 0;
     // A backup this installation made holds the user's earlier file, which the
     // uninstaller gives back: no later row may write over it.
-    return !(m_backups.GetSize() > 0 && m_backupIndex.Find(copy.target) >= 0);
+    if (m_backups.GetSize() > 0 && m_backupIndex.Find(copy.target) >= 0)
+        return 0;
+    // So does a backup an earlier installation of the product made.
+    return !(m_earlierBackups.GetSize() > 0 && m_earlierBackupIndex.Find(copy.target) >= 0);
 }
 
 CInstallEngine::Overwrite CInstallEngine::DecideOverwrite(FileCopy& copy)
@@ -340,8 +350,29 @@ int CInstallEngine::MakeBackup(FileCopy& copy)
     // installation made of an earlier row's file (A.TXT and then A.DAT both
     // back up to A.BAK). Such a row is not installed; the existing file stays
     // as it is.
-    if (VekEqualNoCase(copy.backup, copy.target) || m_backupIndex.Find(copy.backup) >= 0)
+    if (VekEqualNoCase(copy.backup, copy.target))
         return 0;
+    // A backup an earlier installation of the product made holds the user's
+    // file from before it, and the target is ours: the backup stays as it
+    // is, the target is replaced whole as the always-write mode replaces it,
+    // and the earlier Rename line stands where the row's own would.
+    const int earlier = m_earlierBackups.GetSize() > 0 ? m_earlierBackupIndex.Find(copy.backup) : -1;
+    if (earlier >= 0) {
+        // Two rows of one run that share a backup: only the first keeps it.
+        if (m_claimedBackups.GetSize() > 0 && m_claimedIndex.Find(copy.backup) >= 0)
+            return 0;
+        PrepareToAdd(m_claimedBackups);
+        m_claimedBackups.Add(copy.backup);
+        copy.earlierRename = earlier;
+        return 1;
+    }
+    if (m_backupIndex.Find(copy.backup) >= 0)
+        return 0;
+    // A file the earlier installation wrote and kept no backup for is ours:
+    // there is nothing of the user's to keep, and a backup of it would come
+    // back on removal. It is replaced whole, as the always-write mode does.
+    if (FindEarlierCopyLine(copy.target) >= 0)
+        return 1;
     PlatDeleteFile(copy.backup);
     // A file that keeps its name (held open, say) would be written over
     // without a backup: the row is not installed.
@@ -390,12 +421,37 @@ int CInstallEngine::RecordFileRow(const FileCopy& copy, int failed)
         PrepareToAdd(m_backups);
         m_backups.Add(copy.backup);
     }
+    if (!failed && copy.earlierRename >= 0) {
+        PrepareToAdd(m_logLines);
+        m_logLines.Add(m_earlierRenames[copy.earlierRename]);
+    }
     // A failed row leaves a file that was there before as it was, so its line
     // would only make the uninstaller delete the user's file. A target that
     // was not there keeps its line: deleting nothing does no harm.
     if (!copy.replacing && !(failed && copy.existed))
         AddLine(LogLine::CopyFile, copy.target);
+    else if (copy.replacing && !failed)
+        KeepEarlierCopyLine(copy.target);
     return failed ? 0 : 1;
+}
+
+int CInstallEngine::FindEarlierCopyLine(const char* target)
+{
+    if (m_earlierLog.GetSize() == 0)
+        return -1;
+    char line[kLogLineSize];
+    if (VekFormat(line, sizeof line, kLogLineFormats[static_cast<int>(LogLine::CopyFile)].format, target) < 0)
+        return -1;
+    return m_earlierLogIndex.Find(line);
+}
+
+void CInstallEngine::KeepEarlierCopyLine(const char* target)
+{
+    const int earlier = FindEarlierCopyLine(target);
+    if (earlier < 0)
+        return;
+    PrepareToAdd(m_logLines);
+    m_logLines.Add(m_earlierLog[earlier]);
 }
 
 int CInstallEngine::CopyFileA(char* path)
@@ -457,7 +513,9 @@ void CInstallEngine::RunInstallation(const char* destination, CInstallProgress* 
     if (!m_runEntryLate.IsEmpty())
         AddLine(LogLine::Run, m_runEntryLate);
     AddLine(LogLine::Application, m_product, m_version);
-    WriteLog();
+    MergeEarlierLog();
+    if (WriteLog())
+        RetireEarlierLog();
     Pause(pauseMs);
     window.End();
 }
@@ -633,11 +691,80 @@ void CInstallEngine::CreateProgramObjects(CInstallProgress& window)
     }
 }
 
-void CInstallEngine::WriteLog()
+int CInstallEngine::FindEarlierInstallation()
 {
-    if (!WriteInstallLog(m_destDir, m_logLines)) {
-        char log[kRowBufferSize];
-        FormatRow(log, "%s\\install.log", m_destDir);
-        AddFailure(log);
+    char key[kRowBufferSize];
+    if (!FormatRow(key, "%s\\%s", kUninstallKey, m_product))
+        return 0;
+    // "<Windows directory>\zaprem.exe <destination>\install.log", unquoted.
+    char command[kLogLineSize];
+    if (!PlatGetMachineString(key, "UninstallString", command, sizeof command))
+        return 0;
+    const char kProgram[] = "zaprem.exe ";
+    const int program = FindNoCase(command, kProgram);
+    if (program < 0)
+        return 0;
+    const char* log = command + program + strlen(kProgram);
+    const char kLogName[] = "\\install.log";
+    const size_t length = strlen(log);
+    const size_t nameLength = strlen(kLogName);
+    if (length <= nameLength || length - nameLength > static_cast<size_t>(kRowLimit) ||
+        !VekEqualNoCase(log + length - nameLength, kLogName))
+        return 0;
+    CStringArray lines;
+    if (!ReadLogLines(log, lines))
+        return 0;
+
+    char directory[kRowBufferSize];
+    memcpy(directory, log, length - nameLength);
+    directory[length - nameLength] = 0;
+    m_earlierDir = directory;
+    m_destDir = directory;
+    m_earlierLog = lines;
+    // The backups its Rename lines name hold the user's files.
+    char earlierPath[kLogLineSize], backupPath[kLogLineSize];
+    for (int i = 0; i < m_earlierLog.GetSize(); ++i) {
+        const char* line = m_earlierLog[i];
+        if (ClassifyLogLine(line) != LogLine::Rename ||
+            !SplitRenameLine(line, earlierPath, backupPath, kLogLineSize))
+            continue;
+        PrepareToAdd(m_earlierBackups);
+        m_earlierBackups.Add(backupPath);
+        PrepareToAdd(m_earlierRenames);
+        m_earlierRenames.Add(line);
     }
+    return 1;
+}
+
+void CInstallEngine::MergeEarlierLog()
+{
+    if (m_earlierLog.GetSize() > 0)
+        MergeLogLines(m_logLines, m_earlierLog);
+}
+
+void CInstallEngine::RetireEarlierLog()
+{
+    if (m_earlierDir.IsEmpty() || SameDirectoryText(m_earlierDir, m_destDir))
+        return;
+    // Its lines are in the new log now; the list of what that earlier run
+    // could not install goes with it, so that its directory can go too.
+    char path[kRowBufferSize];
+    if (FormatRow(path, "%s\\install.log", m_earlierDir))
+        PlatDeleteFile(path);
+    if (FormatRow(path, "%s\\%s", m_earlierDir, kFailuresFileName))
+        PlatDeleteFile(path);
+    // Two texts for one directory (a short name, say) would have deleted the
+    // log just written: it is written again.
+    if (FormatRow(path, "%s\\install.log", m_destDir) && !PlatFileExists(path))
+        WriteLog();
+}
+
+int CInstallEngine::WriteLog()
+{
+    if (WriteInstallLog(m_destDir, m_logLines))
+        return 1;
+    char log[kRowBufferSize];
+    FormatRow(log, "%s\\install.log", m_destDir);
+    AddFailure(log);
+    return 0;
 }

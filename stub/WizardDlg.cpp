@@ -102,6 +102,9 @@ CWizardDlg::CWizardDlg(CWnd* parent)
     // The stream then stands on the first file body; OnInitDialog shows the
     // two texts read on the way.
     m_packageSound = m_engine.OpenToFirstBody(exePath, &m_readmeText, &m_licenceText);
+    // A reinstallation or upgrade starts where the product already is.
+    if (m_packageSound)
+        m_engine.FindEarlierInstallation();
 }
 
 CWizardDlg::~CWizardDlg()
