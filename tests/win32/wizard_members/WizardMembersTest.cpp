@@ -114,17 +114,21 @@ TEST_F(WizardMembers, LoadProjectReadsTheRecordAgainFromTheStreamsPosition)
     EXPECT_EQ(1, m_wizard->LoadProject());
     EXPECT_STREQ("MyApp", engine.m_product);
     EXPECT_STREQ("1.0", engine.m_version);
+    // The record ends where the readme and licence bodies begin; the wizard
+    // read those with the record, so its stream stood behind them.
+    m_wizard->DisplayFile(nullptr, 0);
+    m_wizard->DisplayFile(nullptr, 0);
     EXPECT_EQ(firstBody, ftell(engine.m_package));
 }
 
-// The whole body walk through the wizard's members: the two text bodies,
-// one compressed body per file row, then the uninstaller's stored body.
+// The whole body walk through the wizard's members after the two text bodies
+// the constructor read: one compressed body per file row, then the
+// uninstaller's stored body.
 TEST_F(WizardMembers, CopyCompressedFileAndCopyFileAWalkThePackage)
 {
     ASSERT_TRUE(m_wizard->PackageIsSound());
     CInstallEngine& engine = m_wizard->m_engine;
-    m_wizard->DisplayFile(nullptr, 0);
-    m_wizard->DisplayFile(nullptr, 0);
+    // The wizard has read the two text bodies with the record.
     const std::string main = std::string(kRoot) + "\\MyApp";
     const std::string system = std::string(kRoot) + "\\system";
     engine.m_destDir = main.c_str();
