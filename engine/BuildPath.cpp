@@ -68,7 +68,10 @@ void BuildPath(char* path)
         if (!AppendBounded(accumulated, &accumulatedLength, component, componentLength))
             return;
         const int isDrive = componentLength >= 2 && component[1] == ':';
-        const int isDot = component[0] == '.';
+        // Only "." and ".." are dot components: a name such as ".config" is
+        // a directory like any other.
+        const int isDot = component[0] == '.' &&
+                          (componentLength == 1 || (componentLength == 2 && component[1] == '.'));
         if (!isDrive && !isDot)
             PlatCreateDirectory(accumulated);
         if (!AppendBounded(accumulated, &accumulatedLength, "\\", 1))

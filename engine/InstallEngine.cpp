@@ -9,11 +9,13 @@
 #include "engine/BuildPath.h"
 #include "engine/InstallProgress.h"
 #include "engine/LogSeal.h"
+#include "engine/LogUnion.h"
 #include "engine/ProgramObject.h"
 #include "framework/Ascii.h"
 #include "framework/Format.h"
 #include "framework/Limits.h"
 #include "package/FileRow.h"
+#include "package/Macro.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -132,16 +134,20 @@ void ReadStamp(const char* path, uint16_t* date, uint16_t* time)
 
 // Ends the writing of a target: a whole file gets the entry's stamp and, when
 // it was written beside the target (temp not null), the target's name; a file
-// that is not whole is removed. Returns 1 when the target is whole.
+// that is not whole is removed. Returns 1 when the target is whole; *size
+// then holds its length.
 int FinishFile(FILE* file, int whole, uint16_t date, uint16_t time, const char* temp, const char* target,
-               const char* written)
+               const char* written, long* size)
 {
     int failed = !whole;
+    *size = 0;
     if (!failed) {
         if (fflush(file) != 0)
             failed = 1;
         else
             PlatSetFileDosTime(file, date, time);
+        const long end = ftell(file);
+        *size = end > 0 ? end : 0;
     }
     if (fclose(file) != 0)
         failed = 1;
@@ -161,7 +167,11 @@ void Pause(int milliseconds)
 }  // namespace
 
 CInstallEngine::CInstallEngine()
-    : m_backupIndex(m_backups)
+    : m_installedBytes(0),
+      m_backupIndex(m_backups),
+      m_earlierBackupIndex(m_earlierBackups),
+      m_claimedIndex(m_claimedBackups),
+      m_earlierLogIndex(m_earlierLog)
 {
 }
 
@@ -252,6 +262,7 @@ struct CInstallEngine::FileCopy
     int replacing = 0;          // an update mode replaces it: no CopyFile line
     int renamed = 0;            // the existing file has its backup name
     int renameLine = -1;        // the row's Rename line in m_logLines
+    int earlierRename = -1;     // the earlier backup the row keeps, in m_earlierBackups
     char backup[kBackupSize];
 };
 
@@ -272,6 +283,7 @@ int CInstallEngine::CopyCompressedFile(char* row)
         return FailBody(copy.end, copy.target);
     if (overwrite == kSkip) {
         SeekForward(copy.end);
+        KeepEarlierCopyLine(copy.target);
         return 1;
     }
     const int whole = WriteTarget(copy);
@@ -298,7 +310,10 @@ int CInstallEngine::ReadFileRow(char* row, FileCopy& copy)
         return 0;
     // A backup this installation made holds the user's earlier file, which the
     // uninstaller gives back: no later row may write over it.
-    return !(m_backups.GetSize() > 0 && m_backupIndex.Find(copy.target) >= 0);
+    if (m_backups.GetSize() > 0 && m_backupIndex.Find(copy.target) >= 0)
+        return 0;
+    // So does a backup an earlier installation of the product made.
+    return !(m_earlierBackups.GetSize() > 0 && m_earlierBackupIndex.Find(copy.target) >= 0);
 }
 
 CInstallEngine::Overwrite CInstallEngine::DecideOverwrite(FileCopy& copy)
@@ -336,8 +351,29 @@ int CInstallEngine::MakeBackup(FileCopy& copy)
     // installation made of an earlier row's file (A.TXT and then A.DAT both
     // back up to A.BAK). Such a row is not installed; the existing file stays
     // as it is.
-    if (VekEqualNoCase(copy.backup, copy.target) || m_backupIndex.Find(copy.backup) >= 0)
+    if (VekEqualNoCase(copy.backup, copy.target))
         return 0;
+    // A backup an earlier installation of the product made holds the user's
+    // file from before it, and the target is ours: the backup stays as it
+    // is, the target is replaced whole as the always-write mode replaces it,
+    // and the earlier Rename line stands where the row's own would.
+    const int earlier = m_earlierBackups.GetSize() > 0 ? m_earlierBackupIndex.Find(copy.backup) : -1;
+    if (earlier >= 0) {
+        // Two rows of one run that share a backup: only the first keeps it.
+        if (m_claimedBackups.GetSize() > 0 && m_claimedIndex.Find(copy.backup) >= 0)
+            return 0;
+        PrepareToAdd(m_claimedBackups);
+        m_claimedBackups.Add(copy.backup);
+        copy.earlierRename = earlier;
+        return 1;
+    }
+    if (m_backupIndex.Find(copy.backup) >= 0)
+        return 0;
+    // A file the earlier installation wrote and kept no backup for is ours:
+    // there is nothing of the user's to keep, and a backup of it would come
+    // back on removal. It is replaced whole, as the always-write mode does.
+    if (FindEarlierCopyLine(copy.target) >= 0)
+        return 1;
     PlatDeleteFile(copy.backup);
     // A file that keeps its name (held open, say) would be written over
     // without a backup: the row is not installed.
@@ -364,7 +400,11 @@ int CInstallEngine::WriteTarget(FileCopy& copy)
     if (!file)
         return 0;
     const int whole = InflateBody(m_package, copy.length, file);
-    return FinishFile(file, whole, copy.date, copy.time, viaTemp ? temp : nullptr, copy.target, written);
+    long size;
+    if (!FinishFile(file, whole, copy.date, copy.time, viaTemp ? temp : nullptr, copy.target, written, &size))
+        return 0;
+    m_installedBytes += static_cast<uint64_t>(size);
+    return 1;
 }
 
 int CInstallEngine::RecordFileRow(const FileCopy& copy, int failed)
@@ -382,12 +422,37 @@ int CInstallEngine::RecordFileRow(const FileCopy& copy, int failed)
         PrepareToAdd(m_backups);
         m_backups.Add(copy.backup);
     }
+    if (!failed && copy.earlierRename >= 0) {
+        PrepareToAdd(m_logLines);
+        m_logLines.Add(m_earlierRenames[copy.earlierRename]);
+    }
     // A failed row leaves a file that was there before as it was, so its line
     // would only make the uninstaller delete the user's file. A target that
     // was not there keeps its line: deleting nothing does no harm.
     if (!copy.replacing && !(failed && copy.existed))
         AddLine(LogLine::CopyFile, copy.target);
+    else if (copy.replacing && !failed)
+        KeepEarlierCopyLine(copy.target);
     return failed ? 0 : 1;
+}
+
+int CInstallEngine::FindEarlierCopyLine(const char* target)
+{
+    if (m_earlierLog.GetSize() == 0)
+        return -1;
+    char line[kLogLineSize];
+    if (VekFormat(line, sizeof line, kLogLineFormats[static_cast<int>(LogLine::CopyFile)].format, target) < 0)
+        return -1;
+    return m_earlierLogIndex.Find(line);
+}
+
+void CInstallEngine::KeepEarlierCopyLine(const char* target)
+{
+    const int earlier = FindEarlierCopyLine(target);
+    if (earlier < 0)
+        return;
+    PrepareToAdd(m_logLines);
+    m_logLines.Add(m_earlierLog[earlier]);
 }
 
 int CInstallEngine::CopyFileA(char* path)
@@ -449,7 +514,9 @@ void CInstallEngine::RunInstallation(const char* destination, CInstallProgress* 
     if (!m_runEntryLate.IsEmpty())
         AddLine(LogLine::Run, m_runEntryLate);
     AddLine(LogLine::Application, m_product, m_version);
-    WriteLog();
+    MergeEarlierLog();
+    if (WriteLog())
+        RetireEarlierLog();
     ProtectAndRegisterLog();
     Pause(pauseMs);
     window.End();
@@ -525,18 +592,69 @@ void CInstallEngine::RegisterUninstaller()
     PlatKey productKey = PlatCreateKey(key);
     AddLine(LogLine::CreateKey, key);
     int registered = productKey != 0;
+    // Each text value is formatted into a row; one that does not fit is not
+    // written and counts as a failure of the key.
+    struct TextValue
+    {
+        const char* name;
+        const char* format;
+        const char* a;
+        const char* b;
+        int fromRecordAlone;    // the value is one record text: none when it is empty
+    };
+    const TextValue texts[] = {
+        {"DisplayName", "%s %s", m_product, m_version, 0},
+        {"UninstallString", "%s\\zaprem.exe %s\\install.log", m_windowsDir, m_destDir, 0},
+        // The removal with no window, for deployment tools.
+        {"QuietUninstallString", "%s\\zaprem.exe /S %s\\install.log", m_windowsDir, m_destDir, 0},
+        {"DisplayVersion", "%s", m_version, "", 1},
+        {"Publisher", "%s", m_company, "", 1},
+        {"InstallLocation", "%s", m_destDir, "", 1},
+    };
     char value[kRowBufferSize];
-    if (FormatRow(value, "%s %s", m_product, m_version))
-        registered &= PlatSetStringValue(productKey, "DisplayName", value);
+    for (const TextValue& text : texts) {
+        if (text.fromRecordAlone && text.a[0] == 0)
+            continue;
+        if (FormatRow(value, text.format, text.a, text.b))
+            registered &= PlatSetStringValue(productKey, text.name, value);
+        else
+            registered = 0;
+    }
+    if (FindDisplayIcon(value))
+        registered &= PlatSetStringValue(productKey, "DisplayIcon", value);
     else
         registered = 0;
-    if (FormatRow(value, "%s\\zaprem.exe %s\\install.log", m_windowsDir, m_destDir))
-        registered &= PlatSetStringValue(productKey, "UninstallString", value);
-    else
-        registered = 0;
+    // What this run wrote, in KiB rounded up.
+    const uint64_t kib = (m_installedBytes + 1023) >> 10;
+    registered &= PlatSetDwordValue(productKey, "EstimatedSize", kib > 0xFFFFFFFFu ? 0xFFFFFFFFu
+                                                                                  : static_cast<uint32_t>(kib));
+    int year, month, day;
+    PlatGetLocalDate(&year, &month, &day);
+    char date[40];
+    VekFormat(date, sizeof date, "%04d%02d%02d", year, month, day);
+    registered &= PlatSetStringValue(productKey, "InstallDate", date);
+    // The uninstaller only removes: it can neither change nor repair.
+    registered &= PlatSetDwordValue(productKey, "NoModify", 1);
+    registered &= PlatSetDwordValue(productKey, "NoRepair", 1);
     PlatCloseKey(productKey);
     if (!registered)
         AddFailure(key);
+}
+
+int CInstallEngine::FindDisplayIcon(char* icon)
+{
+    // The program of the first shortcut that names one; without such a
+    // shortcut, the uninstaller.
+    const int objects = m_objectClasses.GetSize() < m_objectPaths.GetSize() ? m_objectClasses.GetSize()
+                                                                             : m_objectPaths.GetSize();
+    for (int i = 0; i < objects; ++i) {
+        if (IsFolderClass(m_objectClasses[i]) || m_objectPaths[i].IsEmpty())
+            continue;
+        if (ExpandInto(*this, icon, m_objectPaths[i]))
+            return 1;
+        break;
+    }
+    return FormatRow(icon, "%s\\zaprem.exe", m_windowsDir);
 }
 
 void CInstallEngine::CreateProgramObjects(CInstallProgress& window)
@@ -575,13 +693,82 @@ void CInstallEngine::CreateProgramObjects(CInstallProgress& window)
     }
 }
 
-void CInstallEngine::WriteLog()
+int CInstallEngine::FindEarlierInstallation()
 {
-    if (!WriteInstallLog(m_destDir, m_logLines)) {
-        char log[kRowBufferSize];
-        FormatRow(log, "%s\\install.log", m_destDir);
-        AddFailure(log);
+    char key[kRowBufferSize];
+    if (!FormatRow(key, "%s\\%s", kUninstallKey, m_product))
+        return 0;
+    // "<Windows directory>\zaprem.exe <destination>\install.log", unquoted.
+    char command[kLogLineSize];
+    if (!PlatGetMachineString(key, "UninstallString", command, sizeof command))
+        return 0;
+    const char kProgram[] = "zaprem.exe ";
+    const int program = FindNoCase(command, kProgram);
+    if (program < 0)
+        return 0;
+    const char* log = command + program + strlen(kProgram);
+    const char kLogName[] = "\\install.log";
+    const size_t length = strlen(log);
+    const size_t nameLength = strlen(kLogName);
+    if (length <= nameLength || length - nameLength > static_cast<size_t>(kRowLimit) ||
+        !VekEqualNoCase(log + length - nameLength, kLogName))
+        return 0;
+    CStringArray lines;
+    if (!ReadLogLines(log, lines))
+        return 0;
+
+    char directory[kRowBufferSize];
+    memcpy(directory, log, length - nameLength);
+    directory[length - nameLength] = 0;
+    m_earlierDir = directory;
+    m_destDir = directory;
+    m_earlierLog = lines;
+    // The backups its Rename lines name hold the user's files.
+    char earlierPath[kLogLineSize], backupPath[kLogLineSize];
+    for (int i = 0; i < m_earlierLog.GetSize(); ++i) {
+        const char* line = m_earlierLog[i];
+        if (ClassifyLogLine(line) != LogLine::Rename ||
+            !SplitRenameLine(line, earlierPath, backupPath, kLogLineSize))
+            continue;
+        PrepareToAdd(m_earlierBackups);
+        m_earlierBackups.Add(backupPath);
+        PrepareToAdd(m_earlierRenames);
+        m_earlierRenames.Add(line);
     }
+    return 1;
+}
+
+void CInstallEngine::MergeEarlierLog()
+{
+    if (m_earlierLog.GetSize() > 0)
+        MergeLogLines(m_logLines, m_earlierLog);
+}
+
+void CInstallEngine::RetireEarlierLog()
+{
+    if (m_earlierDir.IsEmpty() || SameDirectoryText(m_earlierDir, m_destDir))
+        return;
+    // Its lines are in the new log now; the list of what that earlier run
+    // could not install goes with it, so that its directory can go too.
+    char path[kRowBufferSize];
+    if (FormatRow(path, "%s\\install.log", m_earlierDir))
+        PlatDeleteFile(path);
+    if (FormatRow(path, "%s\\%s", m_earlierDir, kFailuresFileName))
+        PlatDeleteFile(path);
+    // Two texts for one directory (a short name, say) would have deleted the
+    // log just written: it is written again.
+    if (FormatRow(path, "%s\\install.log", m_destDir) && !PlatFileExists(path))
+        WriteLog();
+}
+
+int CInstallEngine::WriteLog()
+{
+    if (WriteInstallLog(m_destDir, m_logLines))
+        return 1;
+    char log[kRowBufferSize];
+    FormatRow(log, "%s\\install.log", m_destDir);
+    AddFailure(log);
+    return 0;
 }
 
 void CInstallEngine::ProtectAndRegisterLog()

@@ -44,11 +44,22 @@ public:
     // after each file row and at the end (none when 0).
     void RunInstallation(const char* destination, CInstallProgress* progress, int pauseMs);
 
+// An earlier installation of this product
+    // Before the run: the product's Uninstall key names, in its
+    // UninstallString, the install log of an earlier installation. When that
+    // log can be read, its lines are kept for the run and its directory
+    // becomes m_destDir, the destination the pages and /S offer. Returns 1
+    // then; 0 (a fresh installation, nothing changed) without a readable log.
+    int FindEarlierInstallation();
+
 // Failures
     int GetFailureCount() const;
 
     CStringArray m_logLines;    // in the order of the actions; the file holds them reversed
     CStringArray m_failures;    // what could not be written or was refused, one text each
+    uint64_t m_installedBytes;  // bytes of the files this run wrote
+    CString m_earlierDir;       // the earlier installation's directory; empty: none
+    CStringArray m_earlierLog;  // its log's lines, in file order
 
 private:
     // CopyCompressedFile's steps, in their order. FileCopy is one file row on
@@ -66,6 +77,12 @@ private:
     int WriteTarget(FileCopy& copy);
     // The row's failure, its backup given back or remembered, its CopyFile line.
     int RecordFileRow(const FileCopy& copy, int failed);
+    // A row that writes no CopyFile line of its own (an update mode skipped or
+    // replaced the file) keeps an earlier installation's CopyFile line for
+    // its target in its place: that file is the product's.
+    void KeepEarlierCopyLine(const char* target);
+    // The earlier log's CopyFile line for target, -1 when it has none.
+    int FindEarlierCopyLine(const char* target);
     // Moves past a body that is not written and records what failed; returns 0.
     int FailBody(long end, const char* what);
 
@@ -75,10 +92,18 @@ private:
     void SetDestination(const char* destination);
     void InstallFileRows(CInstallProgress& window, int pauseMs);
     void CopyUninstaller();
-    // The uninstall key and its two values.
+    // The uninstall key and its values.
     void RegisterUninstaller();
+    // DisplayIcon's path into a row buffer; 0 when it does not fit.
+    int FindDisplayIcon(char* icon);
     void CreateProgramObjects(CInstallProgress& window);
-    void WriteLog();
+    // The union with the earlier log: this run's lines as they are, then the
+    // earlier lines it did not write again; a directory that holds one of
+    // those moves below it, so one removal undoes both installations.
+    void MergeEarlierLog();
+    int WriteLog();
+    // The earlier log once the new one is written elsewhere.
+    void RetireEarlierLog();
     // After the log's last write: its access rights, and its check value in
     // the uninstall key (an earlier one is removed when there is no log).
     void ProtectAndRegisterLog();
@@ -98,4 +123,13 @@ private:
     // as the file system compares names.
     CStringArray m_backups;
     CTextIndex m_backupIndex;
+    // The backup path of every Rename line of the earlier log, and that line:
+    // such a backup holds the user's file from before the first installation.
+    CStringArray m_earlierBackups;
+    CStringArray m_earlierRenames;
+    CTextIndex m_earlierBackupIndex;
+    // The earlier backups a row of this run has taken over.
+    CStringArray m_claimedBackups;
+    CTextIndex m_claimedIndex;
+    CTextIndex m_earlierLogIndex;   // of m_earlierLog
 };

@@ -51,6 +51,10 @@ typedef void* PlatKey;
 PlatKey PlatCreateKey(const char* subkey);            // RegCreateKeyA; null on failure
 PlatKey PlatOpenKey(const char* subkey);              // RegOpenKeyExA to set values; null when missing
 int PlatSetStringValue(PlatKey key, const char* name, const char* value);  // REG_SZ, NUL stored
+int PlatSetDwordValue(PlatKey key, const char* name, uint32_t value);      // REG_DWORD
+// A REG_SZ value of a key below HKEY_LOCAL_MACHINE into buffer (size bytes);
+// 0 when the key or value is missing, is no text, or does not fit.
+int PlatGetMachineString(const char* subkey, const char* name, char* buffer, int size);
 void PlatCloseKey(PlatKey key);
 int PlatDeleteKey(const char* subkey);                // RegDeleteKeyA
 int PlatDeleteValue(PlatKey key, const char* name);   // RegDeleteValueA
@@ -82,3 +86,5 @@ int PlatCreateShellLink(const char* target, const char* arguments, const char* d
                         const char* workDir, const char* iconPath, const char* linkPath);
 
 void PlatSleep(int milliseconds);
+// Today's local date (GetLocalTime).
+void PlatGetLocalDate(int* year, int* month, int* day);

@@ -28,9 +28,22 @@ enum CommandKind
     kCommandBad             // anything else
 };
 
+// What is wrong with a bad command line.
+enum CommandProblem
+{
+    kProblemNone,
+    kProblemFirstSwitch,        // a switch other than /S first (/s, /X, /Sx)
+    kProblemUnknownText,        // behind /S: text that is no /P= or /D= in its place
+    kProblemEmptyDirectory,     // /D= with nothing behind it
+    kProblemLongDirectory,      // more than kCommandDirectoryLimit characters
+    kProblemQuotedDirectory     // a double quote in the directory
+};
+
 struct InstallCommand
 {
     CommandKind kind;
+    CommandProblem problem;     // kProblemNone unless kind is kCommandBad
+    const char* at;             // where in the line the problem begins
     // The password behind /P= (not zero-terminated), or null without /P=.
     const char* password;
     int passwordLength;
@@ -41,3 +54,8 @@ struct InstallCommand
 
 // Reads a command line (null counts as empty).
 InstallCommand ParseCommandLine(const char* line);
+
+// The line for standard error that says what is wrong with a bad command
+// line (naming the text at fault, never a password), and the usage, ending
+// with CR LF; cut to fit buffer (size bytes).
+void DescribeCommandProblem(const InstallCommand& command, char* buffer, int size);

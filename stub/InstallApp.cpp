@@ -25,7 +25,9 @@ void CInstallApp::Run()
     // A bad command line is refused before the package is even opened.
     const InstallCommand command = ParseCommandLine(m_commandLine);
     if (command.kind == kCommandBad) {
-        WriteStandardError("Usage: setup.exe [/S [/P=<password>] [/D=<directory>]]\r\n");
+        char line[320];
+        DescribeCommandProblem(command, line, sizeof line);
+        WriteStandardError(line);
         m_exitCode = kExitBadCommandLine;
         return;
     }

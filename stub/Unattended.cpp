@@ -4,7 +4,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "engine/Destination.h"
 #include "engine/InstallLog.h"
+#include "framework/Format.h"
 #include "platform/Platform.h"
 #include "stub/PageFlow.h"
 #include "stub/WizardDlg.h"
@@ -94,6 +96,15 @@ int RunUnattended(CWizardDlg& wizard, const InstallCommand& command)
     // Without /D= the destination is what the wizard's edit would have
     // shown and given back: the record's, read at most kRowLimit characters long.
     const char* destination = command.directory != nullptr ? command.directory : (const char*)engine.m_destDir;
+    // The run follows at once, so the check may make the directory.
+    const DestinationProblem problem = CheckDestination(destination, 1);
+    if (problem != kDestinationUsable) {
+        char line[kRowBufferSize + 160];
+        VekFormat(line, sizeof line, "The destination directory \"%s\" cannot be used: %s.\r\n", destination,
+                  DestinationProblemText(problem));
+        WriteStandardError(line);
+        return kExitBadDestination;
+    }
     // No window, and nobody to watch: no pauses.
     engine.RunInstallation(destination, nullptr, 0);
 

@@ -16,7 +16,8 @@ enum UnattendedExit
     kExitPackageDamaged = 1,    // the package is missing or damaged: nothing was written
     kExitPasswordRefused = 2,   // the package asks for a password that /P= did not give
     kExitSomeFailed = 3,        // installed, but some items were not (see the failures file)
-    kExitBadCommandLine = 4     // nothing was read or written
+    kExitBadCommandLine = 4,    // nothing was read or written
+    kExitBadDestination = 5     // the destination cannot be used: nothing was written
 };
 
 // Installs the wizard's package as the wizard would with its defaults: the

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "engine/BuildPath.h"
+#include "engine/Destination.h"
 #include "engine/InstallProgress.h"
 #include "engine/ui/ProgressDlg.h"
 #include "package/Macro.h"
@@ -239,6 +240,9 @@ CWizardDlg::CWizardDlg(CWnd* parent)
     // The stream then stands on the first file body; OnInitDialog shows the
     // two texts read on the way.
     m_packageSound = m_engine.OpenToFirstBody(exePath, &m_readmeText, &m_licenceText);
+    // A reinstallation or upgrade starts where the product already is.
+    if (m_packageSound)
+        m_engine.FindEarlierInstallation();
 }
 
 CWizardDlg::~CWizardDlg()
@@ -456,6 +460,11 @@ void CWizardDlg::OnOK()
         entries.password = password;
     }
 
+    // A destination that can never work is refused here, before anything is
+    // written; the run itself makes the directory.
+    if (m_currentPage == kPageDestination && !DestinationAccepted())
+        return;
+
     const NextDecision decision = DecideNext(m_currentPage, Switches(), entries, m_engine.m_passwordCheck);
     // The typed password is needed only for the check.
     SecureZeroMemory(password, sizeof password);
@@ -487,6 +496,22 @@ void CWizardDlg::OnOK()
         ::PostQuitMessage(0);
         break;
     }
+}
+
+int CWizardDlg::DestinationAccepted()
+{
+    char destination[kRowBufferSize];
+    destination[0] = 0;
+    if (CWnd* edit = PageControl(kPageDestination, IDC_DESTINATION))
+        edit->GetWindowTextA(destination, kRowBufferSize);
+    const DestinationProblem problem = CheckDestination(destination, 0);
+    if (problem == kDestinationUsable)
+        return 1;
+    char text[kRowBufferSize + 200];
+    VekFormat(text, sizeof text, "The destination directory \"%s\" cannot be used: %s.\n\nPlease enter another one.",
+              destination, DestinationProblemText(problem));
+    MessageBoxA(text, "Install", MB_ICONWARNING | MB_OK);
+    return 0;
 }
 
 void CWizardDlg::OnBack()

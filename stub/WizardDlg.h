@@ -78,4 +78,7 @@ private:
     // Puts text into the viewer of a page.
     void ShowText(int page, const CString& text);
     void ReportFailures();
+    // Checks the destination page's entry; a bad one is named in a warning
+    // and 0 is returned.
+    int DestinationAccepted();
 };

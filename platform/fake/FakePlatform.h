@@ -36,6 +36,7 @@ void SetProgramFilesDir(const char* path);
 void SetProgramsFolder(const char* path);
 
 // Key path below HKEY_LOCAL_MACHINE (as given, exact case) -> value name -> text.
+// A REG_DWORD value is kept as the text "dword:" and its decimal number.
 using Key = std::map<std::string, std::string>;
 std::map<std::string, Key>& Registry();
 // Every PlatCreateKey call, in order, and the keys not closed yet.
@@ -47,6 +48,9 @@ void FailKeyCreation(const std::string& subkey);
 // Links in the order they were saved. A saved link is also a small real file
 // at its (translated) path, so that a missing folder makes the save fail.
 std::vector<ShellLink>& ShellLinks();
+
+// The date PlatGetLocalDate reports (Reset: 2024-03-05).
+void SetLocalDate(int year, int month, int day);
 
 // Milliseconds of every PlatSleep call, in order; nothing really sleeps.
 std::vector<int>& Sleeps();
@@ -68,6 +72,9 @@ void HoldOpen(const std::string& path);
 std::vector<std::string>& ProtectedFiles();
 void FailProtection(const std::string& path);
 void FailHashing();
+
+// PlatCreateDirectory of this path (engine form, exact text) fails.
+void FailDirectoryCreation(const std::string& path);
 
 // The local form of an engine path: '\' becomes '/'.
 std::string LocalPath(const std::string& path);

@@ -1,10 +1,29 @@
 // Directory creation and removal in the host's fake platform: the engine's paths use '\', the
 // local file system '/'.
 #include "platform/Platform.h"
+#include "platform/fake/FakePlatform.h"
 
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <set>
+#include <string>
+
+namespace fake {
+
+std::set<std::string>& FailingDirectories()
+{
+    static std::set<std::string> failing;
+    return failing;
+}
+
+void FailDirectoryCreation(const std::string& path)
+{
+    FailingDirectories().insert(path);
+}
+
+}  // namespace fake
 
 namespace {
 
@@ -24,7 +43,7 @@ int ToLocalPath(const char* path, char* buffer, size_t size)
 int PlatCreateDirectory(const char* path)
 {
     char local[1024];
-    if (!ToLocalPath(path, local, sizeof local))
+    if (fake::FailingDirectories().count(path) || !ToLocalPath(path, local, sizeof local))
         return 0;
     return mkdir(local, 0777) == 0 ? 1 : 0;
 }

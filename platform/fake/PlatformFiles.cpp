@@ -101,8 +101,11 @@ void HoldOpen(const std::string& path)
     HeldOpen().insert(path);
 }
 
+std::set<std::string>& FailingDirectories();   // PlatformDirs.cpp
+
 void ResetFiles()
 {
+    FailingDirectories().clear();
     WriteLimits().clear();
     HeldOpen().clear();
 }

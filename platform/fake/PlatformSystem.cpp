@@ -28,6 +28,7 @@ struct State
     int openKeys = 0;
     std::vector<ShellLink> links;
     std::vector<int> sleeps;
+    int year = 2024, month = 3, day = 5;
 };
 
 State& TheState()
@@ -76,6 +77,13 @@ int OpenKeyCount() { return TheState().openKeys; }
 void FailKeyCreation(const std::string& subkey) { TheState().failingKeys.insert(subkey); }
 std::vector<ShellLink>& ShellLinks() { return TheState().links; }
 std::vector<int>& Sleeps() { return TheState().sleeps; }
+
+void SetLocalDate(int year, int month, int day)
+{
+    TheState().year = year;
+    TheState().month = month;
+    TheState().day = day;
+}
 
 }  // namespace fake
 
@@ -128,6 +136,27 @@ int PlatSetStringValue(PlatKey key, const char* name, const char* value)
     const fake::OpenKey* open = static_cast<const fake::OpenKey*>(key);
     TheState().registry[open->path][name] = value;
     return 1;
+}
+
+int PlatSetDwordValue(PlatKey key, const char* name, uint32_t value)
+{
+    if (!key)
+        return 0;
+    const fake::OpenKey* open = static_cast<const fake::OpenKey*>(key);
+    TheState().registry[open->path][name] = "dword:" + std::to_string(value);
+    return 1;
+}
+
+int PlatGetMachineString(const char* subkey, const char* name, char* buffer, int size)
+{
+    const std::map<std::string, fake::Key>& registry = TheState().registry;
+    auto key = registry.find(subkey);
+    if (key == registry.end())
+        return 0;
+    auto value = key->second.find(name);
+    if (value == key->second.end() || value->second.compare(0, 6, "dword:") == 0)
+        return 0;
+    return fake::CopyOut(true, value->second, buffer, size);
 }
 
 void PlatCloseKey(PlatKey key)
@@ -211,4 +240,11 @@ int PlatCreateShellLink(const char* target, const char* arguments, const char* d
 void PlatSleep(int milliseconds)
 {
     TheState().sleeps.push_back(milliseconds);
+}
+
+void PlatGetLocalDate(int* year, int* month, int* day)
+{
+    *year = TheState().year;
+    *month = TheState().month;
+    *day = TheState().day;
 }

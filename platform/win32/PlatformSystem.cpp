@@ -93,6 +93,22 @@ int PlatSetStringValue(PlatKey key, const char* name, const char* value)
                : 0;
 }
 
+int PlatSetDwordValue(PlatKey key, const char* name, uint32_t value)
+{
+    if (!key)
+        return 0;
+    const DWORD data = value;
+    return RegSetValueExA(reinterpret_cast<HKEY>(key), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
+                          sizeof data) == ERROR_SUCCESS
+               ? 1
+               : 0;
+}
+
+int PlatGetMachineString(const char* subkey, const char* name, char* buffer, int size)
+{
+    return QueryStringValue(HKEY_LOCAL_MACHINE, subkey, name, buffer, size);
+}
+
 void PlatCloseKey(PlatKey key)
 {
     if (key)
@@ -132,4 +148,13 @@ int PlatQueryStringValue(const char* subkey, const char* name, char* buffer, int
 void PlatSleep(int milliseconds)
 {
     Sleep(static_cast<DWORD>(milliseconds));
+}
+
+void PlatGetLocalDate(int* year, int* month, int* day)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    *year = now.wYear;
+    *month = now.wMonth;
+    *day = now.wDay;
 }

@@ -78,6 +78,21 @@ TEST_F(BuildPathHostTest, SkipsDriveAndDotComponents)
     EXPECT_FALSE(IsDirectory("sub/C:"));       // a drive is never created
 }
 
+// Names that only begin with a dot are directories like any other; "." and
+// ".." alone are still skipped wherever they stand.
+TEST_F(BuildPathHostTest, NamesBeginningWithADotAreCreated)
+{
+    Build("M\\.config\\a.txt");
+    EXPECT_TRUE(IsDirectory("M/.config"));
+    Build("N\\..data\\...\\.\\x\\f");
+    EXPECT_TRUE(IsDirectory("N/..data/.../x"));
+    ASSERT_EQ(0, mkdir("sub2", 0777));
+    ASSERT_EQ(0, chdir("sub2"));
+    Build("..\\.hidden\\f");
+    ASSERT_EQ(0, chdir(".."));
+    EXPECT_TRUE(IsDirectory(".hidden"));       // ..\.hidden, relative to sub2
+}
+
 TEST_F(BuildPathHostTest, NothingToBuild)
 {
     Build("file.txt");

@@ -104,7 +104,15 @@ TEST_F(InstallRun, ExampleInstallationGivesExactlyTheDesignedLog)
     // The check value is the SHA-256 of the log's bytes (LF line ends here).
     const fake::Key values = {{"DisplayName", "MyApp 1.0"},
                               {"InstallLogSHA256", "6e22011228be4c3f9f7b6cf928334ea26b7befb11ae6137984ae66dcff8bde7c"},
-                              {"UninstallString", "C:\\WINDOWS\\zaprem.exe C:\\MyApp\\install.log"}};
+                              {"UninstallString", "C:\\WINDOWS\\zaprem.exe C:\\MyApp\\install.log"},
+                              {"QuietUninstallString", "C:\\WINDOWS\\zaprem.exe /S C:\\MyApp\\install.log"},
+                              {"DisplayVersion", "1.0"},
+                              {"InstallLocation", "C:\\MyApp"},
+                              {"DisplayIcon", "C:\\MyApp\\APP.EXE"},
+                              {"EstimatedSize", "dword:1"},
+                              {"InstallDate", "20240305"},
+                              {"NoModify", "dword:1"},
+                              {"NoRepair", "dword:1"}};
     EXPECT_EQ(values, fake::Registry()[kProductKey]);
     EXPECT_EQ(std::vector<std::string>{"C:\\MyApp\\install.log"}, fake::ProtectedFiles());
     EXPECT_TRUE(fake::Registry()[kUninstallKey].empty());
@@ -132,6 +140,74 @@ TEST_F(InstallRun, RegistryValuesNameTheUninstallerAndTheLog)
     EXPECT_EQ("MyApp 1.0", fake::Registry()[kProductKey]["DisplayName"]);
     EXPECT_EQ("C:\\WINDOWS\\zaprem.exe D:\\Apps\\MyApp\\install.log",
               fake::Registry()[kProductKey]["UninstallString"]);
+}
+
+// The values beside the two the uninstaller needs: what the system's list of
+// programs shows. A record text that is empty gives no value; the icon is the
+// first shortcut's program, else the uninstaller; the size counts, in KiB
+// rounded up, the bytes this run wrote.
+TEST_F(InstallRun, UninstallEntryDescribesTheInstallation)
+{
+    struct Case
+    {
+        const char* name;
+        const char* company;
+        const char* version;
+        std::vector<std::string> bodies;        // one file row each
+        bool shortcut;                          // a folder, then a program on APP0
+        fake::Key expected;                     // beside DisplayName, both removal commands, NoModify, NoRepair
+    };
+    const Case cases[] = {
+        {"company, one byte, a shortcut", "Acme", "2.1", {"x"}, true,
+         {{"DisplayVersion", "2.1"}, {"Publisher", "Acme"}, {"InstallLocation", "D:\\Apps"},
+          {"DisplayIcon", "D:\\Apps\\APP0"}, {"EstimatedSize", "dword:1"}, {"InstallDate", "20231109"}}},
+        {"no company, no version, no shortcut", "", "", {std::string(1024, 'a'), std::string(1025, 'b')}, false,
+         {{"InstallLocation", "D:\\Apps"}, {"DisplayIcon", "C:\\WINDOWS\\zaprem.exe"},
+          {"EstimatedSize", "dword:3"}, {"InstallDate", "20231109"}}},
+        {"nothing written", "Acme", "1", {}, false,
+         {{"DisplayVersion", "1"}, {"Publisher", "Acme"}, {"InstallLocation", "D:\\Apps"},
+          {"DisplayIcon", "C:\\WINDOWS\\zaprem.exe"}, {"EstimatedSize", "dword:0"}, {"InstallDate", "20231109"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::Reset();
+        fake::SetLocalDate(2023, 11, 9);
+        RemoveTree("D:");
+        ASSERT_EQ(0, mkdir("D:", 0777));
+        ASSERT_EQ(0, mkdir("D:/Apps", 0777));   // the log's place, when no file makes it
+        mkdir("C:/WINDOWS", 0777);
+        mkdir("C:/Programs", 0777);
+        CInstallEngine engine;
+        SetProject(engine);
+        engine.m_company = c.company;
+        engine.m_version = c.version;
+        engine.m_installUninstaller = 1;
+        std::string package;
+        for (size_t i = 0; i < c.bodies.size(); ++i) {
+            engine.m_files.Add(("00%MAINDIR%\\APP" + std::to_string(i)).c_str());
+            package += CompressedBody(c.bodies[i]);
+        }
+        if (c.shortcut) {
+            AddFolderObject(engine, "Acme", "<ACME>");
+            AddProgramObject(engine, "App", "Acme", "%MAINDIR%\\APP0");
+        }
+        Attach(engine, package + StoredBody("u"));
+        engine.RunInstallation("D:\\Apps", nullptr, 0);
+        EXPECT_EQ(0, engine.GetFailureCount());
+
+        fake::Key expected = c.expected;
+        expected["DisplayName"] = std::string("MyApp ") + c.version;
+        expected["UninstallString"] = "C:\\WINDOWS\\zaprem.exe D:\\Apps\\install.log";
+        expected["QuietUninstallString"] = "C:\\WINDOWS\\zaprem.exe /S D:\\Apps\\install.log";
+        expected["NoModify"] = "dword:1";
+        expected["NoRepair"] = "dword:1";
+        EXPECT_EQ(expected, fake::Registry()[kProductKey]);
+        // Still one key, so one CreateKey line removes every value.
+        int keyLines = 0;
+        for (const std::string& line : Lines(engine.m_logLines))
+            keyLines += line.compare(0, 10, "CreateKey ") == 0;
+        EXPECT_EQ(1, keyLines);
+    }
 }
 
 TEST_F(InstallRun, ModeThreeReplacementReadsCopyFileThenRenameInTheFile)

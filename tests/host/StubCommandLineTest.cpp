@@ -94,3 +94,53 @@ TEST(StubCommandLine, NullIsTheEmptyLine)
 }
 
 }  // namespace
+
+namespace {
+
+// Every refused line is told apart on standard error: what is wrong, with the
+// text at fault, then the usage; a password is never repeated.
+TEST(StubCommandLine, RefusalsSayWhatIsWrong)
+{
+    const std::string dir129 = "C:\\" + std::string(126, 'd');
+    const struct
+    {
+        int line;
+        std::string text;
+        CommandProblem problem;
+        std::string says;
+    } cases[] = {
+        { __LINE__, "/s", kProblemFirstSwitch, "\"/s\" is not the switch /S, which must come first" },
+        { __LINE__, "/X /S", kProblemFirstSwitch, "\"/X\" is not the switch /S, which must come first" },
+        { __LINE__, "/Sfoo", kProblemFirstSwitch, "\"/Sfoo\" is not the switch /S, which must come first" },
+        { __LINE__, "/S /Q", kProblemUnknownText, "\"/Q\" is not /P=<password> or /D=<directory> in its place" },
+        { __LINE__, "/S  setup.ini", kProblemUnknownText,
+          "\"setup.ini\" is not /P=<password> or /D=<directory> in its place" },
+        { __LINE__, "/S /P=secret /D=", kProblemEmptyDirectory, "/D= gives no directory" },
+        { __LINE__, "/S /D=" + dir129, kProblemLongDirectory,
+          "the directory behind /D= is longer than 128 characters" },
+        { __LINE__, "/S \"/D=C:\\a b\"", kProblemUnknownText,
+          "\"\"/D=C:\\a\" is not /P=<password> or /D=<directory> in its place" },
+        { __LINE__, "/S /D=\"C:\\a b\"", kProblemQuotedDirectory,
+          "the directory behind /D= holds a double quote (give it unquoted)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line) + ": " + c.text);
+        const InstallCommand command = ParseCommandLine(c.text.c_str());
+        ASSERT_EQ(kCommandBad, command.kind);
+        EXPECT_EQ(c.problem, command.problem);
+        char line[320];
+        DescribeCommandProblem(command, line, sizeof line);
+        EXPECT_EQ("Bad command line: " + c.says + ". Usage: setup.exe [/S [/P=<password>] [/D=<directory>]]\r\n",
+                  std::string(line));
+        EXPECT_EQ(std::string::npos, std::string(line).find("secret"));
+    }
+    // Cut to a small buffer, the line still ends with its line end.
+    const InstallCommand command = ParseCommandLine("/X");
+    char small[24];
+    DescribeCommandProblem(command, small, sizeof small);
+    EXPECT_EQ(23u, strlen(small));
+    EXPECT_EQ("\r\n", std::string(small + 21));
+    EXPECT_EQ(kProblemNone, ParseCommandLine("/S /D=C:\\x").problem);
+}
+
+}  // namespace

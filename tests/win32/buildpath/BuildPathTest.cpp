@@ -141,6 +141,17 @@ TEST_F(BuildPathTest, DotComponentsAreSkipped)
     EXPECT_EQ("B", List(m_dir + "\\A"));
 }
 
+// Only "." and ".." are skipped: a directory whose name begins with a dot is
+// made like any other, so %MAINDIR%\.config\a.txt can be installed.
+TEST_F(BuildPathTest, NamesBeginningWithADotAreCreated)
+{
+    Build(m_dir + "\\M\\.config\\a.txt");
+    EXPECT_TRUE(IsDirectory(m_dir + "\\M\\.config"));
+    EXPECT_EQ(".config", List(m_dir + "\\M"));
+    Build(m_dir + "\\N\\..data\\.\\x\\f");
+    EXPECT_TRUE(IsDirectory(m_dir + "\\N\\..data\\x"));
+}
+
 // The design's own example on the C: drive: the drive is skipped, C:\A and
 // C:\A\B are made (and removed again unless they were there before).
 TEST_F(BuildPathTest, OnTheDriveItself)

@@ -18,6 +18,7 @@
 // ONDRIX_FAULTS_DISK.
 #include "Hostile.h"
 #include "Security.h"
+#include "stub/resource.h"
 
 #include <gtest/gtest.h>
 
@@ -121,11 +122,49 @@ struct StubFault
     bool keepDestination = false;                     // the fault lives in the destination
     std::vector<std::string> watchAlso;               // trees outside drive C: to watch
     bool remove = true;                               // run zaprem on the log afterwards
+    bool refusedDestination = false;                  // the destination page must refuse it
     // Replaces the removal: its facts, given the destination.
     std::function<std::vector<std::string>(const std::string& dest)> removal;
     std::string section = "Faults on the stub";
     std::vector<std::string> expected;
 };
+
+// Through the pages to the destination page, where Next with `destination`
+// must bring a warning and leave the page shown; then Cancel. The facts seen.
+std::vector<std::string> RefuseDestination(Process& p, const std::string& destination)
+{
+    std::vector<std::string> facts;
+    for (int step = 0; step < 8; ++step) {
+        int page = kNoPage;
+        if (!p.WaitFor([&]() {
+                HWND w = FindWizard(p);
+                page = w && !FindMessageBox(p) && Sync(w) ? PageIndex(VisiblePage(w)) : kNoPage;
+                return page != kNoPage;
+            }, "a wizard page")) {
+            facts.push_back("no wizard page");
+            return facts;
+        }
+        if (page == kDestination)
+            break;
+        if (page == kLicense)
+            SetCheck(VisiblePage(FindWizard(p)), IDC_ACCEPT_LICENSE, true);
+        Click(FindWizard(p), kIdNext);
+        p.WaitFor([&]() { return PageIndex(VisiblePage(FindWizard(p))) != page; }, "the next page");
+    }
+    MessageBoxInfo box;
+    if (!SetText(VisiblePage(FindWizard(p)), IDC_DESTINATION, destination) || !NextExpectingBox(p, &box)) {
+        facts.push_back("no warning on Next");
+        return facts;
+    }
+    const std::string prefix = "The destination directory \"" + destination + "\" cannot be used: ";
+    const size_t end = box.text.find(".\n");
+    facts.push_back(box.text.compare(0, prefix.size(), prefix) == 0 && end != std::string::npos
+                        ? "refused: " + box.text.substr(prefix.size(), end - prefix.size())
+                        : MessageFact(box));
+    facts.push_back(WaitPage(p, kDestination) ? "destination page kept" : "destination page left");
+    facts.push_back(CancelYes(p) ? "cancelled" : "cannot cancel");
+    return facts;
+}
 
 class Faults : public ::testing::Test
 {
@@ -187,6 +226,16 @@ protected:
             if (box.hwnd)
                 AnswerMessageBox(p, box, IDOK);
             observed.push_back(ExitFact(p));
+        } else if (f.refusedDestination) {
+            observed.push_back("wizard shown");
+            for (const std::string& fact : RefuseDestination(p, f.destination))
+                observed.push_back(fact);
+            released = true;
+            bool any = false;
+            for (const Body& b : fixture.image.bodies)
+                any = any || (b.name != "readme" && b.name != "licence" && b.name != "uninstaller" &&
+                              Contents(dest + "\\" + b.name) != "<none>");
+            observed.push_back(any ? "files written" : "no file written");
         } else {
             observed.push_back("wizard shown");
             InstallRun run = DriveInstall(p, f.destination);
@@ -357,16 +406,19 @@ TEST_F(Faults, DestinationThatCannotBeCreated)
 {
     const std::string blocker = m_scratch->Dir() + "\\blocker";
     ASSERT_TRUE(WriteFileBytes(blocker, "a file where a directory should be"));
-    const std::vector<std::string> expected = {
-        "wizard shown", "warning names FIRST.TXT, KEEP.DAT, sub\\LAST.TXT, install.log",
-        "whole: %WINDOWS%\\ZAPREM.EXE", "exit 0", "nothing written elsewhere"};
+    // Checked on the destination page, before anything is written.
+    auto expected = [](const char* why) {
+        return std::vector<std::string>{"wizard shown", std::string("refused: ") + why, "destination page kept",
+                                        "cancelled", "no file written", "nothing written elsewhere"};
+    };
 
     StubFault underFile;
     underFile.name = "destination below a file";
     underFile.input = "destination typed: <scratch>\\blocker\\Hostile Base, blocker being a file";
     underFile.destination = blocker + "\\Hostile Base";
     underFile.remove = false;
-    underFile.expected = expected;
+    underFile.refusedDestination = true;
+    underFile.expected = expected("a file of that name is in the way");
     Run(underFile);
     EXPECT_EQ("a file where a directory should be", Contents(blocker));
 
@@ -376,7 +428,8 @@ TEST_F(Faults, DestinationThatCannotBeCreated)
     noDrive.destination = "Q:\\Hostile Base";
     noDrive.arrange = []() { return GetDriveTypeA("Q:\\") == DRIVE_NO_ROOT_DIR ? "" : "drive Q: exists"; };
     noDrive.remove = false;
-    noDrive.expected = expected;
+    noDrive.refusedDestination = true;
+    noDrive.expected = expected("its drive or network share does not exist");
     Run(noDrive);
 }
 

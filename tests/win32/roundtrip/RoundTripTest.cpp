@@ -39,8 +39,9 @@ class RoundTrip : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_scratch = TempDir() + "\\roundtrip\\" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');   // a case of a table
+        m_scratch = TempDir() + "\\roundtrip\\" + name;
         Clean();
         ASSERT_TRUE(MakeDirs(m_scratch));
     }
@@ -49,17 +50,19 @@ protected:
     void Clean()
     {
         RemoveTree(m_scratch);
-        for (const char* product : {"Round Trip", "Round Trip Backup"}) {
+        for (const char* product : {"Round Trip", "Round Trip Backup", "Round Trip Upgrade", "Round Trip Tree"}) {
             RemoveTree(ProgramFilesDir() + "\\" + product);
             DeleteRegTree(HKEY_LOCAL_MACHINE, ProductKey(product));
         }
+        RemoveTree(ProgramFilesDir() + "\\Round Trip Upgrade 2");
         RemoveTree(ProgramsFolder() + "\\Round Trip");
+        RemoveTree(ProgramsFolder() + "\\Round Trip Upgrade");
         DeleteFileA((WindowsDir() + "\\ZAPREM.EXE").c_str());
     }
 
     // Runs the installer through its pages with the defaults and Finish.
-    // The destination page must offer `dest`.
-    void Install(const std::string& package, const std::string& dest)
+    // The destination page must offer `dest`; a `typed` one replaces it.
+    void Install(const std::string& package, const std::string& dest, const std::string& typed = "")
     {
         const std::string setup = m_scratch + "\\setup.exe";
         ASSERT_TRUE(CopyFileA((std::string(kPackages) + "\\" + package).c_str(), setup.c_str(), FALSE))
@@ -71,6 +74,9 @@ protected:
         ASSERT_TRUE(Click(s.wizard, kIdNext));
         ASSERT_TRUE(WaitPage(p, kDestination, &s));
         EXPECT_EQ(dest, GetText(s.page, IDC_DESTINATION));
+        if (!typed.empty()) {
+            ASSERT_TRUE(SetText(s.page, IDC_DESTINATION, typed));
+        }
         ASSERT_TRUE(Click(s.wizard, kIdNext));
         ASSERT_TRUE(WaitPage(p, kReady, &s));
         ASSERT_TRUE(Click(s.wizard, kIdNext));
@@ -79,6 +85,18 @@ protected:
         DWORD code = 1;
         ASSERT_TRUE(p.WaitExit(&code));
         EXPECT_EQ(0u, code);
+    }
+
+    // setup.exe /S with the rest of the command line; it must install everything.
+    void InstallQuietly(const std::string& package, const std::string& arguments)
+    {
+        const std::string setup = m_scratch + "\\setup.exe";
+        ASSERT_TRUE(CopyFileA((std::string(kPackages) + "\\" + package).c_str(), setup.c_str(), FALSE));
+        Process p;
+        ASSERT_TRUE(p.Start(Quote(setup) + " /S" + arguments, m_scratch));
+        DWORD code = 1;
+        ASSERT_TRUE(p.WaitExit(&code));
+        EXPECT_EQ(0u, code) << package << " /S" << arguments;
     }
 
     // The command the system's removal facility would run for the product.
@@ -255,5 +273,170 @@ TEST_F(RoundTrip, StartedFromItsShortcut)
     const std::vector<std::string> diff = Diff(before, TakeSnapshot());
     EXPECT_EQ(LeftOnPurpose(before), diff) << Lines(diff);
 }
+
+// ---------------------------------------------------------------- reinstall and upgrade
+
+// One installation of a scenario: the package, how it runs, what the
+// destination page must offer and what is typed over it (/S: /D= instead).
+struct Step
+{
+    const char* package;
+    bool quiet;                 // setup.exe /S instead of the wizard
+    std::string offered;        // the wizard's destination page shows this (/S: installs there)
+    std::string typed;          // empty: the offered one is kept
+};
+
+struct Scenario
+{
+    const char* name;
+    const char* product;
+    std::string version;        // of the last step
+    std::vector<std::string> userFiles;   // there before the first installation
+    std::vector<Step> steps;
+    std::string dest;           // where the last step installed
+    std::vector<std::string> present;     // files the last step leaves, below dest
+};
+
+std::string UpgradeDir() { return ProgramFilesDir() + "\\Round Trip Upgrade"; }
+std::string TreeDir() { return ProgramFilesDir() + "\\Round Trip Tree"; }
+
+bool ReadRegDword(const std::string& key, const char* name, DWORD* value)
+{
+    HKEY k;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS)
+        return false;
+    DWORD type = 0, size = sizeof *value;
+    const LONG r = RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(k);
+    return r == ERROR_SUCCESS && type == REG_DWORD && size == sizeof *value;
+}
+
+std::string Today()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char text[16];
+    snprintf(text, sizeof text, "%04d%02d%02d", static_cast<int>(now.wYear), static_cast<int>(now.wMonth),
+             static_cast<int>(now.wDay));
+    return text;
+}
+
+class Reinstall : public RoundTrip, public ::testing::WithParamInterface<Scenario>
+{
+};
+
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
+// Every scenario ends with one removal through the registered command, which
+// must leave the machine exactly as it was before the first installation:
+// the user's own file back under its name, nothing of either version left.
+TEST_P(Reinstall, OneRemovalUndoesEveryInstallation)
+{
+    const Scenario& sc = GetParam();
+    const std::string user = "the user's own settings\r\n";
+    for (const std::string& file : sc.userFiles) {
+        ASSERT_TRUE(MakeDirs(file.substr(0, file.rfind('\\'))));
+        ASSERT_TRUE(WriteFileBytes(file, user));
+    }
+    const Snapshot before = TakeSnapshot();
+
+    std::string firstLog;
+    for (size_t i = 0; i < sc.steps.size(); ++i) {
+        const Step& step = sc.steps[i];
+        SCOPED_TRACE("step " + std::to_string(i + 1) + ": " + step.package);
+        if (step.quiet) {
+            ASSERT_NO_FATAL_FAILURE(InstallQuietly(step.package, step.typed.empty() ? "" : " /D=" + step.typed));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(Install(step.package, step.offered, step.typed));
+        }
+        const std::string dest = step.typed.empty() ? step.offered : step.typed;
+        const std::string log = gd::FileBytes(dest + "\\install.log", "");
+        ASSERT_FALSE(log.empty()) << dest;
+        // The same package again writes the very log of its first installation.
+        if (i == 0) {
+            firstLog = log;
+        } else if (std::string(step.package) == sc.steps[0].package && dest == sc.steps[0].offered) {
+            EXPECT_EQ(firstLog, log);
+        }
+        // Whatever was there of the user's is kept as the backup, untouched.
+        for (const std::string& file : sc.userFiles)
+            EXPECT_EQ(user, gd::FileBytes(file.substr(0, file.rfind('.')) + ".bak", "")) << file;
+    }
+    for (const std::string& file : sc.present)
+        EXPECT_TRUE(FileExists(sc.dest + "\\" + file)) << file;
+    if (sc.dest != UpgradeDir() && std::string(sc.product) == "Round Trip Upgrade") {
+        EXPECT_FALSE(FileExists(UpgradeDir() + "\\install.log"));   // merged, then deleted
+    }
+
+    // The entry the system's list of programs shows.
+    const std::string key = ProductKey(sc.product);
+    std::string v;
+    EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, "DisplayName", &v));
+    EXPECT_EQ(std::string(sc.product) + " " + sc.version, v);
+    EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, "DisplayVersion", &v));
+    EXPECT_EQ(sc.version, v);
+    EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, "InstallLocation", &v));
+    EXPECT_EQ(sc.dest, v);
+    EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, "QuietUninstallString", &v));
+    EXPECT_EQ(WindowsDir() + "\\zaprem.exe /S " + sc.dest + "\\install.log", v);
+    EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, "InstallDate", &v));
+    EXPECT_EQ(Today(), v);
+    const bool upgrade = std::string(sc.product) == "Round Trip Upgrade";
+    EXPECT_EQ(upgrade, ReadRegString(HKEY_LOCAL_MACHINE, key, "Publisher", &v));
+    if (upgrade) {
+        EXPECT_EQ("Round Trip Company", v);
+    }
+    EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, "DisplayIcon", &v));
+    EXPECT_EQ(upgrade ? sc.dest + "\\APP.EXE" : WindowsDir() + "\\zaprem.exe", v);
+    DWORD dword = 0;
+    EXPECT_TRUE(ReadRegDword(key, "EstimatedSize", &dword));
+    EXPECT_EQ(1u, dword);   // a few small files, rounded up to one KiB
+    EXPECT_TRUE(ReadRegDword(key, "NoModify", &dword));
+    EXPECT_EQ(1u, dword);
+    EXPECT_TRUE(ReadRegDword(key, "NoRepair", &dword));
+    EXPECT_EQ(1u, dword);
+
+    ZapremRun run;
+    ASSERT_TRUE(RunZaprem(UninstallCommand(sc.product), IDYES, &run));
+    EXPECT_EQ(std::string(sc.product) + " " + sc.version, run.confirm.caption);
+    EXPECT_EQ(kDoneText, run.closing.text);
+    const std::vector<std::string> diff = Diff(before, TakeSnapshot());
+    EXPECT_EQ(LeftOnPurpose(before), diff) << "differences from before the first installation:\n" << Lines(diff);
+    for (const std::string& file : sc.userFiles)
+        EXPECT_EQ(user, gd::FileBytes(file, "")) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, Reinstall,
+    ::testing::Values(
+        Scenario{"same_package_twice", "Round Trip Upgrade", "1.0", {},
+                 {{"upgrade-v1-setup.exe", false, UpgradeDir(), ""}, {"upgrade-v1-setup.exe", false, UpgradeDir(), ""}},
+                 UpgradeDir(), {"APP.EXE", "CONF.INI", "KEEP.DAT", "OLD.TXT"}},
+        Scenario{"v1_then_v2", "Round Trip Upgrade", "2.0", {},
+                 {{"upgrade-v1-setup.exe", false, UpgradeDir(), ""}, {"upgrade-v2-setup.exe", false, UpgradeDir(), ""}},
+                 UpgradeDir(), {"NEW.TXT", "CHANGED.TXT", "OLD.TXT"}},
+        Scenario{"user_file_kept_across_v1_v1_v2", "Round Trip Upgrade", "2.0", {UpgradeDir() + "\\CONF.INI"},
+                 {{"upgrade-v1-setup.exe", false, UpgradeDir(), ""},
+                  {"upgrade-v1-setup.exe", false, UpgradeDir(), ""},
+                  {"upgrade-v2-setup.exe", false, UpgradeDir(), ""}},
+                 UpgradeDir(), {"CONF.INI", "CONF.bak"}},
+        // The if-newer row finds the same stamp the second time and is skipped.
+        Scenario{"if_newer_row_skipped_on_reinstall", "Round Trip Upgrade", "1.0", {},
+                 {{"upgrade-v1-setup.exe", false, UpgradeDir(), ""}, {"upgrade-v1-setup.exe", true, UpgradeDir(), ""}},
+                 UpgradeDir(), {"KEEP.DAT"}},
+        Scenario{"upgrade_into_another_directory", "Round Trip Upgrade", "2.0", {UpgradeDir() + "\\CONF.INI"},
+                 {{"upgrade-v1-setup.exe", false, UpgradeDir(), ""},
+                  {"upgrade-v2-setup.exe", false, UpgradeDir(), UpgradeDir() + " 2"}},
+                 UpgradeDir() + " 2", {"NEW.TXT", "CONF.INI"}},
+        Scenario{"upgrade_into_another_directory_quietly", "Round Trip Upgrade", "2.0", {},
+                 {{"upgrade-v1-setup.exe", true, "", UpgradeDir()},
+                  {"upgrade-v2-setup.exe", true, "", UpgradeDir() + " 2"},
+                  {"upgrade-v2-setup.exe", false, UpgradeDir() + " 2", ""}},
+                 UpgradeDir() + " 2", {"NEW.TXT"}},
+        Scenario{"nested_tree_twice", "Round Trip Tree", "1.0", {},
+                 {{"tree-setup.exe", false, TreeDir(), ""}, {"tree-setup.exe", false, TreeDir(), ""}},
+                 TreeDir(), {"tree\\top.txt", "tree\\a\\one.txt", "tree\\a\\b\\two.txt",
+                             "tree\\.config\\settings.ini"}}),
+    [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
 }  // namespace

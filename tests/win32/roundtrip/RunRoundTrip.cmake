@@ -14,7 +14,7 @@ endif()
 
 file(MAKE_DIRECTORY "${PACKAGES}")
 set(RT_PAYLOAD "${FIXTURES}/payload")
-foreach(name roundtrip backup)
+foreach(name roundtrip backup upgrade-v1 upgrade-v2 tree)
   configure_file("${FIXTURES}/${name}.toml.in" "${PACKAGES}/${name}.toml" @ONLY)
   execute_process(
     COMMAND "${CMAKE_COMMAND}" -E env SOURCE_DATE_EPOCH=1700000000

@@ -149,7 +149,14 @@ bool Install(const std::string& setup)
         !Box(p, "stub-4-licence-refused", IDOK))
         return false;
     if (!SetCheck(VisiblePage(FindWizard(p)), IDC_ACCEPT_LICENSE, true) || !Press(p, kIdNext) ||
-        !Page(p, kDestination, "stub-5-destination") || !Press(p, kIdNext) ||
+        !Page(p, kDestination, "stub-5-destination"))
+        return false;
+    // A destination a shell took the backslash out of is refused by name.
+    HWND destinationPage = VisiblePage(FindWizard(p));
+    const std::string offered = GetText(destinationPage, IDC_DESTINATION);
+    if (!SetText(destinationPage, IDC_DESTINATION, "C:Program Files") || !Press(p, kIdNext) ||
+        !Box(p, "stub-5-destination-refused", IDOK) || !Page(p, kDestination, "") ||
+        !SetText(destinationPage, IDC_DESTINATION, offered) || !Press(p, kIdNext) ||
         !Page(p, kReady, "stub-6-ready") || !Press(p, kIdCancel) ||
         !Box(p, "stub-cancel-question", IDNO) || !Page(p, kReady, "") || !Press(p, kIdNext))
         return false;

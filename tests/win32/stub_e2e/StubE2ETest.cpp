@@ -304,6 +304,48 @@ TEST(Wizard, LicenceMustBeAcceptedAndBackDoesNotCheckIt)
     ASSERT_TRUE(CancelYes(p));
 }
 
+// Next on the destination page checks the entry before anything is written: a
+// path that can never work is named in a warning and the page stays.
+TEST(Wizard, DestinationMustBeAFullPathThatIsOrCanBeADirectory)
+{
+    Case c("destination", "E2E Flags 000", ProgramFilesDir() + "\\E2E Flags 000");
+    ASSERT_TRUE(c.Open("flags-000.1"));
+    Process& p = c.P();
+    ASSERT_TRUE(Next(p));
+    WizardState s;
+    ASSERT_TRUE(WaitPage(p, kDestination, &s));
+    const struct
+    {
+        std::string entry;
+        std::string why;
+    } refused[] = {
+        {"MyApp", "it is not a full path (a drive letter, ':' and '\\', or \\\\server\\share\\...)"},
+        {"C:My Apps", "it is not a full path (a drive letter, ':' and '\\', or \\\\server\\share\\...)"},
+        {"", "no directory was given"},
+        {WindowsDir() + "\\regedit.exe\\App", "a file of that name is in the way"},
+        {"C:\\E2E Apps\\a|b", "it holds a character that no directory name may hold"},
+        {"Q:\\Apps", "its drive or network share does not exist"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.entry);
+        ASSERT_TRUE(SetText(s.page, IDC_DESTINATION, r.entry));
+        MessageBoxInfo box;
+        ASSERT_TRUE(NextExpectingBox(p, &box));
+        EXPECT_EQ(box.text, "The destination directory \"" + r.entry + "\" cannot be used: " + r.why +
+                                ".\n\nPlease enter another one.");
+        EXPECT_EQ(box.caption, "Install");
+        EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+        ASSERT_TRUE(WaitPage(p, kDestination));
+    }
+    EXPECT_FALSE(DirExists("C:\\E2E Apps"));
+    // A directory that does not exist yet is made by the run, not by the check.
+    ASSERT_TRUE(SetText(s.page, IDC_DESTINATION, "C:\\E2E Apps\\New"));
+    ASSERT_TRUE(Next(p));
+    ASSERT_TRUE(WaitPage(p, kReady));
+    EXPECT_FALSE(DirExists("C:\\E2E Apps"));
+    ASSERT_TRUE(CancelYes(p));
+}
+
 TEST(Wizard, PasswordIsCaseSensitiveAndCheckedOnItsFirst127Characters)
 {
     Case c("password", "Flags 100", ProgramFilesDir() + "\\E2E Flags 100");
@@ -504,12 +546,18 @@ TEST(Install, LeavesFilesTheUninstallerItsKeyShortcutsAndTheLog)
     EXPECT_EQ(size, v.size() + 1);
     std::vector<std::string> names = RegValueNames(HKEY_LOCAL_MACHINE, key);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"DisplayName", "InstallLogSHA256", "UninstallString"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"DisplayIcon", "DisplayName", "DisplayVersion", "EstimatedSize",
+                                               "InstallDate", "InstallLocation", "InstallLogSHA256", "NoModify",
+                                               "NoRepair", "Publisher", "QuietUninstallString", "UninstallString"}));
     // The check value is the SHA-256 of the log's bytes as written.
     ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, "InstallLogSHA256", &v, &type, &size));
     EXPECT_EQ(v, Sha256Hex(Contents(dest + "\\install.log")));
     EXPECT_EQ(v.size(), 64u);
     EXPECT_EQ(type, (DWORD)REG_SZ);
+    ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, "QuietUninstallString", &v, &type, &size));
+    EXPECT_EQ(v, WindowsDir() + "\\zaprem.exe /S " + dest + "\\install.log");
+    ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, "Publisher", &v, &type, &size));
+    EXPECT_EQ(v, "E2E Test Company");
 
     // The menu folder and its shortcuts; the icon only for a ".exe" target.
     const std::string menu = ProgramsFolder() + "\\E2E Full";

@@ -42,7 +42,7 @@ const char kConfirmText[] = "Are you sure you want to remove this application an
 // Standard error of each outcome.
 const char kDamagedError[] = "The installation package is damaged or incomplete.\r\n";
 const char kPasswordError[] = "The package asks for a password, and /P= did not give the right one.\r\n";
-const char kUsageError[] = "Usage: setup.exe [/S [/P=<password>] [/D=<directory>]]\r\n";
+const char kUsageError[] = ". Usage: setup.exe [/S [/P=<password>] [/D=<directory>]]\r\n";
 
 std::string Contents(const std::string& path)
 {
@@ -406,8 +406,20 @@ TEST_P(ExitCodes, EachOutcomeHasItsCode)
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(c.code, run.code) << "command line tail \"" << c.tail << "\"";
     EXPECT_TRUE(run.shown.empty()) << run.Shown();
-    const char* errors[] = {"", kDamagedError, kPasswordError, "", kUsageError};
-    EXPECT_EQ(errors[c.code < 5 ? c.code : 3], run.error);
+    const char* errors[] = {"", kDamagedError, kPasswordError, ""};
+    if (c.code == 4) {
+        // Says what is wrong, then how the line goes (each text is in the
+        // command line's host test).
+        EXPECT_EQ(0u, run.error.find("Bad command line: ")) << run.error;
+        const size_t usage = run.error.size() - strlen(kUsageError);
+        EXPECT_EQ(kUsageError, run.error.substr(usage < run.error.size() ? usage : 0)) << run.error;
+    } else if (c.code == 5) {
+        EXPECT_EQ(0u, run.error.find("The destination directory \"" + c.destination + "\" cannot be used: "))
+            << run.error;
+        EXPECT_EQ(".\r\n", run.error.substr(run.error.size() - 3));
+    } else {
+        EXPECT_EQ(errors[c.code < 4 ? c.code : 3], run.error);
+    }
     if (c.code == 0) {
         EXPECT_EQ(kAppBody, Contents(c.destination + "\\APP.EXE"));
         EXPECT_TRUE(FileExists(c.destination + "\\install.log"));
@@ -473,6 +485,14 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"destination_of_129", "flags-000.1", 0, -1, " /S /D=" + kLongest + "x", 4, kLongest + "x"},
         CodeCase{"quoted_destination", "flags-000.1", 0, -1, " /S /D=\"" + kSpaced + "\"", 4, kSpaced},
         CodeCase{"quoted_switch", "flags-000.1", 0, -1, " /S \"/D=" + kSpaced + "\"", 4, kSpaced},
+        // 5: the destination can never work; nothing is written.
+        CodeCase{"relative_destination", "flags-000.1", 0, -1, " /S /D=MyApp", 5, "MyApp"},
+        CodeCase{"drive_without_backslash", "flags-000.1", 0, -1, " /S /D=C:My Apps", 5, "C:My Apps"},
+        CodeCase{"file_in_the_way", "flags-000.1", 0, -1, " /S /D=" + WindowsDir() + "\\regedit.exe\\App", 5,
+                 WindowsDir() + "\\regedit.exe\\App"},
+        CodeCase{"no_such_drive", "flags-000.1", 0, -1, " /S /D=Q:\\Apps", 5, "Q:\\Apps"},
+        CodeCase{"bad_character", "flags-000.1", 0, -1, " /S /D=C:\\unattended test\\a|b", 5,
+                 "C:\\unattended test\\a|b"},
         // /D= takes the rest of the line: the password is part of the directory.
         CodeCase{"destination_before_password", "flags-100.1", 0, -1, " /S /D=" + kSpaced + " /P=wrong", 2,
                  kSpaced + " /P=wrong"}),

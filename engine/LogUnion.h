@@ -1,0 +1,23 @@
+// The install log of a reinstallation or an upgrade: the union of the new
+// run's lines and the earlier installation's log, ordered so that one
+// removal undoes everything either installation made.
+#pragma once
+
+#include "framework/StringArray.h"
+
+// lines: the new run's lines in the order they were added (the file holds
+// them reversed, newest first). earlier: the earlier log's lines in file
+// order. Afterwards lines holds, in file order reversed as before: the new
+// lines unchanged, then every earlier line the new run did not write again
+// (same text, ASCII case ignored), its Application line and empty lines
+// left out. A directory (CreateFolder line, a full path or a Programs-menu
+// folder) that holds any of those earlier lines then moves to the end,
+// deeper directories first, so that the uninstaller removes it after
+// everything in it. Without such earlier lines nothing moves: the same
+// package installed twice gives exactly the log of one installation.
+// Returns the number of earlier lines taken over.
+int MergeLogLines(CStringArray& lines, const CStringArray& earlier);
+
+// 1 when two directory paths name the same directory as far as the text
+// tells: ASCII case, '/' for '\', runs of separators and trailing ones aside.
+int SameDirectoryText(const char* a, const char* b);

@@ -1,0 +1,342 @@
+// Reinstalling and upgrading one product: the earlier installation found
+// through its Uninstall key, its directory offered again, the user's backups
+// kept, and one log (the union) that undoes both installations.
+#include "EngineFixture.h"
+
+#include "engine/LogUnion.h"
+
+namespace enginetest {
+namespace {
+
+const char kProductKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp";
+
+struct Row
+{
+    std::string row;            // as the record holds it
+    std::string body;           // for a file row
+};
+
+class Reinstall : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        ASSERT_EQ(0, mkdir("C:/WINDOWS", 0777));
+        ASSERT_EQ(0, mkdir("C:/Programs", 0777));
+    }
+
+    // One installation of product MyApp: the rows, a menu folder with a
+    // shortcut, both run entries and the uninstaller. destination null: the
+    // one the engine offers (the earlier installation's, else C:\MyApp).
+    // Returns the engine's failure count; *offered gets what was offered.
+    int Install(const std::vector<Row>& rows, const char* version, const char* destination = nullptr,
+                std::string* offered = nullptr, int* found = nullptr)
+    {
+        CInstallEngine engine;
+        engine.m_product = "MyApp";
+        engine.m_version = version;
+        engine.m_company = "Acme";
+        engine.m_destDir = "C:\\MyApp";
+        engine.m_windowsDir = "C:\\WINDOWS";
+        engine.m_systemDir = "C:\\WINDOWS\\SYSTEM";
+        engine.m_programFilesDir = "C:\\Program Files";
+        engine.m_installUninstaller = 1;
+        engine.m_runEntryEarly = "early";
+        engine.m_runEntryLate = "%MAINDIR%\\APP.EXE /setup";
+        std::string package;
+        for (const Row& r : rows) {
+            engine.m_files.Add(r.row.c_str());
+            if (r.row[0] == '0')
+                package += CompressedBody(r.body);
+        }
+        engine.m_objectClasses.Add("WPFolder");
+        engine.m_objectTitles.Add("MyApp");
+        engine.m_objectIds.Add("OBJECTID=<MYAPP>");
+        engine.m_objectLocations.Add("");
+        engine.m_objectWorkDirs.Add("");
+        engine.m_objectPaths.Add("");
+        engine.m_objectClasses.Add("WPProgram");
+        engine.m_objectTitles.Add(version[0] == '1' ? "MyApp" : "MyApp Two");
+        engine.m_objectIds.Add("");
+        engine.m_objectLocations.Add("MyApp");
+        engine.m_objectWorkDirs.Add("");
+        engine.m_objectPaths.Add("%MAINDIR%\\APP.EXE");
+        Attach(engine, package + StoredBody("uninstaller"));
+        const int earlier = engine.FindEarlierInstallation();
+        if (found)
+            *found = earlier;
+        if (offered)
+            *offered = static_cast<const char*>(engine.m_destDir);
+        engine.RunInstallation(destination, nullptr, 0);
+        for (int i = 0; i < engine.GetFailureCount(); ++i)
+            ADD_FAILURE() << "failed: " << engine.m_failures[i];
+        return engine.GetFailureCount();
+    }
+};
+
+const std::vector<Row> kVersion1 = {
+    {"1 %MAINDIR%\\docs", ""},
+    {"00%MAINDIR%\\APP.EXE", "app 1"},
+    {"03%MAINDIR%\\CONF.INI", "our conf"},
+    {"01%MAINDIR%\\KEEP.DAT", "keep"},
+    {"00%MAINDIR%\\docs\\OLD.TXT", "old"},
+    {"00%MAINDIR%\\docs\\CHANGED.TXT", "changed 1"},
+};
+
+// Version 2 drops docs\OLD.TXT, adds NEW.TXT and changes CHANGED.TXT.
+const std::vector<Row> kVersion2 = {
+    {"1 %MAINDIR%\\docs", ""},
+    {"00%MAINDIR%\\APP.EXE", "app 2"},
+    {"03%MAINDIR%\\CONF.INI", "our conf 2"},
+    {"01%MAINDIR%\\KEEP.DAT", "keep"},
+    {"00%MAINDIR%\\docs\\CHANGED.TXT", "changed 2"},
+    {"00%MAINDIR%\\NEW.TXT", "new"},
+};
+
+const char kFirstLog[] =
+    "Application MyApp 1.0\n"
+    "Run %MAINDIR%\\APP.EXE /setup\n"
+    "CreateObject MyApp\\MyApp.lnk\n"
+    "CreateFolder MyApp\n"
+    "CreateKey SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp\n"
+    "CopyFile C:\\MyApp\\docs\\CHANGED.TXT\n"
+    "CopyFile C:\\MyApp\\docs\\OLD.TXT\n"
+    "CopyFile C:\\MyApp\\KEEP.DAT\n"
+    "CopyFile C:\\MyApp\\CONF.INI\n"
+    "Rename \"C:\\MyApp\\CONF.INI\" \"C:\\MyApp\\CONF.bak\"\n"
+    "CopyFile C:\\MyApp\\APP.EXE\n"
+    "CreateFolder C:\\MyApp\\docs\n"
+    "CreateFolder C:\\MyApp\n"
+    "Run early\n";
+
+// The same package again: the user's CONF.bak is kept, ours replaced, and the
+// log is the very log of one installation, every row kept in its place (the
+// if-newer row skipped this time included).
+TEST_F(Reinstall, SamePackageTwiceWritesTheLogOfOneInstallation)
+{
+    ASSERT_EQ(0, mkdir("C:/MyApp", 0777));
+    WriteFile("C:/MyApp/CONF.INI", "the user's conf");
+    int found = -1;
+    ASSERT_EQ(0, Install(kVersion1, "1.0", nullptr, nullptr, &found));
+    EXPECT_EQ(0, found);
+    ASSERT_EQ(kFirstLog, ReadFile("C:/MyApp/install.log"));
+    ASSERT_EQ("the user's conf", ReadFile("C:/MyApp/CONF.bak"));
+
+    for (int again = 0; again < 2; ++again) {
+        std::string offered;
+        ASSERT_EQ(0, Install(kVersion1, "1.0", nullptr, &offered, &found));
+        EXPECT_EQ(1, found);
+        EXPECT_EQ("C:\\MyApp", offered);
+        EXPECT_EQ(kFirstLog, ReadFile("C:/MyApp/install.log"));
+        EXPECT_EQ("the user's conf", ReadFile("C:/MyApp/CONF.bak"));
+        EXPECT_EQ("our conf", ReadFile("C:/MyApp/CONF.INI"));
+    }
+}
+
+// Without a file of the user's, the backup row's target is the product's own
+// on the second run: replaced with no backup, so nothing of ours comes back
+// on removal, and the log is again the log of one installation.
+TEST_F(Reinstall, OurOwnFileIsNotBackedUp)
+{
+    ASSERT_EQ(0, Install(kVersion1, "1.0"));
+    const std::string first = ReadFile("C:/MyApp/install.log");
+    EXPECT_EQ(std::string::npos, first.find("Rename"));
+    ASSERT_EQ(0, Install(kVersion1, "1.0"));
+    EXPECT_EQ(first, ReadFile("C:/MyApp/install.log"));
+    EXPECT_FALSE(Exists("C:/MyApp/CONF.bak"));
+}
+
+// Version 2 over version 1: the new run's lines as they are, then what only
+// version 1 wrote (the dropped file, the shortcut of the old title); the
+// directories holding those move below them.
+TEST_F(Reinstall, UpgradeKeepsWhatOnlyTheEarlierVersionWroteRemovable)
+{
+    ASSERT_EQ(0, mkdir("C:/MyApp", 0777));
+    WriteFile("C:/MyApp/CONF.INI", "the user's conf");
+    ASSERT_EQ(0, Install(kVersion1, "1.0"));
+    ASSERT_EQ(0, Install(kVersion2, "2.0"));
+    EXPECT_EQ("Application MyApp 2.0\n"
+              "Run %MAINDIR%\\APP.EXE /setup\n"
+              "CreateObject MyApp\\MyApp Two.lnk\n"
+              "CreateKey SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp\n"
+              "CopyFile C:\\MyApp\\NEW.TXT\n"
+              "CopyFile C:\\MyApp\\docs\\CHANGED.TXT\n"
+              "CopyFile C:\\MyApp\\KEEP.DAT\n"
+              "CopyFile C:\\MyApp\\CONF.INI\n"
+              "Rename \"C:\\MyApp\\CONF.INI\" \"C:\\MyApp\\CONF.bak\"\n"
+              "CopyFile C:\\MyApp\\APP.EXE\n"
+              "Run early\n"
+              "CreateObject MyApp\\MyApp.lnk\n"
+              "CopyFile C:\\MyApp\\docs\\OLD.TXT\n"
+              "CreateFolder C:\\MyApp\\docs\n"
+              "CreateFolder C:\\MyApp\n"
+              "CreateFolder MyApp\n",
+              ReadFile("C:/MyApp/install.log"));
+    EXPECT_EQ("the user's conf", ReadFile("C:/MyApp/CONF.bak"));
+    EXPECT_EQ("our conf 2", ReadFile("C:/MyApp/CONF.INI"));
+    EXPECT_EQ("changed 2", ReadFile("C:/MyApp/docs/CHANGED.TXT"));
+    const fake::Key& values = fake::Registry()[kProductKey];
+    EXPECT_EQ("2.0", values.at("DisplayVersion"));
+    EXPECT_EQ("C:\\WINDOWS\\zaprem.exe C:\\MyApp\\install.log", values.at("UninstallString"));
+}
+
+// Into another directory: the earlier log is merged the same way, its
+// directory goes last, and the earlier log is deleted once the new one is
+// written (with the list of failures an unattended run left beside it).
+TEST_F(Reinstall, UpgradeIntoAnotherDirectoryMergesAndRetiresTheEarlierLog)
+{
+    ASSERT_EQ(0, Install(kVersion1, "1.0"));
+    WriteFile("C:/MyApp/install-failures.txt", "an earlier list");
+    std::string offered;
+    ASSERT_EQ(0, Install(kVersion2, "2.0", "C:\\Apps\\MyApp", &offered));
+    EXPECT_EQ("C:\\MyApp", offered);
+    EXPECT_FALSE(Exists("C:/MyApp/install.log"));
+    EXPECT_FALSE(Exists("C:/MyApp/install-failures.txt"));
+    const std::string log = ReadFile("C:/Apps/MyApp/install.log");
+    const std::string tail = "Run early\n"
+                             "CreateObject MyApp\\MyApp.lnk\n"
+                             "CopyFile C:\\MyApp\\docs\\CHANGED.TXT\n"
+                             "CopyFile C:\\MyApp\\docs\\OLD.TXT\n"
+                             "CopyFile C:\\MyApp\\KEEP.DAT\n"
+                             "CopyFile C:\\MyApp\\CONF.INI\n"
+                             "CopyFile C:\\MyApp\\APP.EXE\n"
+                             "CreateFolder C:\\MyApp\\docs\n"
+                             "CreateFolder C:\\MyApp\n"
+                             "CreateFolder MyApp\n";
+    ASSERT_GE(log.size(), tail.size());
+    EXPECT_EQ(tail, log.substr(log.size() - tail.size())) << log;
+    EXPECT_EQ(0u, log.find("Application MyApp 2.0\n"));
+    EXPECT_NE(std::string::npos, log.find("CreateFolder C:\\Apps\\MyApp\nRun early\n")) << log;
+    // The next run finds the new directory.
+    std::string again;
+    ASSERT_EQ(0, Install(kVersion2, "2.0", nullptr, &again));
+    EXPECT_EQ("C:\\Apps\\MyApp", again);
+    EXPECT_EQ(log, ReadFile("C:/Apps/MyApp/install.log"));
+}
+
+// No earlier log to read: a fresh installation, with the record's directory.
+TEST_F(Reinstall, WithoutAReadableEarlierLogTheInstallationIsFresh)
+{
+    const struct
+    {
+        const char* name;
+        const char* uninstallString;
+    } cases[] = {
+        {"log gone", "C:\\WINDOWS\\zaprem.exe C:\\Gone\\install.log"},
+        {"no uninstaller named", "C:\\WINDOWS\\other.exe C:\\MyApp\\install.log"},
+        {"no log named", "C:\\WINDOWS\\zaprem.exe C:\\MyApp\\notes.txt"},
+    };
+    ASSERT_EQ(0, mkdir("C:/MyApp", 0777));
+    WriteFile("C:/MyApp/notes.txt", "CopyFile C:\\MyApp\\x\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::Registry()[kProductKey]["UninstallString"] = c.uninstallString;
+        CInstallEngine engine;
+        engine.m_product = "MyApp";
+        engine.m_destDir = "C:\\Default";
+        EXPECT_EQ(0, engine.FindEarlierInstallation());
+        EXPECT_STREQ("C:\\Default", engine.m_destDir);
+        EXPECT_EQ(0, engine.m_earlierLog.GetSize());
+    }
+}
+
+// A backup an earlier installation made is never written over: not by a row
+// whose target it is, nor by a second row whose backup it would be.
+TEST_F(Reinstall, EarlierBackupsAreNeverWrittenOver)
+{
+    ASSERT_EQ(0, mkdir("C:/MyApp", 0777));
+    WriteFile("C:/MyApp/CONF.INI", "the user's conf");
+    ASSERT_EQ(0, Install({{"03%MAINDIR%\\CONF.INI", "ours"}}, "1.0"));
+
+    CInstallEngine engine;
+    engine.m_product = "MyApp";
+    engine.m_version = "2.0";
+    engine.m_destDir = "C:\\MyApp";
+    engine.m_files.Add("03%MAINDIR%\\CONF.INI");
+    engine.m_files.Add("03%MAINDIR%\\CONF.CFG");
+    engine.m_files.Add("00%MAINDIR%\\conf.bak");
+    WriteFile("C:/MyApp/CONF.CFG", "another of the user's files");
+    Attach(engine, CompressedBody("ours 2") + CompressedBody("cfg") + CompressedBody("over the backup"));
+    ASSERT_EQ(1, engine.FindEarlierInstallation());
+    engine.RunInstallation(nullptr, nullptr, 0);
+    EXPECT_EQ(2, engine.GetFailureCount());
+    EXPECT_EQ("the user's conf", ReadFile("C:/MyApp/CONF.bak"));
+    EXPECT_EQ("another of the user's files", ReadFile("C:/MyApp/CONF.CFG"));
+    EXPECT_EQ("ours 2", ReadFile("C:/MyApp/CONF.INI"));
+    // Removal still gives CONF.INI back from the one backup.
+    const std::string log = ReadFile("C:/MyApp/install.log");
+    EXPECT_NE(std::string::npos,
+              log.find("CopyFile C:\\MyApp\\CONF.INI\nRename \"C:\\MyApp\\CONF.INI\" \"C:\\MyApp\\CONF.bak\"\n"))
+        << log;
+}
+
+// ---------------------------------------------------------------- the union itself
+
+std::vector<std::string> Merge(const std::vector<std::string>& freshFile, const std::vector<std::string>& earlier)
+{
+    CStringArray lines, old;
+    for (auto it = freshFile.rbegin(); it != freshFile.rend(); ++it)
+        lines.Add(it->c_str());
+    for (const std::string& line : earlier)
+        old.Add(line.c_str());
+    MergeLogLines(lines, old);
+    std::vector<std::string> file;
+    for (int i = lines.GetSize() - 1; i >= 0; --i)
+        file.push_back(static_cast<const char*>(lines[i]));
+    return file;
+}
+
+TEST(LogUnion, EarlierLinesFollowAndTheirDirectoriesGoAfterThem)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> fresh, earlier, expected;   // in file order
+    } cases[] = {
+        {"the same lines in another case: nothing moves",
+         {"Application A 2", "CreateFolder Menu", "CopyFile C:\\A\\x", "CreateFolder C:\\A"},
+         {"application A 1", "createfolder menu", "COPYFILE c:\\a\\X", "CreateFolder C:\\A", ""},
+         {"Application A 2", "CreateFolder Menu", "CopyFile C:\\A\\x", "CreateFolder C:\\A"}},
+        {"a file and a shortcut of the earlier version only",
+         {"Application A 2", "CreateFolder Menu", "CreateFolder C:\\A\\sub", "CreateFolder C:\\A", "Run e"},
+         {"Application A 1", "CreateObject Menu\\Old.lnk", "CreateFolder Menu", "CopyFile C:\\A\\sub\\old",
+          "CreateFolder C:\\A\\sub", "CreateFolder C:\\A", "Run e"},
+         {"Application A 2", "Run e", "CreateObject Menu\\Old.lnk", "CopyFile C:\\A\\sub\\old",
+          "CreateFolder C:\\A\\sub", "CreateFolder C:\\A", "CreateFolder Menu"}},
+        {"a restoring rename stays behind the file it restores",
+         {"Application A 2", "CopyFile C:\\A\\c.ini", "CreateFolder C:\\A"},
+         {"Application A 1", "CopyFile C:\\A\\c.ini", "Rename \"C:\\A\\c.ini\" \"C:\\A\\c.bak\""},
+         {"Application A 2", "CopyFile C:\\A\\c.ini", "Rename \"C:\\A\\c.ini\" \"C:\\A\\c.bak\"",
+          "CreateFolder C:\\A"}},
+        {"another directory: the earlier one and its files after the new ones",
+         {"Application A 2", "CopyFile D:\\B\\x", "CreateFolder D:\\B"},
+         {"Application A 1", "CopyFile C:\\A\\x", "CopyFile C:\\A\\d\\y", "CreateFolder C:\\A\\d",
+          "CreateFolder C:\\A"},
+         {"Application A 2", "CopyFile D:\\B\\x", "CreateFolder D:\\B", "CopyFile C:\\A\\x", "CopyFile C:\\A\\d\\y",
+          "CreateFolder C:\\A\\d", "CreateFolder C:\\A"}},
+        {"a new destination inside the earlier one",
+         {"Application A 2", "CopyFile C:\\A\\New\\x", "CreateFolder C:\\A\\New"},
+         {"Application A 1", "CopyFile C:\\A\\x", "CreateFolder C:\\A"},
+         {"Application A 2", "CopyFile C:\\A\\New\\x", "CreateFolder C:\\A\\New", "CopyFile C:\\A\\x",
+          "CreateFolder C:\\A"}},
+        {"the earlier destination inside the new one, written with a trailing separator",
+         {"Application A 2", "CopyFile C:\\A\\y", "CreateFolder C:\\A\\", "Run e"},
+         {"Application A 1", "CopyFile C:\\A\\Old\\x", "CreateFolder C:\\A\\Old"},
+         {"Application A 2", "CopyFile C:\\A\\y", "Run e", "CopyFile C:\\A\\Old\\x", "CreateFolder C:\\A\\Old",
+          "CreateFolder C:\\A\\"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expected, Merge(c.fresh, c.earlier));
+    }
+}
+
+TEST(LogUnion, SameDirectoryText)
+{
+    EXPECT_TRUE(SameDirectoryText("C:\\Apps\\MyApp", "c:/apps//myapp\\"));
+    EXPECT_FALSE(SameDirectoryText("C:\\Apps\\MyApp", "C:\\Apps\\MyApp2"));
+}
+
+}  // namespace
+}  // namespace enginetest
