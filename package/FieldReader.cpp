@@ -28,6 +28,22 @@ constexpr CrcTable kCrcTable = MakeCrcTable();
 static_assert(kCrcTable.entry[1] == 0x77073096u, "CRC-32 table");
 static_assert(kCrcTable.entry[255] == 0x2D02EF8Du, "CRC-32 table");
 
+// Slicing by eight: slice k, entry i is the CRC of byte i followed by k
+// zero bytes, so eight table lookups fold eight bytes at once. Derived from
+// the table above on first use rather than stored, to keep the programs small.
+struct CrcSlices
+{
+    CrcSlices()
+    {
+        for (int i = 0; i < 256; ++i)
+            entry[0][i] = kCrcTable.entry[i];
+        for (int k = 1; k < 8; ++k)
+            for (int i = 0; i < 256; ++i)
+                entry[k][i] = kCrcTable.entry[entry[k - 1][i] & 0xFF] ^ (entry[k - 1][i] >> 8);
+    }
+    uint32_t entry[8][256];
+};
+
 int32_t LoadLittleEndian32(const uint8_t* b)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
@@ -52,6 +68,26 @@ uint32_t BufferCrc32(const void* p, int32_t n, uint32_t crc)
     const uint8_t* bytes = static_cast<const uint8_t*>(p);
     while (n > 0) {
         crc = Crc32(*bytes++, crc);
+        --n;
+    }
+    return crc;
+}
+
+uint32_t FastBufferCrc32(const void* p, size_t n, uint32_t crc)
+{
+    static const CrcSlices slices;
+    const uint32_t (*t)[256] = slices.entry;
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    while (n >= 8) {
+        const uint32_t low = crc ^ (static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                                    static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
+              t[3][b[4]] ^ t[2][b[5]] ^ t[1][b[6]] ^ t[0][b[7]];
+        b += 8;
+        n -= 8;
+    }
+    while (n > 0) {
+        crc = Crc32(*b++, crc);
         --n;
     }
     return crc;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tools/zapack/Manifest.h"
+#include "tools/zapack/Signer.h"
 
 namespace zapack {
 
@@ -22,12 +23,17 @@ struct BuildOptions
     std::optional<int64_t> sourceDateEpoch;
     // Largest output the format can address; tests lower it.
     uint64_t sizeLimit = 0xFFFFFFFFu;
+    // Set (installers only): sign the uninstaller before it is packed, then
+    // the finished installer.
+    std::optional<SignOptions> sign;
     // Called now and then: file bodies done, file bodies in all, bytes written.
     std::function<void(size_t done, size_t total, uint64_t written)> progress;
 };
 
 // Writes the package to a temporary file beside options.output and renames it
 // into place at the end; on failure nothing is left behind and error says why.
+// Behind the last body goes the check block; an installer's length is made a
+// multiple of 8 (inside the block), so that a signature is appended directly.
 bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::string& error);
 
 // Parses SOURCE_DATE_EPOCH (decimal seconds); false when it is not a number.
