@@ -1,6 +1,7 @@
 // CRC-32 and the checksummed field readers of the project record.
 #include "package/FieldReader.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 namespace {
@@ -29,20 +30,28 @@ static_assert(kCrcTable.entry[1] == 0x77073096u, "CRC-32 table");
 static_assert(kCrcTable.entry[255] == 0x2D02EF8Du, "CRC-32 table");
 
 // Slicing by eight: slice k, entry i is the CRC of byte i followed by k
-// zero bytes, so eight table lookups fold eight bytes at once. Derived from
-// the table above on first use rather than stored, to keep the programs small.
-struct CrcSlices
+// zero bytes, so eight table lookups fold eight bytes at once. Made from
+// the table above on the first call, on the heap (8 KiB that the programs'
+// files need not carry); the programs that call it have one thread. Null
+// while not made, or when there was no memory for it.
+typedef uint32_t CrcSlice[256];
+CrcSlice* g_slices = nullptr;
+
+CrcSlice* Slices()
 {
-    CrcSlices()
-    {
+    if (g_slices != nullptr)
+        return g_slices;
+    CrcSlice* t = static_cast<CrcSlice*>(malloc(8 * sizeof(CrcSlice)));
+    if (t == nullptr)
+        return nullptr;
+    for (int i = 0; i < 256; ++i)
+        t[0][i] = kCrcTable.entry[i];
+    for (int k = 1; k < 8; ++k)
         for (int i = 0; i < 256; ++i)
-            entry[0][i] = kCrcTable.entry[i];
-        for (int k = 1; k < 8; ++k)
-            for (int i = 0; i < 256; ++i)
-                entry[k][i] = kCrcTable.entry[entry[k - 1][i] & 0xFF] ^ (entry[k - 1][i] >> 8);
-    }
-    uint32_t entry[8][256];
-};
+            t[k][i] = kCrcTable.entry[t[k - 1][i] & 0xFF] ^ (t[k - 1][i] >> 8);
+    g_slices = t;
+    return t;
+}
 
 int32_t LoadLittleEndian32(const uint8_t* b)
 {
@@ -75,10 +84,9 @@ uint32_t BufferCrc32(const void* p, int32_t n, uint32_t crc)
 
 uint32_t FastBufferCrc32(const void* p, size_t n, uint32_t crc)
 {
-    static const CrcSlices slices;
-    const uint32_t (*t)[256] = slices.entry;
+    const CrcSlice* t = Slices();
     const uint8_t* b = static_cast<const uint8_t*>(p);
-    while (n >= 8) {
+    while (t != nullptr && n >= 8) {
         const uint32_t low = crc ^ (static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
                                     static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
         crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
