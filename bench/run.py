@@ -450,7 +450,8 @@ class Bench:
             b = f.read(1)
             f.seek(int(block.group(1)) - 1)
             f.write(bytes([b[0] ^ 0x01]))
-        store_package(stamp, {"key": pkg["key"], "exe": exe})
+        with open(stamp, "w") as f:
+            json.dump({"key": pkg["key"], "exe": exe}, f)
         return exe
 
     def measure_check(self, name, runs):
