@@ -65,7 +65,8 @@ TEST(VerifyWindow, ALongCheckShowsItsWindowThenTheWizard)
     ASSERT_TRUE(p.WaitFor([&] { return (window = FindVerifyWindow(p)) != nullptr; }, "the verifying window"));
     EXPECT_EQ("Install", StoredText(window));
     // The first chunk is 256 KiB of the package's 273163 bytes before its block.
-    EXPECT_EQ("95%", StoredText(GetDlgItem(window, IDC_VERIFY_PERCENT)));
+    EXPECT_TRUE(p.WaitFor([&] { return StoredText(GetDlgItem(window, IDC_VERIFY_PERCENT)) == "95%"; },
+                          "95% in the verifying window"));
     EXPECT_EQ(nullptr, FindWizard(p));
     ASSERT_TRUE(WaitPage(p, kWelcome));
     EXPECT_EQ(nullptr, FindVerifyWindow(p));

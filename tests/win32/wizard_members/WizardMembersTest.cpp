@@ -12,6 +12,7 @@
 
 #include "FileBytes.h"
 #include "framework/WinApp.h"
+#include "package/CheckBlock.h"
 #include "stub/WizardDlg.h"
 
 namespace {
@@ -114,6 +115,9 @@ TEST_F(WizardMembers, LoadProjectReadsTheRecordAgainFromTheStreamsPosition)
     EXPECT_EQ(1, m_wizard->LoadProject());
     EXPECT_STREQ("MyApp", engine.m_product);
     EXPECT_STREQ("1.0", engine.m_version);
+    // The record ends at the readme; the constructor had read past both texts.
+    m_wizard->DisplayFile(nullptr, 0);
+    m_wizard->DisplayFile(nullptr, 0);
     EXPECT_EQ(firstBody, ftell(engine.m_package));
 }
 
@@ -123,8 +127,7 @@ TEST_F(WizardMembers, CopyCompressedFileAndCopyFileAWalkThePackage)
 {
     ASSERT_TRUE(m_wizard->PackageIsSound());
     CInstallEngine& engine = m_wizard->m_engine;
-    m_wizard->DisplayFile(nullptr, 0);
-    m_wizard->DisplayFile(nullptr, 0);
+    // The constructor has read the two text bodies.
     const std::string main = std::string(kRoot) + "\\MyApp";
     const std::string system = std::string(kRoot) + "\\system";
     engine.m_destDir = main.c_str();
@@ -149,8 +152,9 @@ TEST_F(WizardMembers, CopyCompressedFileAndCopyFileAWalkThePackage)
     EXPECT_EQ(1, m_wizard->CopyFileA(uninstaller));
     EXPECT_EQ(testfile::FileBytes(kStandIn, "<missing>"), testfile::FileBytes(uninstaller, "<none>"));
     EXPECT_EQ(0, engine.GetFailureCount());
-    // Every body is consumed: the stream stands at the package's end.
-    EXPECT_EQ(engine.m_packageEnd, ftell(engine.m_package));
+    // Every body is consumed: the stream stands on the check block, which
+    // ends the package.
+    EXPECT_EQ(engine.m_packageEnd - static_cast<long>(kCheckBlockMin), ftell(engine.m_package));
 }
 
 }  // namespace
