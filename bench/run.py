@@ -462,6 +462,48 @@ class Bench:
             die("%s removal left %d of the payload's files (%s ...)" % (who, len(left), left[0]))
         return r
 
+    def damaged_copy(self, name):
+        """Our installer of that payload with the last byte before its check
+        block flipped: the stub reads the whole package, finds the damage and
+        exits 1 without writing anything. Timing it times the check."""
+        pkg = self.packages[name]["ours"]
+        d = os.path.join(self.work, "pkg", name, "check")
+        os.makedirs(d, exist_ok=True)
+        exe = os.path.join(d, "setup.exe")
+        stamp = os.path.join(d, "stamp.json")
+        if cached_package(stamp, exe, pkg["key"]):
+            return exe
+        listing = open(os.path.join(os.path.dirname(pkg["exe"]), "listing.txt")).read()
+        block = re.search(r"check block\s+@(\d+)", listing)
+        if not block:
+            die("zapack list of %s names no check block" % pkg["exe"])
+        shutil.copyfile(pkg["exe"], exe)
+        with open(exe, "r+b") as f:
+            f.seek(int(block.group(1)) - 1)
+            b = f.read(1)
+            f.seek(int(block.group(1)) - 1)
+            f.write(bytes([b[0] ^ 0x01]))
+        with open(stamp, "w") as f:
+            json.dump({"key": pkg["key"], "exe": exe}, f)
+        return exe
+
+    def measure_check(self, name, runs):
+        """setup.exe /S on the damaged copy, a warm-up and `runs` runs: it must
+        exit 1 and leave the destination empty."""
+        exe = self.damaged_copy(name)
+        out = []
+        for i in range(runs + 1):
+            self.clear_dest()
+            r = self.timed(["wine", exe, "/S", "/D=" + DEST_WIN], os.path.dirname(exe), timeout=self.args.timeout)
+            if r["rc"] != 1:
+                die("the damaged copy of %s exited %d, not 1" % (name, r["rc"]))
+            if os.path.exists(self.dest) and os.listdir(self.dest):
+                die("the damaged copy of %s wrote into the destination" % name)
+            if i:
+                out.append(r)
+        log("  package check of %s (damaged copy, exit 1): %s" % (name, ", ".join("%.2f s" % r["wall"] for r in out)))
+        return out
+
     def measure(self):
         # Started by wine-session; Wine's first program would start it otherwise.
         self.server = None
@@ -500,6 +542,8 @@ class Bench:
                     if name == "small" and who in ("ours", "peer"):
                         self.removal.setdefault(who, []).append(self.remove_once(who))
                 log("  round %d: %s" % (i + 1, ", ".join("%s %.2f s" % (w, res[w][-1]["wall"]) for w in who_all)))
+            if name == "huge" and "ours" in who_all:
+                res["check"] = self.measure_check(name, runs)
             self.results[name] = res
         self.clear_dest()
         # Wine's own cost of starting and ending an empty program.
@@ -671,6 +715,12 @@ class Bench:
                 o, s1 = r[name]["ours"]["wall"], r[name]["ours-1stream"]["wall"]
                 out.append(("%s: installing pieced bodies not slower than one stream per file (within 3 %%):"
                             " %.3f s against %.3f s = %.3f" % (SETS[name]["short"], o, s1, o / s1), o <= s1 * 1.03))
+        if have("huge", "ours", "check"):
+            c, o = r["huge"]["check"]["wall"], r["huge"]["ours"]["wall"]
+            empty = self.data["wine_empty_program"]["wall"]
+            out.append(("(c) the package check of the 1 GiB installer at most a tenth of installing it: %.3f s"
+                        " (%.3f s less an empty program's start) / %.3f s = %.3f" % (c, c - empty, o, (c - empty) / o),
+                        (c - empty) / o <= 0.1))
         ok = [n for n in self.sets if "ours" in self.packages[n] and "peer" in self.packages[n]]
         if ok:
             o = self.packages[ok[0]]["ours"]
@@ -691,7 +741,8 @@ class Bench:
         i, r, d = self.data["machine"], self.rows, self.data
         names = {"ours": "ours (setup.exe /S)", "peer": "peer (/S)", "floor": "native floor",
                  "ours-1stream": "ours, one stream per file (earlier zapack)",
-                 "floor-stub-loop": "native, our loop (diagnostic)"}
+                 "floor-stub-loop": "native, our loop (diagnostic)",
+                 "check": "ours, package check only (damaged copy, exit 1)"}
         L = []
         L.append("# Benchmark results")
         L.append("")

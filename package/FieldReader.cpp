@@ -1,6 +1,7 @@
 // CRC-32 and the checksummed field readers of the project record.
 #include "package/FieldReader.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 namespace {
@@ -28,6 +29,30 @@ constexpr CrcTable kCrcTable = MakeCrcTable();
 static_assert(kCrcTable.entry[1] == 0x77073096u, "CRC-32 table");
 static_assert(kCrcTable.entry[255] == 0x2D02EF8Du, "CRC-32 table");
 
+// Slicing by eight: slice k, entry i is the CRC of byte i followed by k
+// zero bytes, so eight table lookups fold eight bytes at once. Made from
+// the table above on the first call, on the heap (8 KiB that the programs'
+// files need not carry); the programs that call it have one thread. Null
+// while not made, or when there was no memory for it.
+typedef uint32_t CrcSlice[256];
+CrcSlice* g_slices = nullptr;
+
+CrcSlice* Slices()
+{
+    if (g_slices != nullptr)
+        return g_slices;
+    CrcSlice* t = static_cast<CrcSlice*>(malloc(8 * sizeof(CrcSlice)));
+    if (t == nullptr)
+        return nullptr;
+    for (int i = 0; i < 256; ++i)
+        t[0][i] = kCrcTable.entry[i];
+    for (int k = 1; k < 8; ++k)
+        for (int i = 0; i < 256; ++i)
+            t[k][i] = kCrcTable.entry[t[k - 1][i] & 0xFF] ^ (t[k - 1][i] >> 8);
+    g_slices = t;
+    return t;
+}
+
 int32_t LoadLittleEndian32(const uint8_t* b)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
@@ -52,6 +77,25 @@ uint32_t BufferCrc32(const void* p, int32_t n, uint32_t crc)
     const uint8_t* bytes = static_cast<const uint8_t*>(p);
     while (n > 0) {
         crc = Crc32(*bytes++, crc);
+        --n;
+    }
+    return crc;
+}
+
+uint32_t FastBufferCrc32(const void* p, size_t n, uint32_t crc)
+{
+    const CrcSlice* t = Slices();
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    while (t != nullptr && n >= 8) {
+        const uint32_t low = crc ^ (static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                                    static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
+              t[3][b[4]] ^ t[2][b[5]] ^ t[1][b[6]] ^ t[0][b[7]];
+        b += 8;
+        n -= 8;
+    }
+    while (n > 0) {
+        crc = Crc32(*b++, crc);
         --n;
     }
     return crc;

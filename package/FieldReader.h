@@ -10,6 +10,8 @@
 uint32_t Crc32(uint8_t c, uint32_t crc);
 uint32_t BufferCrc32(const void* p, int32_t n, uint32_t crc);
 uint32_t StringCrc32(const char* s, uint32_t crc);
+// The same value as BufferCrc32, eight bytes a step (for whole packages).
+uint32_t FastBufferCrc32(const void* p, size_t n, uint32_t crc);
 
 // Reads a 4-byte little-endian int and folds its bytes into crc.
 // On a short read *value becomes 0 and *damaged (when given) is set to 1.

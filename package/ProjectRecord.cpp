@@ -8,6 +8,7 @@
 #include "package/Constants.h"
 #include "package/FieldReader.h"
 #include "package/FileRow.h"
+#include "package/SignedImage.h"
 #include "package/TextIndex.h"
 #include "platform/Platform.h"
 
@@ -93,7 +94,7 @@ private:
 
 CProjectRecord::CProjectRecord()
     : m_showReadme(0), m_showLicense(0), m_installUninstaller(0), m_askPassword(0), m_passwordCheck(0),
-      m_package(0), m_packageEnd(0)
+      m_package(0), m_packageEnd(0), m_packageStart(0), m_dataEnd(0), m_firstBody(0)
 {
 }
 
@@ -129,7 +130,46 @@ void CProjectRecord::AttachPackage(FILE* stream)
     if (m_packageEnd < 0)
         m_packageEnd = 0;
     fseek(stream, at < 0 ? 0 : at, SEEK_SET);
+    m_packageStart = at < 0 ? 0 : at;
+    m_dataEnd = m_packageEnd;
 }
+
+namespace {
+
+uint32_t TrailerValue(const unsigned char* b)
+{
+    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
+           (static_cast<uint32_t>(b[3]) << 24);
+}
+
+// A signed installer: the trailer lies before the certificate table and up
+// to seven zero bytes of padding. The padding's length is not stored, and a
+// trailer may end in zero bytes itself, so each length is tried from 0 up;
+// a shorter guess reads the trailer shifted, which points far below the
+// package (into the program itself), and is passed over. Returns the
+// trailer's end, or -1.
+long SignedTrailerEnd(FILE* stream, long fileLength, long smallestRecord)
+{
+    SignedImage image;
+    if (!FindSignedImage(stream, fileLength, &image))
+        return -1;
+    unsigned char bytes[4 + 7];
+    const long from = image.tableStart - static_cast<long>(sizeof bytes);
+    if (from < 0 || fseek(stream, from, SEEK_SET) != 0 || fread(bytes, 1, sizeof bytes, stream) != sizeof bytes)
+        return -1;
+    for (int padding = 0; padding <= 7; ++padding) {
+        if (padding > 0 && bytes[sizeof bytes - padding] != 0)
+            break;
+        const long end = image.tableStart - padding;
+        const uint32_t offset = TrailerValue(bytes + sizeof bytes - padding - 4);
+        if (offset >= static_cast<unsigned long>(image.imageEnd) && end - 4 - smallestRecord >= 0 &&
+            offset <= static_cast<unsigned long>(end - 4 - smallestRecord))
+            return end;
+    }
+    return -1;
+}
+
+}  // namespace
 
 int CProjectRecord::LocatePackage()
 {
@@ -142,20 +182,27 @@ int CProjectRecord::LocatePackage()
     }
 
     long start = 0;
+    m_packageStart = 0;
+    m_dataEnd = m_packageEnd;
     unsigned char mz[2];
     if (fread(mz, 1, 2, m_package) == 2 && mz[0] == 'M' && mz[1] == 'Z') {
-        // An executable: the last four bytes give the package start, and a
-        // whole record must fit between it and the trailer.
-        long last = m_packageEnd - 4 - kSmallestRecord;
+        // An executable: the last four bytes (of a signed one: those before
+        // its certificate table) give the package start, and a whole record
+        // must fit between it and the trailer.
+        long trailerEnd = SignedTrailerEnd(m_package, m_packageEnd, kSmallestRecord);
+        if (trailerEnd < 0)
+            trailerEnd = m_packageEnd;
+        long last = trailerEnd - 4 - kSmallestRecord;
         unsigned char trailer[4];
-        if (last < 0 || fseek(m_package, m_packageEnd - 4, SEEK_SET) != 0 || fread(trailer, 1, 4, m_package) != 4)
+        if (last < 0 || fseek(m_package, trailerEnd - 4, SEEK_SET) != 0 || fread(trailer, 1, 4, m_package) != 4)
             return 0;
-        uint32_t offset = static_cast<uint32_t>(trailer[0]) | (static_cast<uint32_t>(trailer[1]) << 8) |
-                          (static_cast<uint32_t>(trailer[2]) << 16) | (static_cast<uint32_t>(trailer[3]) << 24);
+        uint32_t offset = TrailerValue(trailer);
         if (offset > static_cast<unsigned long>(last))
             return 0;
         start = static_cast<long>(offset);
+        m_dataEnd = trailerEnd - 4;
     }
+    m_packageStart = start;
     return fseek(m_package, start, SEEK_SET) == 0;
 }
 
@@ -341,8 +388,10 @@ int CProjectRecord::LoadProject()
     m_runEntryEarly = reader.String(buffer, kWorkSize);
     reader.Int();                                   // reserved value
 
-    if (reader.Sound())
+    if (reader.Sound()) {
+        m_firstBody = ftell(m_package);
         return 1;
+    }
 
     // A refused record leaves no half-filled lists behind.
     RemoveAllRows();

@@ -33,7 +33,9 @@ public:
     void AttachPackage(FILE* stream);
     // Positions the attached stream at the package start, as OpenPackage does
     // for the file it opened. Returns 0 when a trailer leaves no room for a
-    // record between its offset and the trailer itself.
+    // record between its offset and the trailer itself. In a signed
+    // installer the trailer lies before the certificate table (and its
+    // padding) rather than at the file's end.
     int LocatePackage();
 
 // Loading
@@ -83,6 +85,9 @@ public:
 
     FILE* m_package;            // owned, "rb"; stands on the first body after LoadProject
     long m_packageEnd;          // file length (bodies are bounded by it)
+    long m_packageStart;        // where the record begins
+    long m_dataEnd;             // where the package's bytes end: at the trailer, or the file's end
+    long m_firstBody;           // behind the record, once LoadProject has accepted it
 
     CString m_windowsDir;
     CString m_programFilesDir;

@@ -1,6 +1,7 @@
 #include "stub/InstallApp.h"
 
 #include "stub/CommandLine.h"
+#include "stub/StartupCheck.h"
 #include "stub/Unattended.h"
 #include "stub/WizardDlg.h"
 
@@ -38,6 +39,10 @@ void CInstallApp::Run()
             m_exitCode = kExitPackageDamaged;
         return;
     }
+    // The whole package is checked before any page or write: a damaged one
+    // is refused as a damaged record is. The window only without /S.
+    if (wizard->m_packageSound && !CheckPackageAtStart(wizard->m_engine, command.kind != kCommandUnattended))
+        wizard->m_packageSound = 0;
     if (command.kind == kCommandUnattended) {
         m_exitCode = RunUnattended(*wizard, command);
         delete wizard;

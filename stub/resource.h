@@ -15,6 +15,8 @@
 #define IDD_PAGE_READY          1007
 #define IDD_PAGE_COMPLETED      1008
 #define IDD_PROGRESS            1009
+// The package check's window, shown when the check takes a while.
+#define IDD_VERIFY              1010
 
 // Wizard frame
 #define IDC_BACK                101
@@ -48,6 +50,10 @@
 
 // Password page
 #define IDC_PASSWORD            240
+
+// Package check window
+#define IDC_VERIFY_TEXT         241
+#define IDC_VERIFY_PERCENT      242
 
 // Pictures
 #define IDI_STUB                1

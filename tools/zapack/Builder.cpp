@@ -17,6 +17,7 @@
 #include <memory>
 #include <thread>
 
+#include "tools/zapack/CheckBlockWriter.h"
 #include "tools/zapack/PieceCompressor.h"
 #include "tools/zapack/Platform.h"
 #include "tools/zapack/Text.h"
@@ -81,6 +82,10 @@ public:
     // Closes the stream and renames the file to target.
     bool Commit(const fs::path& target, std::string& error)
     {
+        return Close(target, error) && RenameTo(target, error);
+    }
+    bool Close(const fs::path& target, std::string& error)
+    {
         bool ok = fflush(m_stream) == 0;
         ok = fclose(m_stream) == 0 && ok;
         m_stream = nullptr;
@@ -88,6 +93,19 @@ public:
             error = "cannot write " + target.string() + ": " + strerror(errno);
             return false;
         }
+        return true;
+    }
+    // Puts another file (the signed copy) in this one's place.
+    bool Replace(const fs::path& with, std::string& error)
+    {
+        if (!RenameOver(with.string(), m_path)) {
+            error = "cannot replace " + m_path + ": " + strerror(errno);
+            return false;
+        }
+        return true;
+    }
+    bool RenameTo(const fs::path& target, std::string& error)
+    {
 #ifndef _WIN32
         // mkstemp made it private to us; the package is for everyone.
         mode_t mask = umask(0);
@@ -102,10 +120,48 @@ public:
         return true;
     }
     FILE* Stream() const { return m_stream; }
+    const std::string& Path() const { return m_path; }
 
 private:
     std::string m_path;
     FILE* m_stream = nullptr;
+};
+
+// A private directory beside the output for the signing tool's files,
+// removed with everything in it.
+class WorkDir
+{
+public:
+    ~WorkDir()
+    {
+        if (!m_path.empty()) {
+            std::error_code ignored;
+            fs::remove_all(m_path, ignored);
+        }
+    }
+    bool Create(const fs::path& target, std::string& error)
+    {
+#ifdef _WIN32
+        // osslsigncode is a Linux tool; on Windows an installer is signed
+        // afterwards with the system's own signing tool.
+        (void)target;
+        error = "--sign runs osslsigncode, which zapack.exe cannot run: build unsigned and sign the installer afterwards";
+        return false;
+#else
+        fs::path dir = target.parent_path();
+        std::string pattern = (dir.empty() ? fs::path(".") : dir).string() + "/." + target.filename().string() + ".sign.XXXXXX";
+        if (!mkdtemp(pattern.data())) {
+            error = "cannot create a directory beside " + target.string() + ": " + strerror(errno);
+            return false;
+        }
+        m_path = pattern;
+        return true;
+#endif
+    }
+    fs::path Path() const { return m_path; }
+
+private:
+    fs::path m_path;
 };
 
 struct OpenSource
@@ -367,6 +423,25 @@ bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::str
         rewind(stub.stream);
     }
 
+    if (options.sign && !options.stub) {
+        error = "only an installer (.exe) can be signed, not a bare package";
+        return false;
+    }
+    WorkDir work;
+    std::optional<BuildInput::Source> uninstaller = input.uninstaller;
+    if (options.sign) {
+        if (!work.Create(options.output, error))
+            return false;
+        if (uninstaller) {
+            const fs::path signedCopy = work.Path() / "uninstaller.exe";
+            if (!SignProgram(*options.sign, uninstaller->path, signedCopy, error)) {
+                error = uninstaller->where + ": " + error;
+                return false;
+            }
+            uninstaller->path = signedCopy;
+        }
+    }
+
     TempFile out;
     if (!out.Create(options.output, error))
         return false;
@@ -448,16 +523,29 @@ bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::str
     }
     storedBase = counts.bytesIn;
 
-    if (input.uninstaller) {
+    if (uninstaller) {
         OpenSource src;
-        if (!Open(*input.uninstaller, src, error))
+        if (!Open(*uninstaller, src, error))
             return false;
         std::string why;
         if (!WriteStoredBody(sink, ReadFromStream(src.stream), why, nullptr, storedReport)) {
-            error = sink.Overflowed() ? tooLarge : input.uninstaller->where + ": " + input.uninstaller->path.string() + ": " + why;
+            error = sink.Overflowed() ? tooLarge : uninstaller->where + ": " + input.uninstaller->path.string() + ": " + why;
             return false;
         }
     }
+
+    // The check block covers the package as it now lies in the file (the
+    // body lengths were patched in behind the writes).
+    const uint64_t blockAt = sink.Tell();
+    if (fflush(out.Stream()) != 0)
+        return failWrite("cannot write " + options.output.string());
+    uint32_t crc = 0;
+    if (!FileCheckCrc(out.Path(), packageStart, blockAt, &crc, error))
+        return false;
+    const uint64_t trailerSize = options.stub ? 4 : 0;
+    const std::string block = CheckBlockBytes(crc, blockAt - packageStart, blockAt, trailerSize, options.stub.has_value());
+    if (!sink.Write(block.data(), block.size()))
+        return failWrite("cannot write " + options.output.string());
 
     if (options.stub) {
         std::string trailer;
@@ -465,12 +553,17 @@ bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::str
         if (!sink.Write(trailer.data(), trailer.size()))
             return failWrite("cannot write " + options.output.string());
     }
-    if (!out.Commit(options.output, error))
-        return false;
     counts.bytesOut = sink.Tell();
     if (summary)
         *summary = counts;
-    return true;
+    if (!options.sign)
+        return out.Commit(options.output, error);
+    if (!out.Close(options.output, error))
+        return false;
+    const fs::path signedInstaller = work.Path() / "setup.exe";
+    if (!SignProgram(*options.sign, out.Path(), signedInstaller, error))
+        return false;
+    return out.Replace(signedInstaller, error) && out.RenameTo(options.output, error);
 }
 
 }  // namespace zapack

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tools/zapack/Manifest.h"
+#include "tools/zapack/Signer.h"
 
 namespace zapack {
 
@@ -25,6 +26,9 @@ struct BuildOptions
     // Threads that compress file bodies; 0: one per core. The bytes written
     // do not depend on it.
     int threads = 0;
+    // Set (installers only): sign the uninstaller before it is packed, then
+    // the finished installer.
+    std::optional<SignOptions> sign;
     // Called now and then with the counts so far.
     std::function<void(const struct BuildProgress&)> progress;
 };
@@ -42,6 +46,8 @@ struct BuildProgress
 
 // Writes the package to a temporary file beside options.output and renames it
 // into place at the end; on failure nothing is left behind and error says why.
+// Behind the last body goes the check block; an installer's length is made a
+// multiple of 8 (inside the block), so that a signature is appended directly.
 // When summary is given it receives the final counts.
 bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::string& error,
                   BuildProgress* summary = nullptr);

@@ -10,8 +10,12 @@
 
 #include <vector>
 
+#include "package/CheckBlock.h"
 #include "package/FieldReader.h"
+#include "package/PackageCheck.h"
+#include "package/SignedImage.h"
 #include "package/ProjectRecord.h"
+#include "tools/zapack/CheckBlockWriter.h"
 #include "tools/zapack/PackageWriter.h"
 #include "tools/zapack/Text.h"
 
@@ -62,6 +66,8 @@ public:
 
     void Record();
     void Bodies(long bodyEnd);
+    // What follows the last body: nothing, or the check block.
+    void Block(const std::string& path, long packageStart, long bodyEnd);
     long FirstBody() const { return m_firstBody; }
 
 private:
@@ -307,9 +313,49 @@ void Walker::Bodies(long bodyEnd)
         CompressedBody(Quote(m_bodyRows[i]), bodyEnd);
     if (m_uninstaller)
         StoredBody("uninstaller", bodyEnd);
-    long at = Tell();
-    if (at != bodyEnd)
-        throw Damage{at, std::to_string(bodyEnd - at) + " bytes follow the last body the record announces"};
+}
+
+void Walker::Block(const std::string& path, long packageStart, long bodyEnd)
+{
+    const long at = Tell();
+    // A block's last eight bytes say that it ends the package.
+    uint32_t claimed = 0;
+    unsigned char tail[8];
+    if (bodyEnd - at >= 8 && fseek(m_stream, bodyEnd - 8, SEEK_SET) == 0 && fread(tail, 1, 8, m_stream) == 8)
+        claimed = CheckBlockLengthFromTail(tail);
+    if (at == bodyEnd) {
+        fprintf(m_out, "check block    none\n");
+        return;
+    }
+    const long rest = bodyEnd - at;
+    if (rest < static_cast<long>(kCheckBlockMin) || rest > static_cast<long>(kCheckBlockMax)) {
+        if (claimed != 0)
+            throw Damage{at, "the last body ends " + std::to_string(rest - static_cast<long>(claimed)) +
+                                 " bytes before the check block"};
+        throw Damage{at, std::to_string(rest) + " bytes follow the last body the record announces"};
+    }
+    unsigned char bytes[kCheckBlockMax];
+    CheckBlock block;
+    fseek(m_stream, at, SEEK_SET);
+    if (fread(bytes, 1, static_cast<size_t>(rest), m_stream) != static_cast<size_t>(rest) ||
+        !ParseCheckBlock(bytes, static_cast<uint32_t>(rest), &block))
+        throw Damage{at, "the " + std::to_string(rest) + " bytes behind the last body are not a check block" +
+                             (claimed != 0 && claimed != rest ? " (it states " + std::to_string(claimed) + " bytes)" : "")};
+    const uint64_t covered = static_cast<uint64_t>(at - packageStart);
+    if (block.covered != covered)
+        throw Damage{at, "the check block covers " + std::to_string(block.covered) + " bytes, the package has " +
+                             std::to_string(covered)};
+    uint32_t crc = 0;
+    std::string error;
+    if (!FileCheckCrc(path, static_cast<uint64_t>(packageStart), static_cast<uint64_t>(at), &crc, error))
+        throw Damage{packageStart, error};
+    if (crc != block.crc) {
+        char text[128];
+        snprintf(text, sizeof text, "the check block's CRC-32 0x%08X differs from the package's 0x%08X", block.crc, crc);
+        throw Damage{at, text};
+    }
+    fprintf(m_out, "check block    @%ld, %u bytes: CRC-32 0x%08X over %llu bytes (matches)\n", at, block.length,
+            block.crc, static_cast<unsigned long long>(covered));
 }
 
 }  // namespace
@@ -337,16 +383,23 @@ int ListPackage(const std::string& path, FILE* out, FILE* err)
     }
     long start = ftell(stream);
     long fileEnd = located.m_packageEnd;
-    long bodyEnd = installer ? fileEnd - 4 : fileEnd;
+    long bodyEnd = located.m_dataEnd;
+    SignedImage image;
+    const bool isSigned = installer && FindSignedImage(stream, fileEnd, &image) && bodyEnd + 4 <= image.tableStart;
+    fseek(stream, start, SEEK_SET);
     if (installer)
         fprintf(out, "%s: installer, package at byte %ld, %ld bytes in all\n", path.c_str(), start, fileEnd);
     else
         fprintf(out, "%s: package, %ld bytes\n", path.c_str(), fileEnd);
+    if (isSigned)
+        fprintf(out, "signature      certificate table @%ld, %ld bytes (not checked here)\n", image.tableStart,
+                image.tableSize);
 
     Walker walker(stream, fileEnd, out);
     try {
         walker.Record();
         walker.Bodies(bodyEnd);
+        walker.Block(path, start, bodyEnd);
     } catch (const Damage& d) {
         fflush(out);
         fprintf(err, "zapack: %s: damaged at byte offset %ld: %s\n", path.c_str(), d.offset, d.what.c_str());
@@ -361,7 +414,15 @@ int ListPackage(const std::string& path, FILE* out, FILE* err)
                 path.c_str(), start);
         return 1;
     }
-    fprintf(out, "end            byte %ld%s; package sound\n", bodyEnd, installer ? ", then the 4-byte trailer" : "");
+    // And so must the installer's own check.
+    PackageCheckReport report;
+    if (!VerifyPackage(record, nullptr, &report)) {
+        fprintf(err, "zapack: %s: damaged at byte offset %ld: the installer's check refuses the package: %s\n",
+                path.c_str(), report.damageAt, report.why ? report.why : "");
+        return 1;
+    }
+    fprintf(out, "end            byte %ld%s; package sound\n", bodyEnd,
+            !installer ? "" : isSigned ? ", then the 4-byte trailer and the signature" : ", then the 4-byte trailer");
     return 0;
 }
 

@@ -136,8 +136,49 @@ private:
     bool m_shown = false;
 };
 
+// --sign and its companions.
+struct SignArgs
+{
+    std::string pkcs12, passwordFile, passwordEnv, timestamp;
+};
+
+// The signing options, the password read from its file or variable.
+bool SignOptionsOf(const SignArgs& args, std::optional<zapack::SignOptions>& sign)
+{
+    if (args.pkcs12.empty()) {
+        if (!args.passwordFile.empty() || !args.passwordEnv.empty() || !args.timestamp.empty()) {
+            fprintf(stderr, "zapack: --sign-password-file, --sign-password-env and --timestamp need --sign\n");
+            return false;
+        }
+        return true;
+    }
+    zapack::SignOptions options;
+    options.pkcs12 = args.pkcs12;
+    options.timestampUrl = args.timestamp;
+    if (!args.passwordFile.empty() && !args.passwordEnv.empty()) {
+        fprintf(stderr, "zapack: give the signing password by --sign-password-file or --sign-password-env, not both\n");
+        return false;
+    }
+    if (!args.passwordFile.empty()) {
+        std::string error;
+        if (!zapack::ReadPasswordFile(args.passwordFile, options.password, error)) {
+            fprintf(stderr, "zapack: %s\n", error.c_str());
+            return false;
+        }
+    } else if (!args.passwordEnv.empty()) {
+        const char* value = getenv(args.passwordEnv.c_str());
+        if (value == nullptr) {
+            fprintf(stderr, "zapack: --sign-password-env: %s is not set\n", args.passwordEnv.c_str());
+            return false;
+        }
+        options.password = value;
+    }
+    sign = options;
+    return true;
+}
+
 int Build(const std::string& manifest, std::string output, const std::string& stub, const std::string& uninstaller,
-          int threads, bool quiet)
+          int threads, bool quiet, const SignArgs& signArgs)
 {
     zapack::ManifestOptions manifestOptions;
     manifestOptions.defaultUninstaller = DefaultProgram("ZAPACK_ZAPREM", ZAPACK_DEFAULT_ZAPREM, "zaprem.exe");
@@ -155,6 +196,8 @@ int Build(const std::string& manifest, std::string output, const std::string& st
             fprintf(stderr, "zapack: warning: %s\n", warning.c_str());
 
     zapack::BuildOptions options;
+    if (!SignOptionsOf(signArgs, options.sign))
+        return 1;
     bool installer = !stub.empty() || EndsWithExe(output);
     if (output.empty())
         output = installer ? "setup.exe" : "install.1";
@@ -218,9 +261,19 @@ int main(int argc, char** argv)
         ->check(CLI::Range(1, 1024));
     bool quiet = false;
     build->add_flag("-q,--quiet", quiet, "Print nothing but errors");
+    SignArgs signArgs;
+    build->add_option("--sign", signArgs.pkcs12,
+                      "Sign the uninstaller and then the installer (Authenticode, with osslsigncode) with the "
+                      "certificate and key in this PKCS#12 file");
+    build->add_option("--sign-password-file", signArgs.passwordFile,
+                      "The PKCS#12 file's password: the first line of this file");
+    build->add_option("--sign-password-env", signArgs.passwordEnv,
+                      "The PKCS#12 file's password: the value of this environment variable");
+    build->add_option("--timestamp", signArgs.timestamp, "Time-stamp the signatures at this RFC 3161 server (URL)");
     build->footer(
         "A password in the manifest only gates the installer's wizard: it is stored as a check value, and the\n"
         "package's data is not encrypted. Anyone with the package can read its files.\n"
+        "A signed installer must not be changed afterwards: build or sign it again instead.\n"
         "SOURCE_DATE_EPOCH, when set, replaces every file's stamp (seconds since 1970, as UTC).\n"
         "The manifest keys are described in docs/manifest.md.");
 
@@ -238,6 +291,6 @@ int main(int argc, char** argv)
     }
 
     if (*build)
-        return Build(manifest, output, stub, uninstaller, threads, quiet);
+        return Build(manifest, output, stub, uninstaller, threads, quiet, signArgs);
     return zapack::ListPackage(listed, stdout, stderr);
 }

@@ -3,6 +3,7 @@
 // remaining body in order.
 #include "EngineFixture.h"
 
+#include "package/PackageCheck.h"
 #include "platform/Platform.h"
 #include "tools/zapack/PackageWriter.h"
 
@@ -19,6 +20,15 @@ void Load(CInstallEngine& engine, const std::string& path)
     ASSERT_NE(nullptr, f) << path;
     engine.AttachPackage(f);
     ASSERT_EQ(1, engine.OpenToFirstBody(nullptr, nullptr, nullptr));
+}
+
+// Where the last body ends: at the package's check block.
+long CheckBlockAt(CInstallEngine& engine)
+{
+    PackageCheckReport report;
+    EXPECT_EQ(1, VerifyPackage(engine, nullptr, &report)) << (report.why ? report.why : "");
+    EXPECT_EQ(1, report.blockFound);
+    return report.blockAt;
 }
 
 void ExpectFixtureStamp(const std::string& path)
@@ -105,7 +115,7 @@ TEST_F(PackageInstall, BasicFixtureInstallsEveryBodyInOrder)
     EXPECT_STREQ("C:\\Program Files\\MyApp", engine.m_destDir);
     engine.RunInstallation("C:\\MyApp", nullptr, 50);
     ExpectBasicInstalled(engine);
-    EXPECT_EQ(engine.m_packageEnd, ftell(engine.m_package));
+    EXPECT_EQ(CheckBlockAt(engine), ftell(engine.m_package));
     EXPECT_EQ(std::vector<int>(10, 50), fake::Sleeps());
 }
 
@@ -154,7 +164,8 @@ TEST_F(PackageInstall, AppendedPackageStopsBeforeTheTrailer)
     Load(engine, std::string(FIXTURE_DIR) + "/basic.exe");
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     ExpectBasicInstalled(engine);
-    EXPECT_EQ(engine.m_packageEnd - 4, ftell(engine.m_package));
+    EXPECT_EQ(CheckBlockAt(engine), ftell(engine.m_package));
+    EXPECT_EQ(engine.m_packageEnd - 4, engine.m_dataEnd);
 }
 
 TEST_F(PackageInstall, SecondRunUnderTheModesKeepsWhatIsNotOlder)
@@ -185,7 +196,7 @@ TEST_F(PackageInstall, SecondRunUnderTheModesKeepsWhatIsNotOlder)
     };
     EXPECT_EQ(expected, files);
     EXPECT_EQ(ReadFile(std::string(GENERATED_DIR) + "/zaprem-standin.exe"), ReadFile("C:/WINDOWS/ZAPREM.EXE"));
-    EXPECT_EQ(engine.m_packageEnd, ftell(engine.m_package));
+    EXPECT_EQ(CheckBlockAt(engine), ftell(engine.m_package));
 }
 
 // A package written here: three files, the middle one damaged, and the

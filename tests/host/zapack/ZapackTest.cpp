@@ -19,11 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "package/CheckBlock.h"
 #include "package/Constants.h"
 #include "package/FieldReader.h"
 #include "package/ProjectRecord.h"
 #include "tests/common/FileBytes.h"
 #include "tools/zapack/Builder.h"
+#include "tools/zapack/CheckBlockWriter.h"
 #include "tools/zapack/PackageWriter.h"
 #include "tools/zapack/PieceCompressor.h"
 
@@ -57,6 +59,27 @@ size_t FirstBody(const fs::path& package)
     if (record.LoadProject() != 1)
         return 0;
     return static_cast<size_t>(ftell(record.m_package));
+}
+
+// The check block at `at`, from the package's start `start` on: its length
+// and the CRC-32 (zlib's, the standard one) of the package before it.
+uint32_t ExpectCheckBlock(const std::string& bytes, size_t start, size_t at)
+{
+    EXPECT_LE(at + kCheckBlockMin, bytes.size());
+    if (at + kCheckBlockMin > bytes.size())
+        return 0;
+    EXPECT_EQ(std::string(kCheckMagic, 8), bytes.substr(at, 8));
+    const uint32_t length = U32(bytes, at + 8);
+    EXPECT_GE(length, kCheckBlockMin);
+    EXPECT_LE(length, kCheckBlockMax);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.data() + start), static_cast<uInt>(at - start));
+    EXPECT_EQ(crc, U32(bytes, at + 12));
+    EXPECT_EQ(at - start, U32(bytes, at + 16));
+    EXPECT_EQ(0u, U32(bytes, at + 20));
+    EXPECT_EQ(std::string(length - 32, '\0'), bytes.substr(at + 24, length - 32));
+    EXPECT_EQ(length, U32(bytes, at + length - 8));
+    EXPECT_EQ("ONDX", bytes.substr(at + length - 4, 4));
+    return length;
 }
 
 struct Result
@@ -269,7 +292,8 @@ TEST_F(RoundTripTest, EveryFieldRowObjectAndBody)
         at += 8 + n;
     }
     stored("MZ uninstaller", "uninstaller");
-    EXPECT_EQ(package.size(), at);
+    // Then the check block, which ends the package.
+    EXPECT_EQ(package.size(), at + ExpectCheckBlock(package, 0, at));
 }
 
 TEST_F(RoundTripTest, ListPrintsTheRecordAndChecksEveryBody)
@@ -283,7 +307,7 @@ TEST_F(RoundTripTest, ListPrintsTheRecordAndChecksEveryBody)
                              "  0     file     if-newer      \"%MAINDIR%\\APP.EXE\"",
                              "objects        3", "password       1, check value 0x", "(matches)",
                              "2023-11-14 22:13:20, 300004 bytes inflated, Adler-32 good", "uninstaller                    stored      14 bytes",
-                             "package sound"})
+                             "check block    @", ", 32 bytes: CRC-32 0x", "(matches)\nend", "package sound"})
         EXPECT_NE(std::string::npos, run.out.find(line)) << line << "\n" << run.out;
 }
 
@@ -295,9 +319,15 @@ TEST_F(RoundTripTest, InstallerTrailerPointsAtThePackage)
     const std::string stub = ReadFile(m_dir / "stub.exe");
     const std::string exe = ReadFile(m_dir / "setup.exe");
     const std::string bare = ReadFile(m_dir / "bare.1");
-    ASSERT_EQ(stub.size() + bare.size() + 4, exe.size());
+    // The same package, its check block padded so that the installer's
+    // length is a multiple of 8 (a signature then follows it directly).
+    const size_t blockAt = bare.size() - kCheckBlockMin;
+    const size_t padding = (8 - (stub.size() + bare.size() + 4) % 8) % 8;
+    ASSERT_EQ(stub.size() + bare.size() + padding + 4, exe.size());
+    EXPECT_EQ(0u, exe.size() % 8);
     EXPECT_EQ(stub, exe.substr(0, stub.size()));
-    EXPECT_EQ(bare, exe.substr(stub.size(), bare.size()));
+    EXPECT_EQ(bare.substr(0, blockAt), exe.substr(stub.size(), blockAt));
+    EXPECT_EQ(kCheckBlockMin + padding, ExpectCheckBlock(exe, stub.size(), stub.size() + blockAt));
     EXPECT_EQ(stub.size(), U32(exe, exe.size() - 4));
 
     CProjectRecord record;
@@ -329,9 +359,9 @@ TEST_F(RoundTripTest, UninstallerComesFromTheManifestOrTheCommandLine)
         record.AttachPackage(fopen((m_dir / name).c_str(), "rb"));
         ASSERT_EQ(1, record.LoadProject());
         ASSERT_EQ(1, record.m_installUninstaller);
-        const size_t at = package.size() - expected.size() - 4;
+        const size_t at = package.size() - kCheckBlockMin - expected.size() - 4;
         EXPECT_EQ(expected.size(), U32(package, at)) << name;
-        EXPECT_EQ(expected, package.substr(at + 4)) << name;
+        EXPECT_EQ(expected, package.substr(at + 4, expected.size())) << name;
     };
     ASSERT_EQ(0, Zapack("build m.toml -o a.1 --uninstaller other.exe").status);
     body("a.1", "MZ other uninstaller");
@@ -603,7 +633,8 @@ TEST_F(ZapackTest, TextBodiesConvertAcrossReadChunks)
     const std::string package = ReadFile(m_dir / "install.1");
     size_t at = static_cast<size_t>(ftell(record.m_package));
     ASSERT_EQ(expected.size(), U32(package, at));
-    EXPECT_TRUE(expected == package.substr(at + 4));
+    EXPECT_TRUE(expected == package.substr(at + 4, expected.size()));
+    EXPECT_EQ(package.size(), at + 4 + expected.size() + kCheckBlockMin);
 
     // Bytes that are no UTF-8 are refused with their line, unless the
     // manifest says the texts are Windows-1252 already.
@@ -632,6 +663,8 @@ TEST_F(ZapackTest, ListNamesTheOffsetOfDamage)
     ASSERT_GT(body, 0u);
     const size_t length = U32(good, body);
     const size_t uninstaller = body + 8 + length;
+    const size_t blockAt = uninstaller + 4 + 5;
+    ASSERT_EQ(good.size(), blockAt + kCheckBlockMin);
 
     auto flip = [&](size_t at) { std::string b = good; b[at] = static_cast<char>(b[at] ^ 0x40); return b; };
     struct Case { std::string bytes; std::string expected; } cases[] = {
@@ -641,7 +674,17 @@ TEST_F(ZapackTest, ListNamesTheOffsetOfDamage)
         {flip(body + 8 + length - 2), "damaged at byte offset " + std::to_string(body) + ": the body of \"A\" does not inflate (zlib: incorrect data check"},
         {good.substr(0, body + 20), "damaged at byte offset " + std::to_string(body) + ": the body of \"A\" (" + std::to_string(length) + " bytes) runs past the end"},
         {good.substr(0, uninstaller + 4), "damaged at byte offset " + std::to_string(uninstaller) + ": the uninstaller (5 bytes) runs past the end"},
-        {good + "xx", "damaged at byte offset " + std::to_string(good.size()) + ": 2 bytes follow the last body"},
+        {good + "xx", "damaged at byte offset " + std::to_string(blockAt) + ": the 34 bytes behind the last body are not a check block"},
+        {good.substr(0, blockAt) + "xx", "damaged at byte offset " + std::to_string(blockAt) + ": 2 bytes follow the last body"},
+        {good.substr(0, good.size() - 1), "damaged at byte offset " + std::to_string(blockAt) + ": 31 bytes follow the last body"},
+        {flip(uninstaller + 6), "damaged at byte offset " + std::to_string(blockAt) + ": the check block's CRC-32 0x"},
+        {flip(blockAt + 12), "damaged at byte offset " + std::to_string(blockAt) + ": the check block's CRC-32 0x"},
+        {flip(blockAt + 16), "damaged at byte offset " + std::to_string(blockAt) + ": the check block covers"},
+        {flip(blockAt + 8), "damaged at byte offset " + std::to_string(blockAt) + ": the 32 bytes behind the last body are not a check block"},
+        {flip(blockAt + 3), "damaged at byte offset " + std::to_string(blockAt) + ": the 32 bytes behind the last body are not a check block"},
+        // The uninstaller's length grown by the block's: its body swallows the block.
+        {[&] { std::string b = good; b[uninstaller] = static_cast<char>(b[uninstaller] + kCheckBlockMin); return b; }(),
+         "damaged at byte offset " + std::to_string(blockAt) + ": the installer's check refuses the package: the last body runs into the check block"},
         {[&] { std::string b = good; b[4] = '\xFF'; b[5] = '\xFF'; b[6] = '\xFF'; b[7] = '\x7F'; return b; }(),
          "damaged at byte offset 4: the product claims 2147483647 bytes; at most 511 fit"},
     };
@@ -676,8 +719,11 @@ TEST_F(ZapackTest, ListTakesAnEmptyCompressedBody)
     const size_t body = FirstBody(m_dir / "good.1");
     ASSERT_GT(body, 0u);
     const size_t length = U32(good, body);
-    WriteFile(m_dir / "empty.1", good.substr(0, body) + std::string(4, '\0') + good.substr(body + 4, 4) +
-                                     good.substr(body + 8 + length));
+    // With a check block made afresh for the new bytes.
+    std::string empty = good.substr(0, body) + std::string(4, '\0') + good.substr(body + 4, 4) +
+                        good.substr(body + 8 + length, good.size() - kCheckBlockMin - body - 8 - length);
+    empty += zapack::CheckBlockBytes(zapack::BytesCheckCrc(empty.data(), empty.size()), empty.size());
+    WriteFile(m_dir / "empty.1", empty);
 
     Result run = Zapack("list empty.1");
     EXPECT_EQ(0, run.status) << run.err;

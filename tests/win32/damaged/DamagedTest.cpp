@@ -7,8 +7,10 @@
 // setup.exe) beside a copy of stub.exe in one scratch directory, and the
 // stub is started there.
 //
-// A record that cannot be read whole must give the "damaged" message and
-// nothing written anywhere. A record that is sound but followed by damaged
+// A record that cannot be read whole, bodies that do not end exactly at the
+// package's end or at its check block, and a package whose check block does
+// not match must give the "damaged" message before any page, and nothing
+// written anywhere; with /S, exit code 1 and nothing written. A record that is sound but followed by damaged
 // bodies installs what it can: the failed-files warning names exactly the
 // files that could not be written, every other file is whole, and the file
 // that was there before a backup row is still there. Every case ends within
@@ -17,6 +19,7 @@
 #include "Hostile.h"
 #include "PackageImage.h"
 
+#include "package/CheckBlock.h"
 #include "stub/resource.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +100,7 @@ struct Case
     std::string bytes;
     bool setup = false;                     // bytes are a self-extracting setup.exe
     Expect expect = Expect::Damaged;
+    bool silentToo = false;                 // Damaged: also run with /S
     // Loads: a fact read from the welcome page, and how to read it.
     std::string welcomeFact;
     std::function<std::string(HWND page)> readWelcome;
@@ -110,6 +114,8 @@ std::vector<std::string> ExpectedFacts(const Case& c)
 {
     switch (c.expect) {
     case Expect::Damaged:
+        if (c.silentToo)
+            return {"damaged message", "exit 0", "/S: exit 0x00000001", "nothing written"};
         return {"damaged message", "exit 0", "nothing written"};
     case Expect::Loads: {
         std::vector<std::string> facts = {"wizard shown"};
@@ -258,6 +264,10 @@ void RunCase(Scratch& scratch, const Case& c)
             break;
         }
     }
+    if (c.silentToo) {
+        Process q;
+        observed.push_back(scratch.Start(&q, " /S") ? "/S: " + ExitFact(q) : "/S: cannot start the stub");
+    }
     std::vector<std::string> allowed;
     if (c.expect == Expect::Installs) {
         allowed = {Destination(), ZapremPath(), ProgramsFolderAtStart() + "\\" + kProduct,
@@ -337,13 +347,15 @@ TEST_F(Damaged, CutAtEveryFieldBoundaryAndInsideEachBody)
     std::vector<Case> cases;
     for (const Boundary& b : base.image.Boundaries()) {
         Case c;
-        c.section = b.inRecord ? "Cut in the record" : "Cut in the bodies";
+        // Behind the record, only a cut that takes exactly the check block
+        // away leaves a package that is whole (in the layout without one).
+        const bool whole = b.offset == base.image.BlockOffset();
+        c.section = b.inRecord ? "Cut in the record" : "Cut in the bodies and the check block";
         c.name = b.label;
         c.input = "the first " + std::to_string(b.offset) + " of " + std::to_string(base.bytes.size()) + " bytes";
         c.bytes = base.bytes.substr(0, b.offset);
-        c.expect = b.inRecord ? Expect::Damaged : Expect::Installs;
-        if (!b.inRecord)
-            c.failed = BodiesCutAt(base.image, b.offset);
+        c.expect = whole ? Expect::Installs : Expect::Damaged;
+        c.silentToo = !b.inRecord && !whole;
         cases.push_back(c);
     }
     Run(cases);
@@ -472,9 +484,13 @@ TEST_F(Damaged, Counts)
 
 // ---------------------------------------------------------------- bodies
 
+// Packages without a check block (the layout packages had before it): body
+// lengths that do not add up to the package are refused before any page;
+// a damaged stream inside a body is found while that body is extracted, and
+// the installation goes on with the others.
 TEST_F(Damaged, BodiesAndStreams)
 {
-    const char* section = "Bodies";
+    const char* section = "Bodies (no check block)";
     auto bodyLength = [](const char* body, uint32_t n) {
         return [body, n](PackageImage& im) {
             im.B(body).lengthSet = true;
@@ -536,8 +552,169 @@ TEST_F(Damaged, BodiesAndStreams)
     };
     std::vector<Case> cases;
     for (const Row& r : rows) {
-        Case c = Changed(section, r.name, r.input, Expect::Installs, r.change);
-        c.failed = r.failed;
+        const bool length = r.name.find(" length ") != std::string::npos;
+        const std::function<void(PackageImage&)> change = r.change;
+        Case c = Changed(section, r.name, r.input, length ? Expect::Damaged : Expect::Installs,
+                         [change](PackageImage& im) {
+                             im.checkBlock = false;
+                             change(im);
+                         });
+        if (!length)
+            c.failed = r.failed;
+        cases.push_back(c);
+    }
+    Run(cases);
+}
+
+// ---------------------------------------------------------------- check block
+
+// The package as zapack wrote it, then one thing changed: whatever it is,
+// the check finds it before any page.
+TEST_F(Damaged, CheckBlock)
+{
+    const char* section = "Check block";
+    const Fixture& base = TheBase();
+    const size_t blockAt = base.image.BlockOffset();
+    auto load32 = [](const std::string& b, size_t at) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
+               static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+               static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+               static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+    };
+    auto flipped = [&](size_t at, int bits) {
+        std::string b = base.bytes;
+        b[at] = static_cast<char>(b[at] ^ bits);
+        return b;
+    };
+    auto row = [&](const std::string& name, const std::string& input, const std::string& bytes,
+                   Expect expect = Expect::Damaged) {
+        Case c;
+        c.section = section;
+        c.name = name;
+        c.input = input;
+        c.bytes = bytes;
+        c.expect = expect;
+        c.silentToo = expect == Expect::Damaged;
+        return c;
+    };
+    std::vector<Case> cases;
+    for (const Body& b : base.image.bodies) {
+        const size_t header = b.compressed ? 8 : 4;
+        const size_t at = base.image.BodyOffset(b.name) + header + b.content.size() / 2;
+        cases.push_back(row(b.name + ": one byte flipped", "byte " + std::to_string(at) + " ^ 0x01", flipped(at, 1)));
+    }
+    const size_t keep = base.image.BodyOffset("KEEP.DAT");
+    cases.push_back(row("KEEP.DAT: its stamp changed", "byte " + std::to_string(keep + 4) + " ^ 0x01",
+                        flipped(keep + 4, 1)));
+    const struct { const char* field; size_t offset; } fields[] = {
+        {"magic", 0}, {"length", 8}, {"CRC-32", 12}, {"covered length", 16}, {"covered length's high word", 20},
+        {"repeated length", kCheckBlockMin - 8}, {"tail tag", kCheckBlockMin - 1}};
+    for (const auto& f : fields)
+        cases.push_back(row(std::string("check block: ") + f.field + " flipped",
+                            "byte " + std::to_string(blockAt + f.offset) + " ^ 0x20", flipped(blockAt + f.offset, 0x20)));
+
+    // Blocks of other lengths.
+    auto setLength = [&](std::string b, uint32_t length) {
+        for (int i = 0; i < 4; ++i)
+            b[blockAt + 8 + i] = b[b.size() - 8 + i] = static_cast<char>((length >> (8 * i)) & 0xFF);
+        return b;
+    };
+    const std::string package = base.bytes.substr(0, blockAt);
+    cases.push_back(row("check block states 36 bytes, has 32", "both length fields 36", setLength(base.bytes, 36)));
+    cases.push_back(row("check block of 40 bytes", "8 zero bytes of padding, lengths 40",
+                        setLength(package + CheckBlockFor(package).substr(0, 24) + std::string(8, '\0') +
+                                      CheckBlockFor(package).substr(24), 40)));
+    cases.push_back(row("check block twice", "the 32 bytes once more", base.bytes + base.bytes.substr(blockAt)));
+    cases.push_back(row("a byte behind the check block", "one zero byte", base.bytes + std::string(1, '\0')));
+    // Padding is part of the format: a block of 36 bytes is as good.
+    Case padded = row("check block padded by 4 bytes", "lengths 36, 4 zero bytes", package + CheckBlockFor(package, 4),
+                      Expect::Loads);
+    cases.push_back(padded);
+    // The last body swallows the block: its length grown by the block's.
+    {
+        std::string b = base.bytes;
+        const size_t u = base.image.BodyOffset("uninstaller");
+        const uint32_t n = load32(b, u) + kCheckBlockMin;
+        for (int i = 0; i < 4; ++i)
+            b[u + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+        cases.push_back(row("uninstaller's length grown by 32", "its body reaches the package's end", b));
+    }
+    Run(cases);
+}
+
+// A signed installer: the stub, the package with its check block, the
+// trailer, and a certificate table that the program's header names (the
+// stub does not look into the signature; tests/win32/signing signs for real).
+TEST_F(Damaged, SignedInstallers)
+{
+    const char* section = "Signed installer";
+    const std::string& stub = m_scratch->StubBytes();
+    const Fixture& base = TheBase();
+    auto put32 = [](std::string& b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto load32 = [](const std::string& b, size_t at) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
+               static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+               static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+               static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+    };
+    // package: the bytes between the stub and the trailer; padding: zero
+    // bytes between the trailer and the table.
+    auto signedSetup = [&](const std::string& package, size_t padding) {
+        std::string exe = stub + package;
+        std::string trailer(4, '\0');
+        put32(trailer, 0, static_cast<uint32_t>(stub.size()));
+        exe += trailer + std::string(padding, '\0');
+        const size_t table = exe.size();
+        std::string certificate(16, '\0');
+        put32(certificate, 0, 16);
+        put32(certificate, 4, 0x00020200);   // revision 2, PKCS#7 signed data
+        exe += certificate + "NOT A SIGNATURE!";
+        const uint32_t pe = load32(exe, 0x3C);
+        const size_t directory = pe + 24 + 96 + 4 * 8;
+        put32(exe, directory, static_cast<uint32_t>(table));
+        put32(exe, directory + 4, static_cast<uint32_t>(exe.size() - table));
+        return exe;
+    };
+    const size_t blockAt = base.image.BlockOffset();
+    const std::string package = base.bytes.substr(0, blockAt);
+    const size_t padding = (8 - (stub.size() + blockAt + kCheckBlockMin + 4) % 8) % 8;
+    const std::string aligned = package + CheckBlockFor(package, static_cast<uint32_t>(padding));
+    std::string flippedPackage = aligned;
+    const size_t keep = base.image.BodyOffset("KEEP.DAT") + 8 + 100;
+    flippedPackage[keep] = static_cast<char>(flippedPackage[keep] ^ 1);
+    // An unaligned package, signed by a tool that pads to 8 bytes.
+    const std::string unaligned = package + CheckBlockFor(package, static_cast<uint32_t>((padding + 1) % 8));
+    const size_t toolPadding = (8 - (stub.size() + unaligned.size() + 4) % 8) % 8;
+    struct Row
+    {
+        std::string name, input, bytes;
+        Expect expect;
+    };
+    const std::vector<Row> rows = {
+        {"signed, package sound", "length a multiple of 8, no padding", signedSetup(aligned, 0), Expect::Loads},
+        {"signed after padding by a tool", std::to_string(toolPadding) + " zero bytes before the table",
+         signedSetup(unaligned, toolPadding), Expect::Loads},
+        {"signed, KEEP.DAT byte flipped", "byte " + std::to_string(keep) + " of the package ^ 0x01",
+         signedSetup(flippedPackage, 0), Expect::Damaged},
+        {"signed, trailer wrong", "the trailer one byte late", [&] {
+             std::string b = signedSetup(aligned, 0);
+             put32(b, stub.size() + aligned.size(), static_cast<uint32_t>(stub.size() + 1));
+             return b;
+         }(), Expect::Damaged},
+    };
+    std::vector<Case> cases;
+    for (const Row& r : rows) {
+        Case c;
+        c.section = section;
+        c.name = r.name;
+        c.input = r.input;
+        c.bytes = r.bytes;
+        c.setup = true;
+        c.expect = r.expect;
+        c.silentToo = r.expect == Expect::Damaged;
         cases.push_back(c);
     }
     Run(cases);

@@ -387,6 +387,11 @@ bool Scratch::Start(Process* p) const
     return p->Start(Quote(m_dir + "\\" + m_exe), m_dir);
 }
 
+bool Scratch::Start(Process* p, const std::string& arguments) const
+{
+    return p->Start(Quote(m_dir + "\\" + m_exe) + arguments, m_dir);
+}
+
 std::string Contents(const std::string& path)
 {
     // Bounded: a target may be a device that never ends (/dev/full reads as

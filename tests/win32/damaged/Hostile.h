@@ -132,6 +132,8 @@ public:
     bool PutSetup(const std::string& bytes);
     bool RemovePackage();
     bool Start(gd::Process* p) const;
+    // With arguments behind the program's name (" /S").
+    bool Start(gd::Process* p, const std::string& arguments) const;
     const std::string& StubBytes() const { return m_stub; }
 
 private:

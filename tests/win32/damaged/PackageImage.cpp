@@ -1,5 +1,6 @@
 #include "PackageImage.h"
 
+#include "package/CheckBlock.h"
 #include "package/Constants.h"
 
 #include <stdio.h>
@@ -195,8 +196,19 @@ bool PackageImage::Parse(const std::string& bytes, std::string* error)
         r.Body(name, true, &bodies);
     if (uninstaller == 1)
         r.Body("uninstaller", false, &bodies);
-    if (r.Ok() && r.At() != bytes.size())
-        r.Fail("bytes after the last body");
+    checkBlock = false;
+    blockPadding = 0;
+    if (r.Ok() && r.At() != bytes.size()) {
+        const size_t rest = bytes.size() - r.At();
+        CheckBlock block;
+        if (rest > kCheckBlockMax ||
+            !ParseCheckBlock(reinterpret_cast<const uint8_t*>(bytes.data() + r.At()), static_cast<uint32_t>(rest), &block))
+            r.Fail("bytes after the last body");
+        else if (block.covered != r.At() || block.crc != (Crc32(bytes.substr(0, r.At()), 0xFFFFFFFFu) ^ 0xFFFFFFFFu))
+            r.Fail("the check block does not match");
+        checkBlock = true;
+        blockPadding = static_cast<uint32_t>(rest) - kCheckBlockMin;
+    }
     if (!r.Ok() && error)
         *error = r.Error();
     return r.Ok();
@@ -247,7 +259,24 @@ std::string PackageImage::Bytes(bool keepChecksum) const
         }
         out += b.content;
     }
+    if (checkBlock)
+        out += CheckBlockFor(out, blockPadding);
     return out;
+}
+
+std::string CheckBlockFor(const std::string& package, uint32_t padding)
+{
+    uint8_t block[kCheckBlockMax];
+    const uint32_t length = MakeCheckBlock(Crc32(package, 0xFFFFFFFFu) ^ 0xFFFFFFFFu, package.size(), padding, block);
+    return std::string(reinterpret_cast<const char*>(block), length);
+}
+
+size_t PackageImage::BlockOffset() const
+{
+    size_t at = RecordBytes().size();
+    for (const Body& b : bodies)
+        at += (b.compressed ? 8 : 4) + b.content.size();
+    return at;
 }
 
 std::vector<Boundary> PackageImage::Boundaries() const
@@ -287,6 +316,11 @@ std::vector<Boundary> PackageImage::Boundaries() const
         if (n > 0)
             add(b.name + ": last byte missing", at + header + n - 1, false);
         at += header + n;
+    }
+    if (checkBlock) {
+        add("the check block taken away whole", at, false);
+        add("check block: half of it", at + kCheckBlockMin / 2, false);
+        add("check block: last byte missing", at + kCheckBlockMin + blockPadding - 1, false);
     }
     return cuts;
 }

@@ -47,7 +47,8 @@ public:
     // reason) when the bytes do not hold a whole record and its bodies.
     bool Parse(const std::string& bytes, std::string* error);
 
-    // The record, its checksum made right unless keepChecksum, and the bodies.
+    // The record, its checksum made right unless keepChecksum, the bodies,
+    // and (when checkBlock) a check block made afresh over all of them.
     std::string Bytes(bool keepChecksum = false) const;
     std::string RecordBytes(bool keepChecksum = false) const;
     // The running checksum of the record's fields as they stand now.
@@ -66,10 +67,17 @@ public:
     Body& B(const std::string& name);
     // Offset of the body's first header byte in Bytes().
     size_t BodyOffset(const std::string& name) const;
+    // Offset of the check block in Bytes(): behind the last body.
+    size_t BlockOffset() const;
 
     std::vector<Field> fields;   // in stored order; the last is "checksum"
     std::vector<Body> bodies;    // in stored order
+    bool checkBlock = false;     // a check block follows the bodies
+    uint32_t blockPadding = 0;   // its zero bytes (0 to 7)
 };
+
+// The check block for package bytes (the standard CRC-32 over all of them).
+std::string CheckBlockFor(const std::string& package, uint32_t padding = 0);
 
 // CRC-32 with the standard table, no inversion, started from crc.
 uint32_t Crc32(const std::string& bytes, uint32_t crc);

@@ -635,9 +635,9 @@ TEST_F(Faults, InstalledLogIsSealed)
     };
     const Row rows[] = {
         {"sealed log, unchanged", "zaprem on the installed log as it was written", nullptr, false,
-         {"asked; removal: Uninstall successfull!, exit 0", "after removal left: sub\\", "key gone"}},
+         {"asked; removal: Uninstall successfull!, exit 0", "after removal destination removed", "key gone"}},
         {"sealed log, unchanged, /S", "zaprem /S on the installed log as it was written", nullptr, true,
-         {"zaprem /S: exit 0", "after removal left: sub\\", "key gone"}},
+         {"zaprem /S: exit 0", "after removal destination removed", "key gone"}},
         {"sealed log changed by one byte", "after the installation one byte of install.log: FIRST.TXT -> FIRST.TXU",
          oneByte, false, {refused, kept, "key kept"}},
         {"sealed log changed by one byte, /S", "as above, zaprem /S", oneByte, true,

@@ -459,7 +459,8 @@ TEST(WizardTexts, PlaceholdersInTheRecordAndTextsThatWouldNotFit)
 }
 
 // Text bodies: an empty one, and one whose stored length runs past the end
-// of the package (the viewer gets what is there).
+// of the package (refused as damaged before the first page: the package
+// check walks the bodies by their lengths).
 TEST(WizardTexts, TextBodiesAreBoundedByThePackage)
 {
     struct BodyCase
@@ -475,7 +476,7 @@ TEST(WizardTexts, TextBodiesAreBoundedByThePackage)
     const BodyCase cases[] = {
         { "empty_readme", 1, 1, StoredBody("") + StoredBody("Terms\r\n"), "", "Terms\r\n" },
         { "licence_only", 0, 1, StoredBody("Terms only"), "", "Terms only" },
-        { "overlong_licence", 1, 1, StoredBody("Read me") + overlong, "Read me", "only this" },
+        { "overlong_licence", 1, 1, StoredBody("Read me") + overlong, "", "" },
     };
     for (const BodyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -485,6 +486,15 @@ TEST(WizardTexts, TextBodiesAreBoundedByThePackage)
         StubRun run(c.name);
         ASSERT_TRUE(run.Start(Record(t) + c.bodies));
         Process& p = run.P();
+        if (std::string(c.name) == "overlong_licence") {
+            MessageBoxInfo box;
+            ASSERT_TRUE(WaitMessageBox(p, &box));
+            EXPECT_EQ("Install", box.caption);
+            EXPECT_EQ("The installation package is damaged or incomplete. Please obtain a new copy of it.", box.text);
+            EXPECT_EQ(nullptr, FindWizard(p));
+            EXPECT_TRUE(AnswerMessageBox(p, box, IDOK));
+            continue;
+        }
         WizardState s;
         ASSERT_TRUE(WaitPage(p, kWelcome, &s));
         EXPECT_EQ(c.readmeText, PageText(s.wizard, kReadme, 238));

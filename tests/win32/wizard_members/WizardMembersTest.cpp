@@ -12,6 +12,7 @@
 
 #include "FileBytes.h"
 #include "framework/WinApp.h"
+#include "package/CheckBlock.h"
 #include "stub/WizardDlg.h"
 
 namespace {
@@ -153,8 +154,9 @@ TEST_F(WizardMembers, CopyCompressedFileAndCopyFileAWalkThePackage)
     EXPECT_EQ(1, m_wizard->CopyFileA(uninstaller));
     EXPECT_EQ(testfile::FileBytes(kStandIn, "<missing>"), testfile::FileBytes(uninstaller, "<none>"));
     EXPECT_EQ(0, engine.GetFailureCount());
-    // Every body is consumed: the stream stands at the package's end.
-    EXPECT_EQ(engine.m_packageEnd, ftell(engine.m_package));
+    // Every body is consumed: the stream stands on the check block, which
+    // ends the package.
+    EXPECT_EQ(engine.m_packageEnd - static_cast<long>(kCheckBlockMin), ftell(engine.m_package));
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+// Fuzz target: the bytes are a package file, set up as the record target
+// sets it up (located and loaded as the stub does). Behind a sound record
+// the whole-package check runs, and its verdict must be that of a plain
+// model of the format written here from the bytes themselves: the bodies
+// walked by their lengths, then nothing or exactly one check block, whose
+// CRC-32 (zlib's) matches. The stream must stand where it stood.
+#include <string.h>
+#include <zlib.h>
+
+#include "package/CheckBlock.h"
+#include "package/PackageCheck.h"
+#include "package/ProjectRecord.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+namespace {
+
+uint32_t Load32(const std::vector<uint8_t>& b, long at)
+{
+    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
+           static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+int Model(const std::vector<uint8_t>& b, const CProjectRecord& r)
+{
+    const long start = r.m_packageStart, end = r.m_dataEnd;
+    long at = r.m_firstBody;
+    std::vector<int> headers;
+    if (r.m_showReadme == 1)
+        headers.push_back(4);
+    if (r.m_showLicense == 1)
+        headers.push_back(4);
+    for (int i = 0; i < r.m_files.GetSize(); ++i) {
+        const char* row = r.m_files[i];
+        if (row[0] == '0')
+            headers.push_back(8);
+    }
+    if (r.m_installUninstaller == 1)
+        headers.push_back(4);
+    for (int h : headers) {
+        if (end - at < h)
+            return 0;
+        const uint64_t n = Load32(b, at);
+        if (static_cast<uint64_t>(at) + h + n > static_cast<uint64_t>(end))
+            return 0;
+        at += h + static_cast<long>(n);
+    }
+    const long rest = end - at;
+    if (rest == 0) {
+        // Unless the package's last eight bytes end a block.
+        if (end - r.m_firstBody < 8)
+            return 1;
+        const uint32_t l = Load32(b, end - 8);
+        return !(memcmp(&b[end - 4], "ONDX", 4) == 0 && l >= 32 && l <= 39);
+    }
+    if (rest < 32 || rest > 39 || memcmp(&b[at], "ONDXCHK\x01", 8) != 0 || Load32(b, at + 8) != rest ||
+        Load32(b, end - 8) != rest || memcmp(&b[end - 4], "ONDX", 4) != 0)
+        return 0;
+    for (long i = at + 24; i < end - 8; ++i)
+        if (b[i] != 0)
+            return 0;
+    if (Load32(b, at + 16) != static_cast<uint32_t>(at - start) || Load32(b, at + 20) != 0)
+        return 0;
+    const uLong crc = crc32(0, b.data() + start, static_cast<uInt>(at - start));
+    return crc == Load32(b, at + 12);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::InputStream input(data, size);
+    CProjectRecord record;
+    record.m_windowsDir = "C:\\WINDOWS";
+    record.m_systemDir = "C:\\WINDOWS\\SYSTEM";
+    record.m_programFilesDir = "C:\\Program Files";
+    record.AttachPackage(input.Open());
+    if (!record.LocatePackage() || !record.LoadProject())
+        return 0;
+    FUZZ_CHECK(record.m_packageStart >= 0 && record.m_packageStart <= record.m_firstBody);
+    FUZZ_CHECK(record.m_firstBody <= record.m_dataEnd && record.m_dataEnd <= record.m_packageEnd);
+
+    const long before = ftell(record.m_package);
+    PackageCheckReport report;
+    const int sound = VerifyPackage(record, nullptr, &report);
+    FUZZ_CHECK(ftell(record.m_package) == before);
+    FUZZ_CHECK(sound == Model(input.Bytes(), record));
+    FUZZ_CHECK(sound ? report.why == nullptr : report.why != nullptr);
+    if (!sound)
+        FUZZ_CHECK(report.damageAt >= record.m_packageStart && report.damageAt <= record.m_dataEnd);
+    return 0;
+}
