@@ -201,7 +201,11 @@ TEST_F(InstallRun, UninstallEntryDescribesTheInstallation)
         expected["QuietUninstallString"] = "C:\\WINDOWS\\zaprem.exe /S D:\\Apps\\install.log";
         expected["NoModify"] = "dword:1";
         expected["NoRepair"] = "dword:1";
-        EXPECT_EQ(expected, fake::Registry()[kProductKey]);
+        // The log's check value is tested with the log's seal.
+        fake::Key values = fake::Registry()[kProductKey];
+        EXPECT_EQ(64u, values["InstallLogSHA256"].size());
+        values.erase("InstallLogSHA256");
+        EXPECT_EQ(expected, values);
         // Still one key, so one CreateKey line removes every value.
         int keyLines = 0;
         for (const std::string& line : Lines(engine.m_logLines))

@@ -821,6 +821,9 @@ protected:
         const std::string package = ReadFile(m_dir / name);
         std::vector<std::string> bodies;
         for (size_t at = FirstBody(m_dir / name); at > 0 && at + 8 <= package.size();) {
+            // The check block follows the last body.
+            if (package.compare(at, sizeof kCheckMagic, kCheckMagic, sizeof kCheckMagic) == 0)
+                break;
             uint32_t n = U32(package, at);
             bodies.push_back(package.substr(at + 8, n));
             at += 8 + n;
