@@ -793,11 +793,13 @@ void CInstallEngine::ProtectAndRegisterLog()
     PlatKey productKey = PlatOpenKey(key);
     if (!productKey)
         return;
+    // The seal is made of the lines as they were written, not of the file
+    // read back: whoever can write the destination cannot have their own
+    // bytes sealed between the last write and the protection. A log whose
+    // hash cannot be made gets a check value that matches no log: the
+    // uninstaller refuses it rather than trust it unchecked.
     char check[kLogCheckSize];
-    const int hashed = written && HashLogFile(log, check);
-    // A log whose hash cannot be made (held open for writing by another
-    // process, say) gets a check value that matches no log: the uninstaller
-    // refuses it rather than trust it unchecked.
+    const int hashed = written && HashLogLines(m_logLines, check);
     const int stored = written && PlatSetStringValue(productKey, kLogCheckValueName, hashed ? check : kNoLogCheck);
     if (!stored)
         PlatDeleteValue(productKey, kLogCheckValueName);
@@ -806,6 +808,15 @@ void CInstallEngine::ProtectAndRegisterLog()
         CString failure(log);
         failure += hashed ? " (its check value could not be stored)"
                           : " (its check value could not be made: the uninstaller will refuse it)";
+        AddFailure(failure);
+        return;
+    }
+    // A file that differs from what was written (changed in the meantime, or
+    // held open by another process) will be refused by the uninstaller.
+    char found[kLogCheckSize];
+    if (written && (!HashLogFile(log, found) || strcmp(found, check) != 0)) {
+        CString failure(log);
+        failure += " (it is not what was written: the uninstaller will refuse it)";
         AddFailure(failure);
     }
 }

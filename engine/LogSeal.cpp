@@ -1,6 +1,7 @@
 // The install log's seal: its check value, and finding and checking it.
 #include "engine/LogSeal.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "engine/InstallLog.h"
@@ -40,6 +41,17 @@ int IsHash(const char* text)
     return n == 2 * kPlatSha256Size;
 }
 
+// The digest as the check value's text: 64 lower-case hex digits.
+void DigestText(const unsigned char* digest, char* check)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    for (int i = 0; i < kPlatSha256Size; ++i) {
+        check[2 * i] = kDigits[digest[i] >> 4];
+        check[2 * i + 1] = kDigits[digest[i] & 15];
+    }
+    check[2 * kPlatSha256Size] = 0;
+}
+
 }  // namespace
 
 int HashLogStream(FILE* stream, char* check)
@@ -47,12 +59,7 @@ int HashLogStream(FILE* stream, char* check)
     unsigned char digest[kPlatSha256Size];
     if (!PlatHashStream(stream, digest))
         return 0;
-    static const char kDigits[] = "0123456789abcdef";
-    for (int i = 0; i < kPlatSha256Size; ++i) {
-        check[2 * i] = kDigits[digest[i] >> 4];
-        check[2 * i + 1] = kDigits[digest[i] & 15];
-    }
-    check[2 * kPlatSha256Size] = 0;
+    DigestText(digest, check);
     return 1;
 }
 
@@ -63,6 +70,39 @@ int HashLogFile(const char* path, char* check)
         return 0;
     const int hashed = HashLogStream(file, check);
     fclose(file);
+    return hashed;
+}
+
+int HashLogLines(const CStringArray& lines, char* check)
+{
+    const size_t lineEnd = strlen(kPlatTextLineEnd);
+    size_t size = 0;
+    for (int i = 0; i < lines.GetSize(); ++i) {
+        for (const char* p = lines[i]; *p != 0; ++p)
+            size += *p == '\n' ? lineEnd : 1;
+        size += lineEnd;
+    }
+    char* bytes = static_cast<char*>(malloc(size > 0 ? size : 1));
+    if (bytes == nullptr)
+        return 0;
+    size_t at = 0;
+    for (int i = lines.GetSize() - 1; i >= 0; --i) {
+        for (const char* p = lines[i];; ++p) {
+            if (*p == '\n' || *p == 0) {
+                memcpy(bytes + at, kPlatTextLineEnd, lineEnd);
+                at += lineEnd;
+            } else {
+                bytes[at++] = *p;
+            }
+            if (*p == 0)
+                break;
+        }
+    }
+    unsigned char digest[kPlatSha256Size];
+    const int hashed = PlatHashBytes(bytes, size, digest);
+    free(bytes);
+    if (hashed)
+        DigestText(digest, check);
     return hashed;
 }
 

@@ -80,6 +80,11 @@ FILE* PlatOpenFileDenyWrite(const char* path);
 // system's CryptoAPI (PROV_RSA_AES, CALG_SHA_256).
 const int kPlatSha256Size = 32;
 int PlatHashStream(FILE* stream, unsigned char* digest);
+// The same for size bytes in memory.
+int PlatHashBytes(const void* bytes, size_t size, unsigned char* digest);
+// What a line feed written to a stream opened in text mode ("wt") becomes in
+// the file: CR LF on Windows, LF on the host.
+extern const char kPlatTextLineEnd[];
 
 // Shell link saved to linkPath; iconPath null means no icon location is set.
 int PlatCreateShellLink(const char* target, const char* arguments, const char* description,

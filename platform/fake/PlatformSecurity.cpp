@@ -124,3 +124,17 @@ int PlatHashStream(FILE* stream, unsigned char* digest)
     }
     return 1;
 }
+
+const char kPlatTextLineEnd[] = "\n";
+
+int PlatHashBytes(const void* bytes, size_t size, unsigned char* digest)
+{
+    // An empty buffer cannot back a memory stream; its digest is an empty
+    // stream's.
+    FILE* stream = size > 0 ? fmemopen(const_cast<void*>(bytes), size, "rb") : tmpfile();
+    if (!stream)
+        return 0;
+    const int hashed = PlatHashStream(stream, digest);
+    fclose(stream);
+    return hashed;
+}

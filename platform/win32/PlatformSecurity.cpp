@@ -109,3 +109,22 @@ int PlatHashStream(FILE* stream, unsigned char* digest)
     CryptReleaseContext(provider, 0);
     return hashed;
 }
+
+const char kPlatTextLineEnd[] = "\r\n";
+
+int PlatHashBytes(const void* bytes, size_t size, unsigned char* digest)
+{
+    HCRYPTPROV provider;
+    if (!CryptAcquireContextA(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT))
+        return 0;
+    HCRYPTHASH hash;
+    int hashed = 0;
+    if (CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash)) {
+        DWORD length = kPlatSha256Size;
+        hashed = CryptHashData(hash, static_cast<const BYTE*>(bytes), static_cast<DWORD>(size), 0) &&
+                 CryptGetHashParam(hash, HP_HASHVAL, digest, &length, 0) && length == kPlatSha256Size;
+        CryptDestroyHash(hash);
+    }
+    CryptReleaseContext(provider, 0);
+    return hashed;
+}

@@ -45,6 +45,33 @@ TEST_F(LogSeal, CheckValueIsTheSha256OfTheFileBytes)
     EXPECT_EQ("<none>", Check(kLog));
 }
 
+// The seal is made of the lines as WriteInstallLog writes them, so it must
+// equal the hash of the file it wrote: newest line first, every line feed
+// (one inside a line too) as the text stream writes it.
+TEST_F(LogSeal, CheckValueOfTheLinesIsThatOfTheFileWritten)
+{
+    ASSERT_EQ(0, mkdir("C:/MyApp", 0777));
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"CreateFolder C:\\MyApp", "CopyFile C:\\MyApp\\APP.EXE", "Application MyApp 1.0"},
+        {"Run early\nCopyFile C:\\Windows\\x", "Application MyApp 1.0"},
+    };
+    for (const auto& c : cases) {
+        CStringArray lines;
+        for (const std::string& line : c)
+            lines.Add(line.c_str());
+        ASSERT_EQ(1, WriteInstallLog("C:\\MyApp", lines));
+        char check[kLogCheckSize] = "Overwrite Me";
+        ASSERT_EQ(1, HashLogLines(lines, check));
+        EXPECT_EQ(Check(kLog), check) << c.size() << " lines";
+    }
+    CStringArray lines;
+    lines.Add("Application MyApp 1.0");
+    char check[kLogCheckSize];
+    fake::FailHashing();
+    EXPECT_EQ(0, HashLogLines(lines, check));
+}
+
 TEST_F(LogSeal, UninstallCommandsNameTheLogTheyEndWith)
 {
     const struct
