@@ -12,6 +12,7 @@
 
 #include "package/CheckBlock.h"
 #include "package/FieldReader.h"
+#include "package/FileRow.h"
 #include "package/PackageCheck.h"
 #include "package/SignedImage.h"
 #include "package/ProjectRecord.h"
@@ -153,12 +154,12 @@ void Walker::Record()
         int32_t kind = Int("the kind of " + row);
         std::string path = String("the path of " + row, CProjectRecord::kRowPathSize);
         std::string how;
-        if (kind == 1) {
+        if (kind == kEntryKindFile) {
             int32_t mode = Int("the mode of " + row);
-            how = mode >= 0 && mode <= 3 ? kModeNames[mode] : "mode " + std::to_string(mode);
+            how = mode >= kEntryModeAlways && mode <= kEntryModeBackup ? kModeNames[mode] : "mode " + std::to_string(mode);
             m_bodyRows.push_back(path);
         }
-        std::string what = kind == 1 ? "file" : kind == 0 ? "folder" : "kind " + std::to_string(kind);
+        std::string what = kind == kEntryKindFile ? "file" : kind == kEntryKindFolder ? "folder" : "kind " + std::to_string(kind);
         fprintf(m_out, "  %-5d %-8s %-13s %s\n", i, what.c_str(), how.c_str(), Quote(path).c_str());
     }
 

@@ -15,6 +15,7 @@
 
 #include "framework/Ascii.h"
 #include "framework/Limits.h"
+#include "package/FileRow.h"
 #include "package/ProjectRecord.h"
 #include "tools/zapack/Platform.h"
 #include "tools/zapack/Text.h"
@@ -190,12 +191,12 @@ std::vector<FileEntry> WithFolderRows(const std::vector<FileEntry>& rows, const 
     std::vector<FileEntry> out;
     std::set<std::string> named;
     for (size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].kind == 0)
+        if (rows[i].kind == kEntryKindFolder)
             named.insert(PathKey(rows[i].path));
         if (places[i].fromFile) {
             for (const std::string& dir : DirectoriesBelowDestination(rows[i].path))
                 if (named.insert(PathKey(dir)).second)
-                    out.push_back(FileEntry{0, dir, 0});
+                    out.push_back(FileEntry{kEntryKindFolder, dir, kEntryModeAlways});
         }
         out.push_back(rows[i]);
     }
@@ -464,7 +465,7 @@ void ManifestReader::ReadFile(const toml::table& t, int index, std::vector<Place
     const toml::node& sourceNode = *Find(s, "source");
     const toml::node& targetNode = *Find(s, "target");
 
-    int32_t mode = 0;
+    int32_t mode = kEntryModeAlways;
     if (std::optional<std::string> m = Utf8(s, "mode", false)) {
         mode = -1;
         for (int i = 0; i < 4; ++i)
@@ -483,7 +484,7 @@ void ManifestReader::ReadFile(const toml::table& t, int index, std::vector<Place
     if (last != "**" && !HasWildcard(last)) {
         if (HasWildcard(source))
             Fail(sourceNode, s.Key("source"), "wildcards are allowed only in the last part of the path");
-        FileEntry row{1, RowPath(targetNode, s.Key("target"), target), mode};
+        FileEntry row{kEntryKindFile, RowPath(targetNode, s.Key("target"), target), mode};
         placed.files.push_back(row);
         placed.places.push_back({static_cast<long>(targetNode.source().begin.line), s.Key("target"), true});
         placed.sources.push_back({ReadableFile(sourceNode, s.Key("source"), source), Where(sourceNode, s.Key("source"))});
@@ -529,7 +530,7 @@ void ManifestReader::ReadFile(const toml::table& t, int index, std::vector<Place
         std::string relWindows = rel;
         std::replace(relWindows.begin(), relWindows.end(), '/', '\\');
         const std::string key = s.Key("target") + " (for " + rel + ")";
-        FileEntry row{1, RowPath(targetNode, key, base + relWindows), mode};
+        FileEntry row{kEntryKindFile, RowPath(targetNode, key, base + relWindows), mode};
         placed.files.push_back(row);
         placed.places.push_back({static_cast<long>(targetNode.source().begin.line), key, true});
         FILE* f = OpenFile(file, "rb");
@@ -547,7 +548,7 @@ void ManifestReader::ReadFolder(const toml::table& t, int index, std::vector<Pla
     CheckKeys(s, {"target"});
     std::string target = *Utf8(s, "target", true);
     Placed placed(t.source().begin, 1000000 + index);
-    placed.files.push_back(FileEntry{0, RowPath(*Find(s, "target"), s.Key("target"), target), 0});
+    placed.files.push_back(FileEntry{kEntryKindFolder, RowPath(*Find(s, "target"), s.Key("target"), target), kEntryModeAlways});
     placed.places.push_back({static_cast<long>(Find(s, "target")->source().begin.line), s.Key("target"), false});
     rows.push_back(std::move(placed));
 }
@@ -563,7 +564,7 @@ void ManifestReader::ReadRawFile(const toml::table& t, int index, std::vector<Pl
     FileEntry row{static_cast<int32_t>(*kind), Text(s, "target", kPathLimit, false), 0};
     std::optional<int64_t> mode = Integer(s, "mode", INT32_MIN, INT32_MAX);
     std::optional<std::string> source = Utf8(s, "source", false);
-    if (row.kind == 1) {
+    if (row.kind == kEntryKindFile) {
         if (!source)
             Fail(static_cast<long>(t.source().begin.line), s.Key("source"), "missing (a row of kind 1 has a body)");
         row.mode = mode ? static_cast<int32_t>(*mode) : 0;
@@ -691,7 +692,7 @@ void ManifestReader::CheckRows(const std::vector<FileEntry>& rows, const std::ve
         if (!target.second)
             Fail(places[i].line, places[i].key,
                  "\"" + Cp1252ToUtf8(rows[i].path) + "\" is installed already by " + where(target.first->second));
-        if (rows[i].mode != 3)
+        if (rows[i].mode != kEntryModeBackup)
             continue;
         auto backup = backups.emplace(BackupName(key), i);
         if (!backup.second)

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "package/FieldReader.h"
+#include "package/FileRow.h"
 #include "tools/zapack/Platform.h"
 
 namespace zapack {
@@ -135,7 +136,7 @@ std::optional<uint32_t> WriteRecord(Sink& sink, const Record& r)
     ok = ok && w.Int(r.fileCount ? *r.fileCount : static_cast<int32_t>(r.files.size()));
     for (const FileEntry& f : r.files) {
         ok = ok && w.Int(f.kind) && w.String(f.path);
-        if (f.kind == 1)
+        if (f.kind == kEntryKindFile)
             ok = ok && w.Int(f.mode);
     }
 
