@@ -71,7 +71,7 @@ public:
             return false;
         }
         m_path = pattern;
-        m_stream = fdopen(fd, "wb");
+        m_stream = fdopen(fd, "w+b");
         if (!m_stream) {
             close(fd);
             error = "cannot write " + m_path + ": " + strerror(errno);
@@ -540,7 +540,7 @@ bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::str
     if (fflush(out.Stream()) != 0)
         return failWrite("cannot write " + options.output.string());
     uint32_t crc = 0;
-    if (!FileCheckCrc(out.Path(), packageStart, blockAt, &crc, error))
+    if (!StreamCheckCrc(out.Stream(), packageStart, blockAt, &crc, error))
         return false;
     const uint64_t trailerSize = options.stub ? 4 : 0;
     const std::string block = CheckBlockBytes(crc, blockAt - packageStart, blockAt, trailerSize, options.stub.has_value());

@@ -8,16 +8,14 @@
 
 #include "package/CheckBlock.h"
 #include "package/FieldReader.h"
+#include "tools/zapack/Platform.h"
 
 namespace zapack {
 
-bool FileCheckCrc(const std::string& path, uint64_t from, uint64_t to, uint32_t* crc, std::string& error)
+bool StreamCheckCrc(FILE* stream, uint64_t from, uint64_t to, uint32_t* crc, std::string& error)
 {
-    FILE* stream = fopen(path.c_str(), "rb");
-    if (!stream || fseeko(stream, static_cast<off_t>(from), SEEK_SET) != 0) {
-        error = "cannot read back " + path + ": " + strerror(errno);
-        if (stream)
-            fclose(stream);
+    if (fflush(stream) != 0 || !SeekTo(stream, from)) {
+        error = std::string("cannot read the package back: ") + strerror(errno);
         return false;
     }
     std::vector<unsigned char> buffer(1 << 20);
@@ -26,16 +24,33 @@ bool FileCheckCrc(const std::string& path, uint64_t from, uint64_t to, uint32_t*
     while (left > 0) {
         const size_t chunk = left < buffer.size() ? static_cast<size_t>(left) : buffer.size();
         if (fread(buffer.data(), 1, chunk, stream) != chunk) {
-            error = "cannot read back " + path;
-            fclose(stream);
+            error = "cannot read the package back";
             return false;
         }
         value = FastBufferCrc32(buffer.data(), chunk, value);
         left -= chunk;
     }
-    fclose(stream);
+    // Writing goes on where the reading stopped.
+    if (!SeekTo(stream, to)) {
+        error = std::string("cannot read the package back: ") + strerror(errno);
+        return false;
+    }
     *crc = value ^ kCheckCrcInvert;
     return true;
+}
+
+bool FileCheckCrc(const std::string& path, uint64_t from, uint64_t to, uint32_t* crc, std::string& error)
+{
+    FILE* stream = OpenFile(path, "rb");
+    if (!stream) {
+        error = "cannot read back " + path + ": " + strerror(errno);
+        return false;
+    }
+    const bool ok = StreamCheckCrc(stream, from, to, crc, error);
+    fclose(stream);
+    if (!ok)
+        error = path + ": " + error;
+    return ok;
 }
 
 uint32_t BytesCheckCrc(const void* bytes, size_t size)

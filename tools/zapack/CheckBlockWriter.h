@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include <string>
 
@@ -11,6 +12,10 @@ namespace zapack {
 // The CRC-32 the block stores (the standard one) over bytes [from, to) of the
 // file at path. False when the file cannot be read that far.
 bool FileCheckCrc(const std::string& path, uint64_t from, uint64_t to, uint32_t* crc, std::string& error);
+// The same over a stream open for reading and writing, left standing at `to`
+// (the file is not opened a second time: on Windows the output is opened
+// for us alone).
+bool StreamCheckCrc(FILE* stream, uint64_t from, uint64_t to, uint32_t* crc, std::string& error);
 // The same over bytes in memory.
 uint32_t BytesCheckCrc(const void* bytes, size_t size);
 
