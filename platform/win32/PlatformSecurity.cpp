@@ -82,7 +82,11 @@ FILE* PlatOpenFileDenyWrite(const char* path)
     return _fsopen(path, "rb", _SH_DENYWR);
 }
 
-int PlatHashStream(FILE* stream, unsigned char* digest)
+namespace {
+
+// SHA-256 of size bytes in memory, then of the stream (when given) from its
+// position to its end.
+int HashBytesThenStream(const void* bytes, size_t size, FILE* stream, unsigned char* digest)
 {
     HCRYPTPROV provider;
     if (!CryptAcquireContextA(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT))
@@ -90,16 +94,12 @@ int PlatHashStream(FILE* stream, unsigned char* digest)
     HCRYPTHASH hash;
     int hashed = 0;
     if (CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash)) {
-        hashed = 1;
+        hashed = size == 0 || CryptHashData(hash, static_cast<const BYTE*>(bytes), static_cast<DWORD>(size), 0);
         BYTE chunk[kHashChunk];
         size_t n;
-        while ((n = fread(chunk, 1, sizeof chunk, stream)) > 0) {
-            if (!CryptHashData(hash, chunk, static_cast<DWORD>(n), 0)) {
-                hashed = 0;
-                break;
-            }
-        }
-        if (ferror(stream))
+        while (hashed && stream != nullptr && (n = fread(chunk, 1, sizeof chunk, stream)) > 0)
+            hashed = CryptHashData(hash, chunk, static_cast<DWORD>(n), 0);
+        if (stream != nullptr && ferror(stream))
             hashed = 0;
         DWORD length = kPlatSha256Size;
         if (hashed && (!CryptGetHashParam(hash, HP_HASHVAL, digest, &length, 0) || length != kPlatSha256Size))
@@ -110,21 +110,16 @@ int PlatHashStream(FILE* stream, unsigned char* digest)
     return hashed;
 }
 
+}  // namespace
+
 const char kPlatTextLineEnd[] = "\r\n";
+
+int PlatHashStream(FILE* stream, unsigned char* digest)
+{
+    return HashBytesThenStream(nullptr, 0, stream, digest);
+}
 
 int PlatHashBytes(const void* bytes, size_t size, unsigned char* digest)
 {
-    HCRYPTPROV provider;
-    if (!CryptAcquireContextA(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT))
-        return 0;
-    HCRYPTHASH hash;
-    int hashed = 0;
-    if (CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash)) {
-        DWORD length = kPlatSha256Size;
-        hashed = CryptHashData(hash, static_cast<const BYTE*>(bytes), static_cast<DWORD>(size), 0) &&
-                 CryptGetHashParam(hash, HP_HASHVAL, digest, &length, 0) && length == kPlatSha256Size;
-        CryptDestroyHash(hash);
-    }
-    CryptReleaseContext(provider, 0);
-    return hashed;
+    return HashBytesThenStream(bytes, size, nullptr, digest);
 }
