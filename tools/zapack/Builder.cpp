@@ -71,9 +71,18 @@ public:
             return false;
         }
         m_path = pattern;
+#ifdef _WIN32
+        // MinGW's mkstemp opens the file denying others to read or write it,
+        // and the check block's read-back opens it a second time: it is
+        // opened again by name, with the runtime's ordinary sharing.
+        close(fd);
+        m_stream = fopen(m_path.c_str(), "wb");
+        if (!m_stream) {
+#else
         m_stream = fdopen(fd, "wb");
         if (!m_stream) {
             close(fd);
+#endif
             error = "cannot write " + m_path + ": " + strerror(errno);
             return false;
         }
