@@ -6,43 +6,32 @@
 
 namespace {
 
-// The reflected polynomial 0xEDB88320 (the CRC zlib's crc32 computes) four
-// bits at a time: entry i is i run through four reflected shift steps. Two
-// lookups fold a byte; the programs' files carry 64 bytes of table where a
-// byte-wide one would take 1 KiB, and the long runs go through the slices
-// below, which are made on the heap.
-struct NibbleTable
+struct CrcTable
 {
-    uint32_t entry[16];
+    uint32_t entry[256];
 };
 
-constexpr NibbleTable MakeNibbleTable()
+// Entry i is the byte i run through eight reflected shift steps with the
+// reflected polynomial 0xEDB88320 (the table zlib's crc32 uses).
+constexpr CrcTable MakeCrcTable()
 {
-    NibbleTable table = {};
-    for (uint32_t i = 0; i < 16; ++i) {
+    CrcTable table = {};
+    for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i;
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < 8; ++k)
             c = (c & 1) ? (0xEDB88320u ^ (c >> 1)) : (c >> 1);
         table.entry[i] = c;
     }
     return table;
 }
 
-constexpr NibbleTable kCrcNibbles = MakeNibbleTable();
-
-constexpr uint32_t FoldByte(uint8_t c, uint32_t crc)
-{
-    crc ^= c;
-    crc = kCrcNibbles.entry[crc & 0xF] ^ (crc >> 4);
-    return kCrcNibbles.entry[crc & 0xF] ^ (crc >> 4);
-}
-
-static_assert(FoldByte(1, 0) == 0x77073096u, "CRC-32 table");
-static_assert(FoldByte(255, 0) == 0x2D02EF8Du, "CRC-32 table");
+constexpr CrcTable kCrcTable = MakeCrcTable();
+static_assert(kCrcTable.entry[1] == 0x77073096u, "CRC-32 table");
+static_assert(kCrcTable.entry[255] == 0x2D02EF8Du, "CRC-32 table");
 
 // Slicing by eight: slice k, entry i is the CRC of byte i followed by k
-// zero bytes, so eight table lookups fold eight bytes at once. Made with
-// the nibble table above on the first call, on the heap (8 KiB that the programs'
+// zero bytes, so eight table lookups fold eight bytes at once. Made from
+// the table above on the first call, on the heap (8 KiB that the programs'
 // files need not carry); the programs that call it have one thread. Null
 // while not made, or when there was no memory for it.
 typedef uint32_t CrcSlice[256];
@@ -56,10 +45,10 @@ CrcSlice* Slices()
     if (t == nullptr)
         return nullptr;
     for (int i = 0; i < 256; ++i)
-        t[0][i] = FoldByte(static_cast<uint8_t>(i), 0);
+        t[0][i] = kCrcTable.entry[i];
     for (int k = 1; k < 8; ++k)
         for (int i = 0; i < 256; ++i)
-            t[k][i] = t[0][t[k - 1][i] & 0xFF] ^ (t[k - 1][i] >> 8);
+            t[k][i] = kCrcTable.entry[t[k - 1][i] & 0xFF] ^ (t[k - 1][i] >> 8);
     g_slices = t;
     return t;
 }
@@ -80,7 +69,7 @@ void SetDamaged(int* damaged)
 
 uint32_t Crc32(uint8_t c, uint32_t crc)
 {
-    return FoldByte(c, crc);
+    return kCrcTable.entry[(c ^ crc) & 0xFF] ^ (crc >> 8);
 }
 
 uint32_t BufferCrc32(const void* p, int32_t n, uint32_t crc)
