@@ -562,6 +562,48 @@ TEST(Failures, AreListedOnStandardErrorAndBesideTheLog)
     EXPECT_EQ("new body of M0.TXT\n", Contents(d + "\\M0.TXT"));
 }
 
+// ---------------------------------------------------------------- layout
+
+// A package laid out as the format has it, without the check block zapack
+// adds behind the last body, installs the very files and the very log that
+// the same package with the block installs; both are removed whole.
+TEST(Layout, APackageWithoutItsCheckBlockInstallsTheSameFilesAndLog)
+{
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(PackagePath("modes.1"), &bytes));
+    ASSERT_GT(bytes.size(), 8u);
+    ASSERT_EQ("ONDX", bytes.substr(bytes.size() - 4));
+    const size_t at = bytes.size() - 8;
+    const uint32_t block = (uint8_t)bytes[at] | (uint8_t)bytes[at + 1] << 8 | (uint8_t)bytes[at + 2] << 16 |
+                           (uint32_t)(uint8_t)bytes[at + 3] << 24;
+    ASSERT_LT(block, bytes.size());
+
+    const std::string d = ProgramFilesDir() + "\\E2E Modes";
+    std::vector<std::string> installed[2];
+    for (int stripped = 0; stripped < 2; ++stripped) {
+        Scratch scratch("layout", {d}, {"E2E Modes"});
+        ASSERT_TRUE(scratch.Prepare("modes.1", stripped ? (int)(bytes.size() - block) : 0));
+        QuietRun run = scratch.Run(" /S");
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(0u, run.code) << run.error;
+        const std::string log = Contents(d + "\\install.log");
+        ASSERT_FALSE(log.empty());
+        installed[stripped].push_back(log);
+        // Every file the log names, with its bytes.
+        size_t from = 0;
+        for (size_t end; (end = log.find("\r\n", from)) != std::string::npos; from = end + 2) {
+            const std::string line = log.substr(from, end - from);
+            if (line.compare(0, 9, "CopyFile ") == 0)
+                installed[stripped].push_back(line + " = " + Contents(line.substr(9)));
+        }
+        QuietRun removal = RunQuiet(Zaprem() + " /S " + d + "\\install.log");
+        EXPECT_EQ(0u, removal.code);
+        EXPECT_FALSE(DirExists(d));
+    }
+    EXPECT_GT(installed[0].size(), 2u);
+    EXPECT_EQ(installed[0], installed[1]);
+}
+
 // ---------------------------------------------------------------- zaprem /S
 
 TEST(UnattendedRemoval, ALogThatCannotBeReadExitsWithOne)
