@@ -841,4 +841,34 @@ std::string Quote(const std::string& s)
     return "\"" + s + "\"";
 }
 
+std::vector<uint32_t> GrabClientArea(HWND window, const RECT& area)
+{
+    POINT origin = { area.left, area.top };
+    ClientToScreen(window, &origin);
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    std::vector<uint32_t> pixels((size_t)w * h);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, dib);
+    BitBlt(memory, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
+    SelectObject(memory, old);
+    if (bits != nullptr)
+        memcpy(pixels.data(), bits, pixels.size() * 4);
+    DeleteObject(dib);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    for (uint32_t& p : pixels)
+        p &= 0xFFFFFF;
+    return pixels;
+}
+
 }  // namespace gd

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <windows.h>
+#include <stdint.h>
 
 #include "tests/common/FileBytes.h"
 
@@ -202,5 +203,9 @@ std::string TempDir();               // no trailing backslash
 // A Unix path as Wine sees it (Z: drive).
 std::string WinePath(const std::string& unixPath);
 std::string Quote(const std::string& s);
+
+// What the screen shows in a rectangle of a window's client area, row by row
+// from the top, each pixel 0x00RRGGBB.
+std::vector<uint32_t> GrabClientArea(HWND window, const RECT& area);
 
 }  // namespace gd

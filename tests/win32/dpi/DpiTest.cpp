@@ -168,29 +168,9 @@ void ExpectPageFits(HWND wizard, HWND page, HFONT pageFont, HFONT titleFont)
 // What the screen shows in a part of the wizard's client area.
 std::vector<COLORREF> Grab(HWND wizard, const RECT& area)
 {
-    POINT origin = { area.left, area.top };
-    ClientToScreen(wizard, &origin);
-    const int w = area.right - area.left, h = area.bottom - area.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, dib);
-    BitBlt(memory, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
-    SelectObject(memory, old);
-    std::vector<COLORREF> pixels((const DWORD*)bits, (const DWORD*)bits + (size_t)w * h);
-    for (COLORREF& p : pixels)
-        p = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    DeleteObject(dib);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    std::vector<COLORREF> pixels;
+    for (uint32_t p : GrabClientArea(wizard, area))
+        pixels.push_back(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
     return pixels;
 }
 

@@ -206,30 +206,9 @@ bool LoadStrip(Strip* strip)
 class ScreenGrab
 {
 public:
-    ScreenGrab(HWND window, int width, int height) : m_width(width), m_height(height), m_pixels((size_t)width * height)
+    ScreenGrab(HWND window, int width, int height)
+        : m_width(width), m_height(height), m_pixels(GrabClientArea(window, RECT{0, 0, width, height}))
     {
-        POINT origin = { 0, 0 };
-        ClientToScreen(window, &origin);
-        HDC screen = GetDC(nullptr);
-        HDC memory = CreateCompatibleDC(screen);
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(memory, dib);
-        BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
-        SelectObject(memory, old);
-        memcpy(m_pixels.data(), bits, m_pixels.size() * 4);
-        DeleteObject(dib);
-        DeleteDC(memory);
-        ReleaseDC(nullptr, screen);
-        for (uint32_t& p : m_pixels)
-            p &= 0xFFFFFF;
     }
     uint32_t At(int x, int y) const { return m_pixels[(size_t)y * m_width + x]; }
 
