@@ -70,10 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::InputStream input(data, size);
     CProjectRecord record;
-    record.m_windowsDir = "C:\\WINDOWS";
-    record.m_systemDir = "C:\\WINDOWS\\SYSTEM";
-    record.m_programFilesDir = "C:\\Program Files";
-    record.AttachPackage(input.Open());
+    fuzz::AttachInput(record, input);
     if (!record.LocatePackage() || !record.LoadProject())
         return 0;
     FUZZ_CHECK(record.m_packageStart >= 0 && record.m_packageStart <= record.m_firstBody);

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "package/ProjectRecord.h"
+
 namespace fuzz {
 
 namespace {
@@ -184,6 +186,14 @@ bool ReadLocalFile(const std::string& path, std::string* bytes)
         bytes->append(chunk, n);
     fclose(file);
     return true;
+}
+
+void AttachInput(CProjectRecord& record, InputStream& input)
+{
+    record.m_windowsDir = "C:\\WINDOWS";
+    record.m_systemDir = "C:\\WINDOWS\\SYSTEM";
+    record.m_programFilesDir = "C:\\Program Files";
+    record.AttachPackage(input.Open());
 }
 
 }  // namespace fuzz

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class CProjectRecord;
+
 namespace fuzz {
 
 // A broken expectation: printed, then abort() so that libFuzzer keeps the
@@ -69,6 +71,10 @@ private:
 
 // Removes a local file or a whole local directory tree (symbolic links are
 // removed, never followed).
+// Gives the record the fuzz input as its package stream and the fixed
+// directories its macros expand to.
+void AttachInput(CProjectRecord& record, InputStream& input);
+
 void RemoveTree(const std::string& path);
 
 // Reads a whole local file; false when it cannot be opened.

@@ -84,10 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::InputStream input(data, size);
     CProjectRecord record;
-    record.m_windowsDir = "C:\\WINDOWS";
-    record.m_systemDir = "C:\\WINDOWS\\SYSTEM";
-    record.m_programFilesDir = "C:\\Program Files";
-    record.AttachPackage(input.Open());
+    fuzz::AttachInput(record, input);
     FUZZ_CHECK(record.m_packageEnd == static_cast<long>(size));
     if (!record.LocatePackage())
         return 0;
