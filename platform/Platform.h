@@ -33,6 +33,16 @@ int PlatMakeTempFile(const char* directory, char* path);
 // Gives from the name to, replacing a file there (MoveFileExA with
 // MOVEFILE_REPLACE_EXISTING); never replaces a directory.
 int PlatReplaceFile(const char* from, const char* to);
+// 1 when path stays what it names: no directory on its way and not the path
+// itself is a link, junction or mount point (a reparse point), and, opened
+// without following links, the system resolves it to the same path (below
+// its drive's own root, ASCII case ignored, after GetFullPathNameA and
+// GetLongPathNameA). A path that does not exist resolves to itself when the
+// directories on its way do. 0 also for a path too long to tell.
+// (CreateFileA with FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+// GetFinalPathNameByHandleA where the system has it, GetFileAttributesA of
+// every component.)
+int PlatResolvesToItself(const char* path);
 // Last-write time of an open stream as a local MS-DOS date and time.
 int PlatGetFileDosTime(FILE* stream, uint16_t* date, uint16_t* time);
 // Sets last-write and last-access time of an open stream (flushes it first).
