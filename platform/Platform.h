@@ -75,6 +75,9 @@ int PlatEnumSubkey(const char* subkey, int index, char* name, int size);
 // A REG_SZ value of subkey into buffer (size bytes); 0 when the key or value
 // is missing, is not a text, or does not fit with its zero byte.
 int PlatQueryStringValue(const char* subkey, const char* name, char* buffer, int size);
+// A REG_DWORD value of subkey into *value; 0 when the key or value is missing
+// or the value is of another type.
+int PlatQueryDwordValue(const char* subkey, const char* name, uint32_t* value);
 
 // What the install log's integrity rests on.
 // Gives the file a protected DACL (nothing inherited from its directory):

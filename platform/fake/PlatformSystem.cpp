@@ -216,6 +216,19 @@ int PlatQueryStringValue(const char* subkey, const char* name, char* buffer, int
     return value != key->second.end() && fake::CopyOut(true, value->second, buffer, size);
 }
 
+int PlatQueryDwordValue(const char* subkey, const char* name, uint32_t* value)
+{
+    const std::map<std::string, fake::Key>& registry = TheState().registry;
+    auto key = registry.find(subkey);
+    if (key == registry.end())
+        return 0;
+    auto found = key->second.find(name);
+    if (found == key->second.end() || found->second.compare(0, 6, "dword:") != 0)
+        return 0;
+    *value = static_cast<uint32_t>(std::stoul(found->second.substr(6)));
+    return 1;
+}
+
 int PlatCreateShellLink(const char* target, const char* arguments, const char* description,
                         const char* workDir, const char* iconPath, const char* linkPath)
 {
