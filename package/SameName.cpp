@@ -59,23 +59,57 @@ unsigned char FoldNameByte(unsigned char c)
     }
 }
 
-void MakeNameKey(const char* path, char* key)
+namespace {
+
+// Hands each byte of path's key to sink, in order.
+template <class Sink>
+void WalkNameKey(const char* path, Sink& sink)
 {
-    int out = 0;
     for (int i = LeadingSeparators(path); i > 0; --i)
-        key[out++] = '\\';
+        sink('\\');
     const char* at = path;
     const char* start;
     int length;
     int first = 1;
     while (NextComponent(at, start, length)) {
         if (!first)
-            key[out++] = '\\';
+            sink('\\');
         first = 0;
         for (int i = 0; i < length; ++i)
-            key[out++] = static_cast<char>(FoldNameByte(static_cast<unsigned char>(start[i])));
+            sink(static_cast<char>(FoldNameByte(static_cast<unsigned char>(start[i]))));
     }
-    key[out] = 0;
+}
+
+struct KeyWriter
+{
+    char* out;
+    void operator()(char c) { *out++ = c; }
+};
+
+struct KeyHasher
+{
+    unsigned int hash;
+    void operator()(char c)
+    {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+};
+
+}  // namespace
+
+void MakeNameKey(const char* path, char* key)
+{
+    KeyWriter writer = {key};
+    WalkNameKey(path, writer);
+    *writer.out = 0;
+}
+
+unsigned int NameKeyHash(const char* path)
+{
+    KeyHasher hasher = {2166136261u};
+    WalkNameKey(path, hasher);
+    return hasher.hash;
 }
 
 int IsSameName(const char* a, const char* b)

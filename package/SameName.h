@@ -25,3 +25,7 @@ void MakeNameKey(const char* path, char* key);
 
 // 1 when a and b name the same file under the rule above.
 int IsSameName(const char* a, const char* b);
+
+// FNV-1a over the bytes of path's key (MakeNameKey), without making it:
+// paths that name the same file hash alike.
+unsigned int NameKeyHash(const char* path);
