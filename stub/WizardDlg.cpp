@@ -1,5 +1,6 @@
 #include "stub/WizardDlg.h"
 
+#include <new>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -302,7 +303,7 @@ int CWizardDlg::OnInitDialog()
 
     for (int k = 2; k <= 8; k++)
     {
-        CDialog* page = new CDialog(m_templateBase + k, this);
+        CDialog* page = new (std::nothrow) CDialog(m_templateBase + k, this);
         m_pages[k - 2] = page;
         if (page != nullptr)
             page->Create(m_templateBase + k, this);
@@ -545,7 +546,7 @@ void CWizardDlg::RunInstallation()
 
     // Without a progress window the run goes on all the same.
     if (m_progress == nullptr)
-        m_progress = new CProgressDlg(kProgressIds, nullptr);
+        m_progress = new (std::nothrow) CProgressDlg(kProgressIds, nullptr);
     int shown = 0;
     if (m_progress != nullptr && m_progress->Create(m_templateBase + 9, nullptr) == 1)
     {

@@ -1,5 +1,6 @@
 #include "uninstaller/InstallApp.h"
 
+#include <new>
 #include <string.h>
 
 #include "engine/InstallLog.h"
@@ -172,7 +173,7 @@ void CInstallApp::Run()
     if (::MessageBoxA(nullptr, kConfirmText, caption, MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
 
-    CProgressDlg* progress = new CProgressDlg(kProgressIds, nullptr);
+    CProgressDlg* progress = new (std::nothrow) CProgressDlg(kProgressIds, nullptr);
     if (progress == nullptr) {
         TellNothingRemoved(kNoProgressText, caption);
         return;

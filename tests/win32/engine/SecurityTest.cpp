@@ -16,8 +16,9 @@
 #include "engine/InstallEngine.h"
 #include "engine/LogSeal.h"
 #include "platform/Platform.h"
+#include "tests/win32/common/ImportHook.h"
 
-extern "C" void* iat_SetNamedSecurityInfoA __asm__("__imp__SetNamedSecurityInfoA@28");
+VEK_IMPORT_SLOT(SetNamedSecurityInfoA, 28)
 
 namespace {
 
@@ -52,27 +53,20 @@ DWORD WINAPI RecordSecurity(LPSTR path, SE_OBJECT_TYPE type, SECURITY_INFORMATIO
     return g_real(path, type, what, owner, group, dacl, sacl);
 }
 
-// Replaces the import slot for the life of the object.
+// Records the calls (g_calls, emptied first) for the life of the object.
 class SecurityHook
 {
 public:
     SecurityHook()
+        : m_hook(&iat_SetNamedSecurityInfoA, reinterpret_cast<void*>(RecordSecurity))
     {
         g_calls.clear();
         g_answer = ERROR_SUCCESS;
-        g_real = reinterpret_cast<SetNamedSecurityInfoFn>(iat_SetNamedSecurityInfoA);
-        Write(reinterpret_cast<void*>(RecordSecurity));
+        g_real = reinterpret_cast<SetNamedSecurityInfoFn>(m_hook.Original());
     }
-    ~SecurityHook() { Write(reinterpret_cast<void*>(g_real)); }
 
 private:
-    static void Write(void* value)
-    {
-        DWORD old;
-        VirtualProtect(&iat_SetNamedSecurityInfoA, sizeof(void*), PAGE_READWRITE, &old);
-        iat_SetNamedSecurityInfoA = value;
-        VirtualProtect(&iat_SetNamedSecurityInfoA, sizeof(void*), old, &old);
-    }
+    ScopedHook m_hook;
 };
 
 std::string CheckValue()
