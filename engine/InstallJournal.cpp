@@ -11,35 +11,14 @@
 #include "platform/Platform.h"
 
 CInstallJournal::CInstallJournal()
-    : m_kinds(nullptr),
-      m_kindCapacity(0),
-      m_failureKinds(nullptr),
-      m_failureCapacity(0),
-      m_bytes(nullptr),
+    : m_bytes(nullptr),
       m_byteCount(0)
 {
 }
 
 CInstallJournal::~CInstallJournal()
 {
-    free(m_kinds);
-    free(m_failureKinds);
     free(m_bytes);
-}
-
-int CInstallJournal::PutKind(unsigned char** kinds, int* capacity, int count, int kind)
-{
-    if (count >= *capacity) {
-        // Doubling: a long run adds each kind in constant time.
-        const int grown = *capacity < 16 ? 16 : 2 * *capacity;
-        unsigned char* bigger = static_cast<unsigned char*>(realloc(*kinds, static_cast<size_t>(grown)));
-        if (bigger == nullptr)
-            return 0;
-        *kinds = bigger;
-        *capacity = grown;
-    }
-    (*kinds)[count] = static_cast<unsigned char>(kind);
-    return 1;
 }
 
 void CInstallJournal::Changed()
@@ -58,8 +37,6 @@ int CInstallJournal::Add(LogLine kind, const char* a, const char* b)
     const LogLineFormat& format = kLogLineFormats[index];
     const int fits = VekFormat(line, sizeof line, format.format, a ? a : "", b ? b : "") >= 0;
     if (!fits && kind != LogLine::Application && kind != LogLine::Run)
-        return 0;
-    if (!PutKind(&m_kinds, &m_kindCapacity, m_lines.GetSize(), index))
         return 0;
     Changed();
     if (fits) {
@@ -80,23 +57,16 @@ int CInstallJournal::Add(LogLine kind, const char* a, const char* b)
     return 1;
 }
 
-int CInstallJournal::AddRead(const char* line)
+void CInstallJournal::AddRead(const char* line)
 {
-    if (!PutKind(&m_kinds, &m_kindCapacity, m_lines.GetSize(), static_cast<int>(ReadLogLineKind(line))))
-        return 0;
     Changed();
     // How many an earlier log brings is not known: the list grows by its own size.
     PrepareToAdd(m_lines);
     m_lines.Add(line);
-    return 1;
 }
 
 void CInstallJournal::Withdraw(int index)
 {
-    const int count = m_lines.GetSize();
-    if (index < 0 || index >= count)
-        return;
-    memmove(m_kinds + index, m_kinds + index + 1, static_cast<size_t>(count - index - 1));
     m_lines.RemoveAt(index);
     Changed();
 }
@@ -119,7 +89,7 @@ int CInstallJournal::GetCount() const
 
 LogLine CInstallJournal::GetKind(int index) const
 {
-    return static_cast<LogLine>(m_kinds[index]);
+    return ReadLogLineKind(m_lines[index]);
 }
 
 const CString& CInstallJournal::GetLine(int index) const
@@ -129,7 +99,7 @@ const CString& CInstallJournal::GetLine(int index) const
 
 const char* CInstallJournal::GetOperand(int index) const
 {
-    const int kind = m_kinds[index];
+    const int kind = static_cast<int>(GetKind(index));
     if (kind >= kLogLineKinds)
         return nullptr;
     return static_cast<const char*>(m_lines[index]) + kLogLineFormats[kind].keywordLength;
@@ -142,31 +112,32 @@ const CStringArray& CInstallJournal::GetLines() const
 
 void CInstallJournal::AddFailure(InstallFailure kind, const char* path)
 {
-    if (!PutKind(&m_failureKinds, &m_failureCapacity, m_failurePaths.GetSize(), static_cast<int>(kind)))
-        return;
+    const char mark[] = {static_cast<char>('0' + static_cast<int>(kind)), 0};
+    CString failure(mark);
+    failure += path;
     // Usually none, but a damaged package can fail every row.
-    PrepareToAdd(m_failurePaths);
-    m_failurePaths.Add(path);
+    PrepareToAdd(m_failures);
+    m_failures.Add(failure);
 }
 
 int CInstallJournal::GetFailureCount() const
 {
-    return m_failurePaths.GetSize();
+    return m_failures.GetSize();
 }
 
 InstallFailure CInstallJournal::GetFailureKind(int index) const
 {
-    return static_cast<InstallFailure>(m_failureKinds[index]);
+    return static_cast<InstallFailure>(m_failures[index].GetAt(0) - '0');
 }
 
-const CString& CInstallJournal::GetFailurePath(int index) const
+const char* CInstallJournal::GetFailurePath(int index) const
 {
-    return m_failurePaths[index];
+    return static_cast<const char*>(m_failures[index]) + 1;
 }
 
-const CStringArray& CInstallJournal::GetFailurePaths() const
+const CStringArray& CInstallJournal::GetFailures() const
 {
-    return m_failurePaths;
+    return m_failures;
 }
 
 int CInstallJournal::Render()

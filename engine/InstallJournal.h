@@ -1,7 +1,8 @@
 // What an installation run did and what it could not do. The entries are the
-// install log's lines (engine/InstallLog.h), each with its kind, in the order
-// of the actions; the failures are what the run could not install, each a
-// kind and the path it concerns. The log's bytes are rendered from the
+// install log's lines (engine/InstallLog.h) in the order of the actions, each
+// made from its kind and operands and kept as the line it renders to, which
+// begins with its kind's keyword; the failures are what the run could not
+// install, each a kind and the path it concerns. The log's bytes are rendered from the
 // entries in one place: the file is written from that rendering and its check
 // value (engine/LogSeal.h) is the hash of the same bytes.
 #pragma once
@@ -39,8 +40,8 @@ public:
     // the log still begins with its Application line.
     int Add(LogLine kind, const char* a, const char* b = 0);
     // Adds a line as another log has it (an earlier installation's); its
-    // kind is read from its text, ASCII case ignored. 0 when no memory.
-    int AddRead(const char* line);
+    // kind is read from its text, ASCII case ignored (ReadLogLineKind).
+    void AddRead(const char* line);
     // Takes back the entry at index (a row that undid its own action).
     void Withdraw(int index);
     void RemoveAll();
@@ -61,8 +62,9 @@ public:
     void AddFailure(InstallFailure kind, const char* path);
     int GetFailureCount() const;
     InstallFailure GetFailureKind(int index) const;
-    const CString& GetFailurePath(int index) const;
-    const CStringArray& GetFailurePaths() const;
+    const char* GetFailurePath(int index) const;
+    // Each failure's kind (as a character '0' + kind) and then its path.
+    const CStringArray& GetFailures() const;
 
 // The log's bytes
     // Writes "<destDir>\install.log" from the rendering. Returns 1 when the
@@ -76,16 +78,10 @@ private:
     // The entries newest first, every line ended as a text stream ends it
     // (a line feed within a line too). Made once after each change.
     int Render();
-    // Stores kind at kinds[count], growing the array; 0 when it cannot grow.
-    static int PutKind(unsigned char** kinds, int* capacity, int count, int kind);
     void Changed();
 
     CStringArray m_lines;
-    unsigned char* m_kinds;     // owned: a LogLine per line
-    int m_kindCapacity;
-    CStringArray m_failurePaths;
-    unsigned char* m_failureKinds;  // owned: an InstallFailure per path
-    int m_failureCapacity;
+    CStringArray m_failures;
     char* m_bytes;              // owned: the rendering, null until made
     size_t m_byteCount;
 };

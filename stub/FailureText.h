@@ -7,14 +7,7 @@
 #include "framework/String.h"
 
 // What follows a failure's path, by InstallFailure.
-inline constexpr const char* kFailureSuffixes[kInstallFailureKinds] = {
-    "",     // NotInstalled: the path alone
-    "",     // LogNotWritten: the log's path alone
-    " (its access rights could not be restricted)",
-    " (its check value could not be stored)",
-    " (its check value could not be made: the uninstaller will refuse it)",
-    " (it is not what was written: the uninstaller will refuse it)",
-};
+extern const char* const kFailureSuffixes[kInstallFailureKinds];
 
 // The closing warning: its first line, the failures it names one a line, how
 // many more there are, and (for more than one) the count.
@@ -25,8 +18,4 @@ inline constexpr char kMoreFailedFormat[] = "\n... and %d more.";
 inline constexpr char kFailedInAllFormat[] = "\n\n%d item%s in all.";
 
 // Appends a failure as the installer names it: its path, then what went wrong.
-inline void AppendFailure(CString& text, InstallFailure kind, const char* path)
-{
-    text += path;
-    text += kFailureSuffixes[static_cast<int>(kind)];
-}
+void AppendFailure(CString& text, InstallFailure kind, const char* path);

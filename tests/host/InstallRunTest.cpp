@@ -442,7 +442,7 @@ TEST_F(InstallRun, LongRunsCollectLinesAndFailuresInListsThatGrowInProportion)
     ASSERT_EQ(kPairs, engine.m_journal.GetFailureCount());
     EXPECT_STREQ("C:\\MyApp\\F0.TXT", engine.m_journal.GetFailurePath(0));
     EXPECT_STREQ("C:\\MyApp\\F29999.TXT", engine.m_journal.GetFailurePath(kPairs - 1));
-    EXPECT_TRUE(GrewInProportion(LayoutOf(engine.m_journal.GetFailurePaths())));
+    EXPECT_TRUE(GrewInProportion(LayoutOf(engine.m_journal.GetFailures())));
 }
 
 TEST_F(InstallRun, KeyThatCannotBeCreatedIsStillLoggedAndCounted)
