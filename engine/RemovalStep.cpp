@@ -1,4 +1,4 @@
-// The uninstaller's decision for one install-log line.
+// The decision for undoing one install-log line.
 #include "engine/RemovalStep.h"
 
 #include <string.h>
