@@ -1,6 +1,6 @@
 // The uninstaller's decision per install-log line: progress texts, action
 // and the path or key it acts on.
-#include "uninstaller/RemovalStep.h"
+#include "engine/RemovalStep.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>

@@ -142,8 +142,8 @@ TEST_F(LogProtection, TheLogGetsAProtectedDaclAndItsSha256IsRegistered)
         SecurityHook hook;
         ASSERT_NO_FATAL_FAILURE(Install(engine));
     }
-    for (int i = 0; i < engine.GetFailureCount(); ++i)
-        ADD_FAILURE() << engine.m_failures[i];
+    for (int i = 0; i < engine.m_journal.GetFailureCount(); ++i)
+        ADD_FAILURE() << engine.m_journal.GetFailurePath(i);
     ASSERT_EQ(1u, g_calls.size());
     EXPECT_EQ(Log(), g_calls[0].path);
     EXPECT_EQ(static_cast<SECURITY_INFORMATION>(OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
@@ -180,8 +180,9 @@ TEST_F(LogProtection, ADaclThatCannotBeSetIsNamedAndTheInstallationGoesOn)
         g_answer = ERROR_ACCESS_DENIED;
         ASSERT_NO_FATAL_FAILURE(Install(engine));
     }
-    ASSERT_EQ(1, engine.GetFailureCount());
-    EXPECT_EQ(Log() + " (its access rights could not be restricted)", std::string(engine.m_failures[0]));
+    ASSERT_EQ(1, engine.m_journal.GetFailureCount());
+    EXPECT_EQ(static_cast<int>(InstallFailure::Unprotected), static_cast<int>(engine.m_journal.GetFailureKind(0)));
+    EXPECT_EQ(Log(), std::string(engine.m_journal.GetFailurePath(0)));
     EXPECT_EQ("MZ app", ReadFile(Dest() + "\\APP.EXE"));
     EXPECT_EQ(gd::Sha256Hex(ReadFile(Log())), CheckValue());
 }
