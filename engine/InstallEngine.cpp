@@ -179,39 +179,14 @@ CInstallEngine::~CInstallEngine()
 {
 }
 
-int CInstallEngine::GetFailureCount() const
-{
-    return m_failures.GetSize();
-}
-
 void CInstallEngine::AddLine(LogLine kind, const char* a, const char* b)
 {
-    if (AddLogLine(m_logLines, kind, a, b))
-        return;
-    // Paths are held to 255 characters before they get here; only the
-    // Application and Run lines carry record texts of up to 511 characters
-    // whole. The uninstaller acts on neither, so such a line is kept cut to
-    // the log's line length rather than lost: the log still begins with its
-    // Application line.
-    if (kind != LogLine::Application && kind != LogLine::Run)
-        return;
-    char line[kLogLineSize];
-    size_t n = 0;
-    const char* pieces[] = { kLogLineFormats[static_cast<int>(kind)].keyword, a, b ? " " : 0, b };
-    for (const char* piece : pieces) {
-        for (const char* p = piece; p && *p && n < sizeof line - 1; ++p)
-            line[n++] = *p;
-    }
-    line[n] = 0;
-    PrepareToAdd(m_logLines);
-    m_logLines.Add(line);
+    m_journal.Add(kind, a, b);
 }
 
-void CInstallEngine::AddFailure(const char* what)
+void CInstallEngine::AddFailure(const char* path, InstallFailure kind)
 {
-    // Usually none, but a damaged package can fail every row.
-    PrepareToAdd(m_failures);
-    m_failures.Add(what);
+    m_journal.AddFailure(kind, path);
 }
 
 int CInstallEngine::ReadBodyHeader(unsigned char* header, int headerSize, long* end)
@@ -261,7 +236,7 @@ struct CInstallEngine::FileCopy
     int existed = 0;            // the target was there before the row
     int replacing = 0;          // an update mode replaces it: no CopyFile line
     int renamed = 0;            // the existing file has its backup name
-    int renameLine = -1;        // the row's Rename line in m_logLines
+    int renameLine = -1;        // the row's Rename entry in m_journal
     int earlierRename = -1;     // the earlier backup the row keeps, in m_earlierBackups
     char backup[kBackupSize];
 };
@@ -381,7 +356,7 @@ int CInstallEngine::MakeBackup(FileCopy& copy)
         return 0;
     copy.renamed = 1;
     AddLine(LogLine::Rename, copy.target, copy.backup);
-    copy.renameLine = m_logLines.GetUpperBound();
+    copy.renameLine = m_journal.GetCount() - 1;
     return 1;
 }
 
@@ -414,7 +389,7 @@ int CInstallEngine::RecordFileRow(const FileCopy& copy, int failed)
         // The earlier file gets its name back. Its lines go too: read by the
         // uninstaller, CopyFile would delete that very file.
         if (copy.renamed && PlatMoveFile(copy.backup, copy.target)) {
-            m_logLines.RemoveAt(copy.renameLine);
+            m_journal.Withdraw(copy.renameLine);
             return 0;
         }
     }
@@ -422,10 +397,8 @@ int CInstallEngine::RecordFileRow(const FileCopy& copy, int failed)
         PrepareToAdd(m_backups);
         m_backups.Add(copy.backup);
     }
-    if (!failed && copy.earlierRename >= 0) {
-        PrepareToAdd(m_logLines);
-        m_logLines.Add(m_earlierRenames[copy.earlierRename]);
-    }
+    if (!failed && copy.earlierRename >= 0)
+        m_journal.AddRead(m_earlierRenames[copy.earlierRename]);
     // A failed row leaves a file that was there before as it was, so its line
     // would only make the uninstaller delete the user's file. A target that
     // was not there keeps its line: deleting nothing does no harm.
@@ -451,8 +424,7 @@ void CInstallEngine::KeepEarlierCopyLine(const char* target)
     const int earlier = FindEarlierCopyLine(target);
     if (earlier < 0)
         return;
-    PrepareToAdd(m_logLines);
-    m_logLines.Add(m_earlierLog[earlier]);
+    m_journal.AddRead(m_earlierLog[earlier]);
 }
 
 int CInstallEngine::CopyFileA(char* path)
@@ -528,7 +500,7 @@ void CInstallEngine::ReserveLogLines()
     // object and five more: the log grows in eighths of that rather than four
     // slots at a time, each growth copying every slot.
     const int mostLines = 2 * m_files.GetSize() + m_objectClasses.GetSize() + 5;
-    m_logLines.SetSize(m_logLines.GetSize(), mostLines / 8 > 4 ? mostLines / 8 : 4);
+    m_journal.SetGrowBy(mostLines / 8 > 4 ? mostLines / 8 : 4);
 }
 
 void CInstallEngine::SetDestination(const char* destination)
@@ -741,7 +713,7 @@ int CInstallEngine::FindEarlierInstallation()
 void CInstallEngine::MergeEarlierLog()
 {
     if (m_earlierLog.GetSize() > 0)
-        MergeLogLines(m_logLines, m_earlierLog);
+        MergeLogLines(m_journal, m_earlierLog);
 }
 
 void CInstallEngine::RetireEarlierLog()
@@ -763,11 +735,11 @@ void CInstallEngine::RetireEarlierLog()
 
 int CInstallEngine::WriteLog()
 {
-    if (WriteInstallLog(m_destDir, m_logLines))
+    if (m_journal.WriteLog(m_destDir))
         return 1;
     char log[kRowBufferSize];
     FormatRow(log, "%s\\install.log", m_destDir);
-    AddFailure(log);
+    AddFailure(log, InstallFailure::LogNotWritten);
     return 0;
 }
 
@@ -777,11 +749,8 @@ void CInstallEngine::ProtectAndRegisterLog()
     if (!FormatRow(log, "%s\\install.log", m_destDir))
         return;
     const int written = PlatFileExists(log);
-    if (written && !PlatProtectFile(log)) {
-        CString failure(log);
-        failure += " (its access rights could not be restricted)";
-        AddFailure(failure);
-    }
+    if (written && !PlatProtectFile(log))
+        AddFailure(log, InstallFailure::Unprotected);
     if (m_installUninstaller != 1)
         return;
     char key[kRowBufferSize];
@@ -799,24 +768,18 @@ void CInstallEngine::ProtectAndRegisterLog()
     // hash cannot be made gets a check value that matches no log: the
     // uninstaller refuses it rather than trust it unchecked.
     char check[kLogCheckSize];
-    const int hashed = written && HashLogLines(m_logLines, check);
+    const int hashed = written && m_journal.HashLog(check);
     const int stored = written && PlatSetStringValue(productKey, kLogCheckValueName, hashed ? check : kNoLogCheck);
     if (!stored)
         PlatDeleteValue(productKey, kLogCheckValueName);
     PlatCloseKey(productKey);
     if (written && !(hashed && stored)) {
-        CString failure(log);
-        failure += hashed ? " (its check value could not be stored)"
-                          : " (its check value could not be made: the uninstaller will refuse it)";
-        AddFailure(failure);
+        AddFailure(log, hashed ? InstallFailure::CheckNotStored : InstallFailure::CheckNotMade);
         return;
     }
     // A file that differs from what was written (changed in the meantime, or
     // held open by another process) will be refused by the uninstaller.
     char found[kLogCheckSize];
-    if (written && (!HashLogFile(log, found) || strcmp(found, check) != 0)) {
-        CString failure(log);
-        failure += " (it is not what was written: the uninstaller will refuse it)";
-        AddFailure(failure);
-    }
+    if (written && (!HashLogFile(log, found) || strcmp(found, check) != 0))
+        AddFailure(log, InstallFailure::NotAsWritten);
 }

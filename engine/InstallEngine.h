@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "engine/InstallJournal.h"
 #include "engine/InstallLog.h"
 #include "framework/String.h"
 #include "framework/StringArray.h"
@@ -26,7 +27,7 @@ public:
     // is always consumed to its end. Returns 1 when the target was written or
     // the mode skipped it; 0 when the row was refused or the file could not be
     // written (a partly written file is removed, a file the backup mode had
-    // renamed gets its name back), and the target is recorded in m_failures.
+    // renamed gets its name back), and the target is recorded as a failure.
     // A file that was there before is replaced only by a whole one and is
     // never logged for deletion by a row that failed. The backup mode refuses
     // a row whose backup name is the target itself or a backup this engine
@@ -52,11 +53,9 @@ public:
     // then; 0 (a fresh installation, nothing changed) without a readable log.
     int FindEarlierInstallation();
 
-// Failures
-    int GetFailureCount() const;
-
-    CStringArray m_logLines;    // in the order of the actions; the file holds them reversed
-    CStringArray m_failures;    // what could not be written or was refused, one text each
+    // The log's entries in the order of the actions (the file holds them
+    // reversed), and what could not be written or was refused.
+    CInstallJournal m_journal;
     uint64_t m_installedBytes;  // bytes of the files this run wrote
     CString m_earlierDir;       // the earlier installation's directory; empty: none
     CStringArray m_earlierLog;  // its log's lines, in file order
@@ -116,9 +115,9 @@ private:
     void SeekForward(long position);
     void SkipBody(int headerSize);
     void AddLine(LogLine kind, const char* a, const char* b = 0);
-    void AddFailure(const char* what);
+    void AddFailure(const char* path, InstallFailure kind = InstallFailure::NotInstalled);
 
-    // The backup path of every Rename line in m_logLines (a line withdrawn
+    // The backup path of every Rename entry of m_journal (a line withdrawn
     // within its own row never gets here), found by name, ASCII case ignored
     // as the file system compares names.
     CStringArray m_backups;

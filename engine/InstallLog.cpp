@@ -1,8 +1,7 @@
-// Install log: line formats, writing the file, reading it back.
+// Install log: line formats and reading the file.
 #include "engine/InstallLog.h"
 
 #include "package/Macro.h"
-#include "framework/Format.h"
 #include "platform/Platform.h"
 
 #include <stdio.h>
@@ -80,36 +79,6 @@ char* ReadLogLine(char* buffer, int limit, FILE* file)
 }
 
 }  // namespace
-
-int AddLogLine(CStringArray& lines, LogLine kind, const char* a, const char* b)
-{
-    const int index = static_cast<int>(kind);
-    if (index < 0 || index >= kLogLineKinds)
-        return 0;
-    char line[kLogLineSize];
-    if (VekFormat(line, sizeof line, kLogLineFormats[index].format, a ? a : "", b ? b : "") < 0)
-        return 0;
-    lines.Add(line);
-    return 1;
-}
-
-int WriteInstallLog(const char* destDir, CStringArray& lines)
-{
-    char path[kLogLineSize];
-    if (VekFormat(path, sizeof path, "%s\\install.log", destDir) < 0)
-        return 0;
-    FILE* file = PlatOpenFile(path, "wt");
-    if (!file)
-        return 0;
-    int written = 1;
-    for (int i = lines.GetSize() - 1; i >= 0; --i) {
-        if (fputs(static_cast<const char*>(lines[i]), file) < 0 || fputc('\n', file) == EOF)
-            written = 0;
-    }
-    if (fclose(file) != 0)
-        written = 0;
-    return written;
-}
 
 int ReadLogCaption(const char* logPath, char* caption, int size)
 {

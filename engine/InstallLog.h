@@ -43,16 +43,8 @@ struct LogLineFormat
 // Indexed by LogLine, Application .. Rename.
 extern const LogLineFormat kLogLineFormats[kLogLineKinds];
 
-// Writer
-
-// Formats one line into a kLogLineSize buffer and adds it. b is used by
-// Application (version), CreateObject (title) and Rename (backup path).
-// Returns 1 when added, 0 when the line would not fit (nothing added).
-int AddLogLine(CStringArray& lines, LogLine kind, const char* a, const char* b = 0);
-
-// Writes "<destDir>\install.log" in text mode, the last added line first.
-// Returns 1 when the file was written.
-int WriteInstallLog(const char* destDir, CStringArray& lines);
+// Writer: the install journal (engine/InstallJournal.h) formats the lines
+// and writes the file.
 
 // Reader
 

@@ -1,7 +1,6 @@
 // The install log's seal: its check value, and finding and checking it.
 #include "engine/LogSeal.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include "engine/InstallLog.h"
@@ -73,37 +72,13 @@ int HashLogFile(const char* path, char* check)
     return hashed;
 }
 
-int HashLogLines(const CStringArray& lines, char* check)
+int HashLogBytes(const void* bytes, size_t size, char* check)
 {
-    const size_t lineEnd = strlen(kPlatTextLineEnd);
-    size_t size = 0;
-    for (int i = 0; i < lines.GetSize(); ++i) {
-        for (const char* p = lines[i]; *p != 0; ++p)
-            size += *p == '\n' ? lineEnd : 1;
-        size += lineEnd;
-    }
-    char* bytes = static_cast<char*>(malloc(size > 0 ? size : 1));
-    if (bytes == nullptr)
-        return 0;
-    size_t at = 0;
-    for (int i = lines.GetSize() - 1; i >= 0; --i) {
-        for (const char* p = lines[i];; ++p) {
-            if (*p == '\n' || *p == 0) {
-                memcpy(bytes + at, kPlatTextLineEnd, lineEnd);
-                at += lineEnd;
-            } else {
-                bytes[at++] = *p;
-            }
-            if (*p == 0)
-                break;
-        }
-    }
     unsigned char digest[kPlatSha256Size];
-    const int hashed = PlatHashBytes(bytes, size, digest);
-    free(bytes);
-    if (hashed)
-        DigestText(digest, check);
-    return hashed;
+    if (!PlatHashBytes(bytes, size, digest))
+        return 0;
+    DigestText(digest, check);
+    return 1;
 }
 
 int CommandNamesLog(const char* command, const char* switches, const char* logPath)

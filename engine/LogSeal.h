@@ -7,6 +7,7 @@
 // the keys that name it (see ReadCheckedLog).
 #pragma once
 
+#include <stddef.h>
 #include <stdio.h>
 
 #include "framework/StringArray.h"
@@ -24,11 +25,11 @@ int HashLogStream(FILE* stream, char* check);
 // The check value of the file at path, read while no one else may write it.
 int HashLogFile(const char* path, char* check);
 
-// The check value of the bytes WriteInstallLog writes for lines (the last
-// added line first, each line feed as the text stream writes it). The seal
-// is made of these rather than of the file read back, so that nobody who can
-// write the destination can have their own bytes sealed in between.
-int HashLogLines(const CStringArray& lines, char* check);
+// The check value of size bytes: the log's as the install journal renders
+// them (engine/InstallJournal.h). The seal is made of these rather than of
+// the file read back, so that nobody who can write the destination can have
+// their own bytes sealed in between.
+int HashLogBytes(const void* bytes, size_t size, char* check);
 
 // 1 when command, an uninstall command, runs zaprem.exe on logPath: the text
 // behind "zaprem.exe " and then `switches` ("" or "/S ") equals logPath, ASCII

@@ -85,9 +85,10 @@ int SameDirectoryText(const char* a, const char* b)
     return VekEqualNoCase(keyA, keyB);
 }
 
-int MergeLogLines(CStringArray& lines, const CStringArray& earlier)
+int MergeLogLines(CInstallJournal& journal, const CStringArray& earlier)
 {
     // File order: the new lines newest first, then the earlier ones kept.
+    const CStringArray& lines = journal.GetLines();
     const int fresh = lines.GetSize();
     CStringArray file;
     file.SetSize(0, fresh + earlier.GetSize() > 32 ? (fresh + earlier.GetSize()) / 2 : 16);
@@ -139,8 +140,7 @@ int MergeLogLines(CStringArray& lines, const CStringArray& earlier)
 
     // Back into the order of adding: the moved directories, shallowest
     // first (they end the file deepest first), then the rest reversed.
-    lines.RemoveAll();
-    lines.SetSize(0, file.GetSize() / 2 > 4 ? file.GetSize() / 2 : 4);
+    journal.RemoveAll();
     if (moved != nullptr && folderLines != nullptr) {
         int deepest = 0;
         for (int i = 0; i < file.GetSize(); ++i) {
@@ -150,13 +150,13 @@ int MergeLogLines(CStringArray& lines, const CStringArray& earlier)
         for (int depth = 1; depth <= deepest; ++depth) {
             for (int i = file.GetSize() - 1; i >= 0; --i) {
                 if (moved[i] == depth)
-                    lines.Add(file[i]);
+                    journal.AddRead(file[i]);
             }
         }
     }
     for (int i = file.GetSize() - 1; i >= 0; --i) {
         if (moved == nullptr || !moved[i])
-            lines.Add(file[i]);
+            journal.AddRead(file[i]);
     }
     free(folderLines);
     free(moved);

@@ -3,12 +3,13 @@
 // removal undoes everything either installation made.
 #pragma once
 
+#include "engine/InstallJournal.h"
 #include "framework/StringArray.h"
 
-// lines: the new run's lines in the order they were added (the file holds
-// them reversed, newest first). earlier: the earlier log's lines in file
-// order. Afterwards lines holds, in file order reversed as before: the new
-// lines unchanged, then every earlier line the new run did not write again
+// journal: the new run's entries in the order they were added (the file
+// holds them reversed, newest first). earlier: the earlier log's lines in
+// file order. Afterwards the journal holds, in file order reversed as
+// before: the new entries unchanged, then every earlier line the new run did not write again
 // (same text, ASCII case ignored), its Application line and empty lines
 // left out. A directory (CreateFolder line, a full path or a Programs-menu
 // folder) that holds any of those earlier lines then moves to the end,
@@ -16,7 +17,7 @@
 // everything in it. Without such earlier lines nothing moves: the same
 // package installed twice gives exactly the log of one installation.
 // Returns the number of earlier lines taken over.
-int MergeLogLines(CStringArray& lines, const CStringArray& earlier);
+int MergeLogLines(CInstallJournal& journal, const CStringArray& earlier);
 
 // 1 when two directory paths name the same directory as far as the text
 // tells: ASCII case, '/' for '\', runs of separators and trailing ones aside.

@@ -1,4 +1,5 @@
 #include "framework/Dialog.h"
+#include "framework/ControlWrapper.h"
 #include "framework/WinApp.h"
 #include "framework/framewnd.h"
 #include <stdlib.h>

@@ -15,7 +15,7 @@ void CTabCtrl::GetClientRect(CRect& rect)
 int CTabCtrl::Create(DWORD style, int x, int y, int width, int height, CWnd* parent, UINT id)
 {
     m_parentHwnd = parent->m_hwnd;
-    m_hwnd = ::CreateWindowExA(0, "SysTabControl32", "",
+    m_hwnd = ::CreateWindowExA(0, kVekTabControlClass, "",
                                style | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x, y, width,
                                height, parent->m_hwnd, (HMENU)(UINT_PTR)id, VekGetInstance(),
                                nullptr);

@@ -1,5 +1,4 @@
 #include "framework/WinApp.h"
-#include "framework/Wnd.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -36,11 +35,8 @@ void CWinApp::Run()
     }
 }
 
-void CWinApp::ExitInstance()
-{
-    if (m_mainWindow != nullptr)
-        delete m_mainWindow;
-}
+// InitInstance and ExitInstance, which make and delete the main frame, are
+// defined with CFrameWnd (framewnd.cpp).
 
 CString& CWinApp::GetProfileStringA(const char* section, const char* key,
                                     const char* defaultText, const char* file)

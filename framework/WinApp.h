@@ -24,7 +24,8 @@ public:
     virtual int InitInstance();
     // Default: the message loop, until the quit message.
     virtual void Run();
-    // Default: deletes m_mainWindow (the pointer is left as it was).
+    // Default: deletes m_mainWindow (the pointer is left as it was);
+    // framewnd.cpp, beside InitInstance.
     virtual void ExitInstance();
 
 // Private-profile (".ini") functions; a null file means m_profileName.

@@ -1,13 +1,7 @@
 #include "framework/Wnd.h"
 #include "framework/WinApp.h"
-#include "framework/framewnd.h"
 #include "framework/DC.h"
 #include "framework/Font.h"
-#include "framework/Button.h"
-#include "framework/Edit.h"
-#include "framework/ListBox.h"
-#include "framework/Static.h"
-#include "framework/TabCtrl.h"
 #include "framework/Ascii.h"
 #include <commctrl.h>
 #include <new>
@@ -20,6 +14,8 @@ const VEK_MSGMAP_ENTRY CWnd::_messageEntries[] = {
     { 0, 0, 0, 0, 0, static_cast<VEK_PMSG>(nullptr) }
 };
 const VEK_MSGMAP CWnd::_messageMap = { nullptr, &CWnd::_messageEntries[0] };
+
+const char kVekTabControlClass[] = "SysTabControl32";
 
 // The control-colour message of 16-bit Windows, still reflected.
 static const UINT VEK_WM_CTLCOLOR = 0x0019;
@@ -123,7 +119,7 @@ static int ParentIsTabControl(HWND hwnd)
     HWND parent = ::GetParent(hwnd);
     if (parent == nullptr || !::GetClassNameA(parent, className, sizeof className))
         return 0;
-    return VekEqualNoCase(className, "SysTabControl32");
+    return VekEqualNoCase(className, kVekTabControlClass);
 }
 
 int CWnd::MoveWindow(int x, int y, int width, int height)
@@ -180,34 +176,7 @@ CWnd* CWnd::GetParent()
     return m_parentWrapper;
 }
 
-CWnd* VekNewControlWrapper(const char* className, int otherClasses)
-{
-    if (VekEqualNoCase(className, "BUTTON"))
-        return new (std::nothrow) CButton;
-    if (VekEqualNoCase(className, "EDIT"))
-        return new (std::nothrow) CEdit;
-    if (VekEqualNoCase(className, "LISTBOX"))
-        return new (std::nothrow) CListBox;
-    if (VekEqualNoCase(className, "STATIC"))
-        return new (std::nothrow) CStatic;
-    if (!otherClasses)
-        return nullptr;
-    if (VekEqualNoCase(className, "SysTabControl32"))
-        return new (std::nothrow) CTabCtrl;
-    return new (std::nothrow) CWnd;
-}
-
-CWnd* CWnd::GetDlgItem(int id)
-{
-    HWND child = ::GetDlgItem(m_hwnd, id);
-    char className[64];
-    if (child == nullptr || !::GetClassNameA(child, className, sizeof className))
-        return nullptr;
-    CWnd* wrapper = VekNewControlWrapper(className, 0);
-    if (wrapper != nullptr)
-        wrapper->m_hwnd = child;
-    return wrapper;
-}
+// CWnd::GetDlgItem is defined with the wrapper factory (ControlWrapper.cpp).
 
 int CWnd::UpdateWindow() { return ::UpdateWindow(m_hwnd); }
 
@@ -350,26 +319,6 @@ static void Bind(HWND hwnd, CWnd* object, int isDialog)
     ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, (LONG_PTR)object);
 }
 
-// Keeps a frame's tool bar along the top and its status bar along the bottom.
-static void LayOutBars(CWnd* object)
-{
-    CFrameWnd* frame = static_cast<CFrameWnd*>(object);
-    RECT client = {0, 0, 0, 0};
-    ::GetClientRect(frame->m_hwnd, &client);
-    int cw = client.right - client.left;
-    if (frame->m_toolBar != nullptr) {
-        RECT bar = {0, 0, 0, 0};
-        ::GetClientRect(frame->m_toolBar->m_hwnd, &bar);
-        frame->m_toolBar->MoveWindow(0, 0, cw, bar.bottom - bar.top);
-    }
-    if (frame->m_statusBar != nullptr) {
-        RECT bar = {0, 0, 0, 0};
-        ::GetClientRect(frame->m_statusBar->m_hwnd, &bar);
-        int h = bar.bottom - bar.top;
-        frame->m_statusBar->MoveWindow(0, client.bottom - h, cw, h);
-    }
-}
-
 LRESULT CALLBACK VekWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     CWnd* object = (CWnd*)::GetWindowLongPtrA(hwnd, GWLP_USERDATA);
@@ -388,7 +337,7 @@ LRESULT CALLBACK VekWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     }
     case WM_SIZE:
         if (object != nullptr && object->m_isFrame == 1)
-            LayOutBars(object);
+            VekLayOutFrame(object);
         break;
     case WM_NOTIFY: {
         NMTTDISPINFOA* info = (NMTTDISPINFOA*)lParam;

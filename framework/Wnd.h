@@ -50,14 +50,18 @@ enum
     VEK_WM_REFLECT_DRAWITEM = 0xBC2B    // WM_DRAWITEM
 };
 
+// The tab control's window class: windows inside one are placed in its page
+// area, and the control wrappers name it. One text for all of them.
+extern const char kVekTabControlClass[];    // "SysTabControl32"
+
 // The window procedure of every framework window class, subclassed control
 // and framework dialog.
 LRESULT CALLBACK VekWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-// A new wrapper for a control of the named class: CButton, CEdit, CListBox
-// or CStatic. For any other class null, or with otherClasses a CTabCtrl for
-// the tab control and a plain CWnd for the rest (what a dialog's controls get).
-CWnd* VekNewControlWrapper(const char* className, int otherClasses);
+// Lays out the bars of a frame being resized: VekWindowProc calls it for a
+// window whose m_isFrame is 1, before the window's map sees WM_SIZE. It is
+// CFrameWnd's layout (framewnd.cpp); CWnd only knows when to ask for it.
+void VekLayOutFrame(CWnd* frame);
 
 class CWnd : public CObject
 {
@@ -100,7 +104,8 @@ public:
     // A wrapper of the parent made on first use and kept (never deleted).
     virtual CWnd* GetParent();
     // A new wrapper of the child (CButton, CEdit, CListBox, CStatic; null for
-    // other classes or no child), owned by the caller.
+    // other classes or no child), owned by the caller. Defined with the
+    // wrapper factory (ControlWrapper.cpp), above the control classes.
     virtual CWnd* GetDlgItem(int id);
 
 // Showing and drawing (slots 21 to 23)

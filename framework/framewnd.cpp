@@ -54,6 +54,26 @@ CMenu* CFrameWnd::GetMenu()
     return m_menu;
 }
 
+// m_isFrame is set only by CFrameWnd::Create, so the window is a frame.
+void VekLayOutFrame(CWnd* window)
+{
+    CFrameWnd* frame = static_cast<CFrameWnd*>(window);
+    RECT client = {0, 0, 0, 0};
+    ::GetClientRect(frame->m_hwnd, &client);
+    int cw = client.right - client.left;
+    if (frame->m_toolBar != nullptr) {
+        RECT bar = {0, 0, 0, 0};
+        ::GetClientRect(frame->m_toolBar->m_hwnd, &bar);
+        frame->m_toolBar->MoveWindow(0, 0, cw, bar.bottom - bar.top);
+    }
+    if (frame->m_statusBar != nullptr) {
+        RECT bar = {0, 0, 0, 0};
+        ::GetClientRect(frame->m_statusBar->m_hwnd, &bar);
+        int h = bar.bottom - bar.top;
+        frame->m_statusBar->MoveWindow(0, client.bottom - h, cw, h);
+    }
+}
+
 // Registers the frame's class; when it exists already the call fails, which
 // is fine.
 static void RegisterFrameClass(const char* className, HICON icon)
@@ -133,4 +153,11 @@ int CWinApp::InitInstance()
         frame->ShowWindow(SW_SHOW);
     }
     return 1;
+}
+
+// The default application end: the main window object goes with it.
+void CWinApp::ExitInstance()
+{
+    if (m_mainWindow != nullptr)
+        delete m_mainWindow;
 }

@@ -1,5 +1,8 @@
 // CFrameWnd: a top-level frame window, with an optional tool bar kept along
 // its top edge and status bar along its bottom edge (set by a derived frame).
+// The frame's layout, VekLayOutFrame (declared with CWnd, which calls it on
+// WM_SIZE), is defined in framewnd.cpp: each bar as wide as the client area,
+// the tool bar at its top, the status bar at its bottom.
 #pragma once
 
 #include "framework/Wnd.h"

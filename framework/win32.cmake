@@ -5,7 +5,7 @@
 # (-u _WinMain@16) so that a program gets it without naming it. A program
 # only defines its one global CWinApp-derived object.
 add_library(vek_win STATIC
-  WinApp.cpp WinMain.cpp Wnd.cpp framewnd.cpp Dialog.cpp
+  WinApp.cpp WinMain.cpp Wnd.cpp ControlWrapper.cpp framewnd.cpp Dialog.cpp
   Edit.cpp Button.cpp ListBox.cpp Static.cpp TabCtrl.cpp Menu.cpp
   Point.cpp Rect.cpp GdiObject.cpp Bitmap.cpp Font.cpp Pen.cpp Brush.cpp
   DC.cpp PaintDC.cpp WindowDC.cpp New.cpp MathErr.cpp)

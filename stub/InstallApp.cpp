@@ -5,6 +5,8 @@
 #include "stub/Unattended.h"
 #include "stub/WizardDlg.h"
 
+#include <new>
+
 // The one application object; the framework's entry point finds it.
 CInstallApp theApp;
 
@@ -33,7 +35,7 @@ void CInstallApp::Run()
         return;
     }
 
-    CWizardDlg* wizard = new CWizardDlg(nullptr);
+    CWizardDlg* wizard = new (std::nothrow) CWizardDlg(nullptr);
     if (wizard == nullptr) {
         if (command.kind == kCommandUnattended)
             m_exitCode = kExitPackageDamaged;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <new>
+
 #include "package/PackageCheck.h"
 #include "stub/VerifyDlg.h"
 #include "stub/resource.h"
@@ -39,7 +41,7 @@ public:
         if (m_dialog == nullptr) {
             if (::GetTickCount() - m_start < kQuietMs)
                 return;
-            m_dialog = new CVerifyDlg;
+            m_dialog = new (std::nothrow) CVerifyDlg;
             if (m_dialog == nullptr)
                 return;
             if (m_dialog->Create(IDD_VERIFY, nullptr) != 1) {

@@ -8,6 +8,7 @@
 #include "engine/InstallLog.h"
 #include "framework/Format.h"
 #include "platform/Platform.h"
+#include "stub/FailureText.h"
 #include "stub/PageFlow.h"
 #include "stub/WizardDlg.h"
 
@@ -41,14 +42,16 @@ void ReportFailures(CInstallEngine& engine)
     CString path((const char*)engine.m_destDir);
     path += "\\";
     path += kFailuresFileName;
-    const int count = engine.GetFailureCount();
+    const CInstallJournal& journal = engine.m_journal;
+    const int count = journal.GetFailureCount();
     if (count == 0) {
         PlatDeleteFile(path);
         return;
     }
     FILE* file = PlatOpenFile(path, "wt");
     for (int i = 0; i < count; i++) {
-        const CString& item = engine.m_failures[i];
+        CString item;
+        AppendFailure(item, journal.GetFailureKind(i), journal.GetFailurePath(i));
         if (file != nullptr) {
             fputs(static_cast<const char*>(item), file);
             fputc('\n', file);
@@ -63,8 +66,10 @@ void ReportFailures(CInstallEngine& engine)
     // The uninstaller deletes this file with the log: it gets the log's
     // access rights.
     if (!PlatProtectFile(path)) {
-        path += " (its access rights could not be restricted)\r\n";
-        WriteStandardError(path);
+        CString item;
+        AppendFailure(item, InstallFailure::Unprotected, path);
+        item += "\r\n";
+        WriteStandardError(item);
     }
 }
 
@@ -109,5 +114,5 @@ int RunUnattended(CWizardDlg& wizard, const InstallCommand& command)
     engine.RunInstallation(destination, nullptr, 0);
 
     ReportFailures(engine);
-    return engine.GetFailureCount() == 0 ? kExitInstalled : kExitSomeFailed;
+    return engine.m_journal.GetFailureCount() == 0 ? kExitInstalled : kExitSomeFailed;
 }

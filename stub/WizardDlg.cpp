@@ -1,5 +1,6 @@
 #include "stub/WizardDlg.h"
 
+#include <new>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,6 +17,7 @@
 #include "framework/Format.h"
 #include "framework/PaintDC.h"
 #include "framework/WinApp.h"
+#include "stub/FailureText.h"
 #include "stub/resource.h"
 
 namespace {
@@ -162,8 +164,6 @@ void MakeRoomForPages(CDialog* wizard, CDialog* const* pages, int count, int dpi
 
 // Pause after each file row and at the end of the run.
 const int kRunPauseMs = 50;
-// How many of the failed items the closing warning names.
-const int kFailuresNamed = 5;
 
 // The stub's progress template and its controls.
 const CProgressDlgIds kProgressIds = {
@@ -302,7 +302,7 @@ int CWizardDlg::OnInitDialog()
 
     for (int k = 2; k <= 8; k++)
     {
-        CDialog* page = new CDialog(m_templateBase + k, this);
+        CDialog* page = new (std::nothrow) CDialog(m_templateBase + k, this);
         m_pages[k - 2] = page;
         if (page != nullptr)
             page->Create(m_templateBase + k, this);
@@ -545,7 +545,7 @@ void CWizardDlg::RunInstallation()
 
     // Without a progress window the run goes on all the same.
     if (m_progress == nullptr)
-        m_progress = new CProgressDlg(kProgressIds, nullptr);
+        m_progress = new (std::nothrow) CProgressDlg(kProgressIds, nullptr);
     int shown = 0;
     if (m_progress != nullptr && m_progress->Create(m_templateBase + 9, nullptr) == 1)
     {
@@ -563,23 +563,23 @@ void CWizardDlg::RunInstallation()
 
 void CWizardDlg::ReportFailures()
 {
-    const int count = m_engine.GetFailureCount();
+    const CInstallJournal& journal = m_engine.m_journal;
+    const int count = journal.GetFailureCount();
     if (count == 0)
         return;
     char line[64];
-    CString text(count == 1 ? "One item could not be installed:\n"
-                            : "Some items could not be installed:\n");
+    CString text(count == 1 ? kOneFailedText : kSomeFailedText);
     for (int i = 0; i < count && i < kFailuresNamed; i++)
     {
         text += "\n";
-        text += m_engine.m_failures[i];
+        AppendFailure(text, journal.GetFailureKind(i), journal.GetFailurePath(i));
     }
     if (count > kFailuresNamed)
     {
-        VekFormat(line, sizeof line, "\n... and %d more.", count - kFailuresNamed);
+        VekFormat(line, sizeof line, kMoreFailedFormat, count - kFailuresNamed);
         text += line;
     }
-    VekFormat(line, sizeof line, "\n\n%d item%s in all.", count, count == 1 ? "" : "s");
+    VekFormat(line, sizeof line, kFailedInAllFormat, count, count == 1 ? "" : "s");
     if (count > 1)
         text += line;
     MessageBoxA(text, "Install", MB_ICONWARNING | MB_OK);

@@ -1,12 +1,14 @@
 #include "uninstaller/InstallApp.h"
 
+#include <new>
 #include <string.h>
 
 #include "engine/InstallLog.h"
 #include "engine/LogSeal.h"
+#include "engine/RemovalStep.h"
 #include "engine/ui/ProgressDlg.h"
 #include "platform/Platform.h"
-#include "uninstaller/RemovalStep.h"
+#include "uninstaller/RemovalText.h"
 #include "uninstaller/resource.h"
 
 // The one application object; the framework's entry point finds it.
@@ -22,13 +24,6 @@ const CProgressDlgIds kProgressIds = {
 const char kConfirmText[] = "Are you sure you want to remove this application and all its components?";
 const char kDoneText[] = "Uninstall successfull!";
 const char kDoneCaption[] = "Ondrix";
-const char kNoProgressText[] = "The progress window could not be created. Nothing was removed.";
-const char kUnreadableLogText[] = "The install log could not be read: ";
-const char kNothingRemovedText[] = ". Nothing was removed.";
-const char kChangedText[] =
-    "The install log has been changed since it was written by the installation: ";
-const char kUncheckedText[] =
-    "The install log could not be checked against the one the installation wrote: ";
 
 // The exit codes of an unattended removal.
 const int kExitRemoved = 0;
@@ -43,8 +38,10 @@ const int kLinePauseMs = 50;
 const char kUnattendedPrefix[] = "/S ";
 
 // A run that stops before the first line tells the user so.
-void TellNothingRemoved(const char* text, const char* caption)
+void TellNothingRemoved(RemovalFailure why, const char* logPath, const char* caption)
 {
+    CString text;
+    FormatNotRemoved(why, logPath, text);
     ::MessageBoxA(nullptr, text, caption, MB_ICONERROR | MB_OK);
 }
 
@@ -112,10 +109,8 @@ int Refused(LogCheck check)
 
 void TellRefused(LogCheck check, const char* logPath, const char* caption)
 {
-    CString text(check == LogCheck::Changed ? kChangedText : kUncheckedText);
-    text += logPath;
-    text += kNothingRemovedText;
-    TellNothingRemoved(text, caption);
+    TellNothingRemoved(check == LogCheck::Changed ? RemovalFailure::LogChanged : RemovalFailure::LogUnverifiable,
+                       logPath, caption);
 }
 
 // "/S <log>": the same removal without a question, a window or a pause.
@@ -172,14 +167,14 @@ void CInstallApp::Run()
     if (::MessageBoxA(nullptr, kConfirmText, caption, MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
 
-    CProgressDlg* progress = new CProgressDlg(kProgressIds, nullptr);
+    CProgressDlg* progress = new (std::nothrow) CProgressDlg(kProgressIds, nullptr);
     if (progress == nullptr) {
-        TellNothingRemoved(kNoProgressText, caption);
+        TellNothingRemoved(RemovalFailure::NoProgressWindow, logPath, caption);
         return;
     }
     if (progress->Create(IDD_PROGRESS, nullptr) != 1) {
         delete progress;
-        TellNothingRemoved(kNoProgressText, caption);
+        TellNothingRemoved(RemovalFailure::NoProgressWindow, logPath, caption);
         return;
     }
     progress->ShowWindow(SW_SHOW);
@@ -191,10 +186,7 @@ void CInstallApp::Run()
         if (read) {
             TellRefused(check, logPath, caption);
         } else {
-            CString text(kUnreadableLogText);
-            text += logPath;
-            text += kNothingRemovedText;
-            TellNothingRemoved(text, caption);
+            TellNothingRemoved(RemovalFailure::LogUnreadable, logPath, caption);
         }
         delete progress;
         return;

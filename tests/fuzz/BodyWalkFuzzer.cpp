@@ -335,15 +335,15 @@ private:
         if (checkable && static_cast<long long>(body.length) * kInflateRatio + 1024 > room)
             fake::SetWriteLimit(target, room > 0 ? room : 0);
 
-        const int lines = m_engine.m_logLines.GetSize();
+        const int lines = m_engine.m_journal.GetLines().GetSize();
         const int result = m_engine.CopyCompressedFile(row);
         FUZZ_CHECK(ftell(m_engine.m_package) == body.end);
         if (!mayWrite)
-            FUZZ_CHECK(result == 0 && m_engine.m_logLines.GetSize() == lines);
+            FUZZ_CHECK(result == 0 && m_engine.m_journal.GetLines().GetSize() == lines);
 
         if (!result) {
-            FUZZ_CHECK(m_engine.GetFailureCount() > 0);
-            FUZZ_CHECK(strcmp(m_engine.m_failures[m_engine.GetFailureCount() - 1], target) == 0);
+            FUZZ_CHECK(m_engine.m_journal.GetFailureCount() > 0);
+            FUZZ_CHECK(strcmp(m_engine.m_journal.GetFailurePath(m_engine.m_journal.GetFailureCount() - 1), target) == 0);
             return;
         }
         FUZZ_CHECK(checkable && body.whole);
@@ -361,9 +361,9 @@ private:
         std::string bytes;
         FUZZ_CHECK(fuzz::ReadLocalFile(local, &bytes));
         FUZZ_CHECK(bytes == expected);
-        const int last = m_engine.m_logLines.GetSize() - 1;
+        const int last = m_engine.m_journal.GetLines().GetSize() - 1;
         FUZZ_CHECK(last >= lines);
-        FUZZ_CHECK(strcmp(m_engine.m_logLines[last], (std::string("CopyFile ") + target).c_str()) == 0);
+        FUZZ_CHECK(strcmp(m_engine.m_journal.GetLines()[last], (std::string("CopyFile ") + target).c_str()) == 0);
     }
 
     CInstallEngine& m_engine;

@@ -10,7 +10,7 @@
 
 #include "engine/InstallLog.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "uninstaller/RemovalStep.h"
+#include "engine/RemovalStep.h"
 
 namespace {
 

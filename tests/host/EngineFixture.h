@@ -21,7 +21,9 @@
 
 #include "engine/InstallEngine.h"
 #include "platform/fake/FakePlatform.h"
+#include "tests/common/ByteStream.h"
 #include "tests/common/TestBytes.h"
+#include "tests/common/TextLines.h"
 
 namespace enginetest {
 
@@ -82,13 +84,7 @@ inline void RemoveTree(const std::string& path)
     }
 }
 
-inline std::vector<std::string> Lines(const CStringArray& lines)
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < lines.GetSize(); ++i)
-        out.push_back(static_cast<const char*>(lines[i]));
-    return out;
-}
+using testtext::Lines;
 
 // Runs a test in a fresh scratch directory with a "C:" drive directory and a
 // reset fake system.
@@ -115,10 +111,8 @@ protected:
     // Gives the engine a package stream holding bytes, read from the start.
     void Attach(CInstallEngine& engine, const std::string& bytes)
     {
-        FILE* f = tmpfile();
+        FILE* f = testbytes::StreamOf(bytes);
         ASSERT_NE(nullptr, f);
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        rewind(f);
         engine.m_package = f;
         engine.m_packageEnd = static_cast<long>(bytes.size());
     }

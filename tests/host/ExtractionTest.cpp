@@ -21,9 +21,9 @@ TEST_F(Extraction, EmptyBodyWritesAnEmptyFileAndLogsIt)
     char row[] = "00C:\\old.txt";
     EXPECT_EQ(1, engine.CopyCompressedFile(row));
     EXPECT_EQ("", ReadFile("C:/old.txt"));
-    EXPECT_EQ(std::vector<std::string>{"CopyFile C:\\old.txt"}, Lines(engine.m_logLines));
+    EXPECT_EQ(std::vector<std::string>{"CopyFile C:\\old.txt"}, Lines(engine.m_journal.GetLines()));
     EXPECT_EQ(8, Position(engine));
-    EXPECT_EQ(0, engine.GetFailureCount());
+    EXPECT_EQ(0, engine.m_journal.GetFailureCount());
     EXPECT_EQ(strcmp(row, "00C:\\old.txt"), 0) << "the row is not changed";
 }
 
@@ -149,7 +149,7 @@ TEST_F(Extraction, OverwriteModesDecideFromTheExistingFilesStamp)
         row[1] = c.mode;
         EXPECT_EQ(1, engine.CopyCompressedFile(row));
         EXPECT_EQ(c.written ? "new" : "old", ReadFile("C:/app/file.txt"));
-        EXPECT_EQ(c.log, Lines(engine.m_logLines));
+        EXPECT_EQ(c.log, Lines(engine.m_journal.GetLines()));
         if (c.mode == '3' && c.existing != kNone) {
             EXPECT_EQ("old", ReadFile("C:/app/file.bak"));
         }
@@ -162,7 +162,7 @@ TEST_F(Extraction, OverwriteModesDecideFromTheExistingFilesStamp)
         char next[] = "00C:\\app\\second.txt";
         EXPECT_EQ(1, engine.CopyCompressedFile(next));
         EXPECT_EQ("second", ReadFile("C:/app/second.txt"));
-        EXPECT_EQ(0, engine.GetFailureCount());
+        EXPECT_EQ(0, engine.m_journal.GetFailureCount());
     }
 }
 
@@ -198,7 +198,7 @@ TEST_F(Extraction, BackupNameIsCutAtTheFirstDotOfTheFileName)
             std::string("Rename \"") + c.target + "\" \"" + c.backup + "\"",
             std::string("CopyFile ") + c.target,
         };
-        EXPECT_EQ(expected, Lines(engine.m_logLines));
+        EXPECT_EQ(expected, Lines(engine.m_journal.GetLines()));
     }
 }
 
@@ -252,15 +252,15 @@ TEST_F(Extraction, ModeThreeRefusesATargetThatIsItsOwnBackupName)
             EXPECT_EQ(0, engine.CopyCompressedFile(&row[0]));
             EXPECT_EQ("kept", ReadFile(local));
             EXPECT_EQ(std::vector<std::string>{c.name}, Names("C:/app"));
-            EXPECT_EQ(0, engine.m_logLines.GetSize());
-            ASSERT_EQ(1, engine.GetFailureCount());
-            EXPECT_EQ(target, static_cast<const char*>(engine.m_failures[0]));
+            EXPECT_EQ(0, engine.m_journal.GetLines().GetSize());
+            ASSERT_EQ(1, engine.m_journal.GetFailureCount());
+            EXPECT_EQ(target, static_cast<const char*>(engine.m_journal.GetFailurePath(0)));
         } else {
             EXPECT_EQ(1, engine.CopyCompressedFile(&row[0]));
             EXPECT_EQ("new", ReadFile(local));
             EXPECT_EQ("kept", ReadFile(std::string("C:/app/") + c.backup));
-            EXPECT_EQ(2, engine.m_logLines.GetSize());
-            EXPECT_EQ(0, engine.GetFailureCount());
+            EXPECT_EQ(2, engine.m_journal.GetLines().GetSize());
+            EXPECT_EQ(0, engine.m_journal.GetFailureCount());
         }
         EXPECT_EQ(static_cast<long>(body.size()), Position(engine));
         char next[] = "00C:\\app\\next.txt";
@@ -286,7 +286,7 @@ TEST_F(Extraction, ModeThreeRefusesABackupNameThisInstallationAlreadyMade)
         const std::string first = CompressedBody("new text");
         const std::string refused = CompressedBody("new data");
         Attach(engine, first + refused + CompressedBody("next"));
-        engine.m_logLines.Add("CopyFile C:\\app\\other.txt");    // lines of other rows are no backups
+        engine.m_journal.Add(LogLine::CopyFile, "C:\\app\\other.txt");    // lines of other rows are no backups
 
         char row[] = "03C:\\app\\a.txt";
         EXPECT_EQ(1, engine.CopyCompressedFile(row));
@@ -305,9 +305,9 @@ TEST_F(Extraction, ModeThreeRefusesABackupNameThisInstallationAlreadyMade)
             "Rename \"C:\\app\\a.txt\" \"C:\\app\\a.bak\"",
             "CopyFile C:\\app\\a.txt",
         };
-        EXPECT_EQ(lines, Lines(engine.m_logLines));
-        ASSERT_EQ(1, engine.GetFailureCount());
-        EXPECT_EQ(secondRow.substr(2), static_cast<const char*>(engine.m_failures[0]));
+        EXPECT_EQ(lines, Lines(engine.m_journal.GetLines()));
+        ASSERT_EQ(1, engine.m_journal.GetFailureCount());
+        EXPECT_EQ(secondRow.substr(2), static_cast<const char*>(engine.m_journal.GetFailurePath(0)));
         EXPECT_EQ(static_cast<long>(first.size() + refused.size()), Position(engine));
         char next[] = "00C:\\app\\next.txt";
         EXPECT_EQ(1, engine.CopyCompressedFile(next));
@@ -338,8 +338,8 @@ TEST_F(Extraction, LaterRowsDoNotWriteOverABackupThisInstallationMade)
             "Rename \"C:\\app\\a.txt\" \"C:\\app\\a.bak\"",
             "CopyFile C:\\app\\a.txt",
         };
-        EXPECT_EQ(lines, Lines(engine.m_logLines));
-        EXPECT_EQ(1, engine.GetFailureCount());
+        EXPECT_EQ(lines, Lines(engine.m_journal.GetLines()));
+        EXPECT_EQ(1, engine.m_journal.GetFailureCount());
         EXPECT_EQ(static_cast<long>(first.size() + refused.size()), Position(engine));
     }
 }
@@ -366,8 +366,8 @@ TEST_F(Extraction, WithdrawnBackupNameIsFreeForALaterRow)
         "Rename \"C:\\app\\a.dat\" \"C:\\app\\a.bak\"",
         "CopyFile C:\\app\\a.dat",
     };
-    EXPECT_EQ(lines, Lines(engine.m_logLines));
-    EXPECT_EQ(1, engine.GetFailureCount());
+    EXPECT_EQ(lines, Lines(engine.m_journal.GetLines()));
+    EXPECT_EQ(1, engine.m_journal.GetFailureCount());
 }
 
 TEST_F(Extraction, TargetThatCannotBeCreatedIsLoggedAndCountedAndItsBodySkipped)
@@ -378,9 +378,9 @@ TEST_F(Extraction, TargetThatCannotBeCreatedIsLoggedAndCountedAndItsBodySkipped)
     char row[] = "00C:\\taken";
     EXPECT_EQ(0, engine.CopyCompressedFile(row));
     EXPECT_TRUE(IsDirectory("C:/taken"));
-    EXPECT_EQ(std::vector<std::string>{"CopyFile C:\\taken"}, Lines(engine.m_logLines));
-    ASSERT_EQ(1, engine.GetFailureCount());
-    EXPECT_STREQ("C:\\taken", engine.m_failures[0]);
+    EXPECT_EQ(std::vector<std::string>{"CopyFile C:\\taken"}, Lines(engine.m_journal.GetLines()));
+    ASSERT_EQ(1, engine.m_journal.GetFailureCount());
+    EXPECT_STREQ("C:\\taken", engine.m_journal.GetFailurePath(0));
     char next[] = "00C:\\next.txt";
     EXPECT_EQ(1, engine.CopyCompressedFile(next));
     EXPECT_EQ("next", ReadFile("C:/next.txt"));
@@ -396,8 +396,8 @@ TEST_F(Extraction, WriteFailureRemovesThePartialFileAndCountsIt)
     char row[] = "00C:\\full.bin";
     EXPECT_EQ(0, engine.CopyCompressedFile(row));
     EXPECT_FALSE(Exists("C:/full.bin"));
-    EXPECT_EQ(std::vector<std::string>{"CopyFile C:\\full.bin"}, Lines(engine.m_logLines));
-    EXPECT_EQ(1, engine.GetFailureCount());
+    EXPECT_EQ(std::vector<std::string>{"CopyFile C:\\full.bin"}, Lines(engine.m_journal.GetLines()));
+    EXPECT_EQ(1, engine.m_journal.GetFailureCount());
     EXPECT_EQ(static_cast<long>(body.size()), Position(engine));
 }
 
@@ -436,9 +436,9 @@ TEST_F(Extraction, ExistingFileOutlivesARowThatCannotBeWritten)
             EXPECT_EQ(0, engine.CopyCompressedFile(row));
             EXPECT_EQ("the user's own", ReadFile("C:/app/file.txt"));
             EXPECT_EQ(std::vector<std::string>{"file.txt"}, Names("C:/app"));
-            EXPECT_EQ(std::vector<std::string>{}, Lines(engine.m_logLines));
-            ASSERT_EQ(1, engine.GetFailureCount());
-            EXPECT_STREQ("C:\\app\\file.txt", engine.m_failures[0]);
+            EXPECT_EQ(std::vector<std::string>{}, Lines(engine.m_journal.GetLines()));
+            ASSERT_EQ(1, engine.m_journal.GetFailureCount());
+            EXPECT_STREQ("C:\\app\\file.txt", engine.m_journal.GetFailurePath(0));
             EXPECT_EQ(static_cast<long>(body.size()), Position(engine));
             fake::Reset();
             char next[] = "00C:\\app\\next.txt";
@@ -458,8 +458,8 @@ TEST_F(Extraction, NewTargetThatCannotBeCreatedKeepsItsLine)
     char row[] = "00C:\\plain\\x.txt";
     EXPECT_EQ(0, engine.CopyCompressedFile(row));
     EXPECT_EQ("a file where a directory should be", ReadFile("C:/plain"));
-    EXPECT_EQ(std::vector<std::string>{"CopyFile C:\\plain\\x.txt"}, Lines(engine.m_logLines));
-    EXPECT_EQ(1, engine.GetFailureCount());
+    EXPECT_EQ(std::vector<std::string>{"CopyFile C:\\plain\\x.txt"}, Lines(engine.m_journal.GetLines()));
+    EXPECT_EQ(1, engine.m_journal.GetFailureCount());
 }
 
 TEST_F(Extraction, RowLongerThanTheRowBufferIsRefusedAndItsBodyConsumed)
@@ -469,8 +469,8 @@ TEST_F(Extraction, RowLongerThanTheRowBufferIsRefusedAndItsBodyConsumed)
     Attach(engine, body + CompressedBody("next"));
     std::string row = "00C:\\" + std::string(260, 'n');
     EXPECT_EQ(0, engine.CopyCompressedFile(&row[0]));
-    EXPECT_EQ(0, engine.m_logLines.GetSize());
-    EXPECT_EQ(1, engine.GetFailureCount());
+    EXPECT_EQ(0, engine.m_journal.GetLines().GetSize());
+    EXPECT_EQ(1, engine.m_journal.GetFailureCount());
     EXPECT_EQ(static_cast<long>(body.size()), Position(engine));
 }
 
@@ -562,8 +562,8 @@ TEST_F(Extraction, DamagedStreamFailsRemovesTheFileAndLeavesTheReadPositionBehin
         char row[] = "00C:\\d\\damaged.bin";
         EXPECT_EQ(0, engine.CopyCompressedFile(row));
         EXPECT_FALSE(Exists("C:/d/damaged.bin"));
-        EXPECT_EQ(1, engine.GetFailureCount());
-        EXPECT_EQ(std::vector<std::string>{"CopyFile C:\\d\\damaged.bin"}, Lines(engine.m_logLines));
+        EXPECT_EQ(1, engine.m_journal.GetFailureCount());
+        EXPECT_EQ(std::vector<std::string>{"CopyFile C:\\d\\damaged.bin"}, Lines(engine.m_journal.GetLines()));
         EXPECT_EQ(static_cast<long>(body.size()), Position(engine));
         char next[] = "00C:\\d\\next.txt";
         EXPECT_EQ(1, engine.CopyCompressedFile(next));
@@ -585,8 +585,8 @@ TEST_F(Extraction, DamagedStreamUnderModeThreeGivesTheEarlierFileItsNameBack)
         EXPECT_EQ("earlier version", ReadFile("C:/app/tool.exe"));
         EXPECT_FALSE(Exists("C:/app/tool.bak"));
         // Neither line may stay: the uninstaller would delete the earlier file.
-        EXPECT_EQ(0, engine.m_logLines.GetSize());
-        EXPECT_EQ(1, engine.GetFailureCount());
+        EXPECT_EQ(0, engine.m_journal.GetLines().GetSize());
+        EXPECT_EQ(1, engine.m_journal.GetFailureCount());
     }
 }
 
@@ -616,8 +616,8 @@ TEST_F(Extraction, ShortBodyTouchesNothingAndLeavesTheReadPositionAtTheEnd)
             EXPECT_EQ(0, engine.CopyCompressedFile(row));
             EXPECT_EQ("kept", ReadFile("C:/app/keep.txt"));
             EXPECT_FALSE(Exists("C:/app/keep.bak"));
-            EXPECT_EQ(0, engine.m_logLines.GetSize());
-            EXPECT_EQ(1, engine.GetFailureCount());
+            EXPECT_EQ(0, engine.m_journal.GetLines().GetSize());
+            EXPECT_EQ(1, engine.m_journal.GetFailureCount());
             EXPECT_EQ(static_cast<long>(c.package.size()), Position(engine));
         }
     }
@@ -646,7 +646,7 @@ TEST_F(Extraction, StoredBodyIsCopiedInChunksWithoutLogOrStamp)
     const time_t before = time(nullptr);
     EXPECT_EQ(1, engine.CopyFileA(path));
     EXPECT_TRUE(ReadFile("C:/WINDOWS/ZAPREM.EXE") == data);
-    EXPECT_EQ(0, engine.m_logLines.GetSize());
+    EXPECT_EQ(0, engine.m_journal.GetLines().GetSize());
     struct stat st;
     ASSERT_EQ(0, stat("C:/WINDOWS/ZAPREM.EXE", &st));
     EXPECT_GE(st.st_mtime, before - 1);
@@ -654,7 +654,7 @@ TEST_F(Extraction, StoredBodyIsCopiedInChunksWithoutLogOrStamp)
     char second[] = "C:\\second";
     EXPECT_EQ(1, engine.CopyFileA(second));
     EXPECT_EQ("second", ReadFile("C:/second"));
-    EXPECT_EQ(0, engine.GetFailureCount());
+    EXPECT_EQ(0, engine.m_journal.GetFailureCount());
 }
 
 TEST_F(Extraction, StoredBodyFailuresKeepTheReadPositionRight)
@@ -667,7 +667,7 @@ TEST_F(Extraction, StoredBodyFailuresKeepTheReadPositionRight)
         Attach(engine, body + StoredBody("x"));
         char path[] = "C:\\dir";
         EXPECT_EQ(0, engine.CopyFileA(path));
-        EXPECT_EQ(1, engine.GetFailureCount());
+        EXPECT_EQ(1, engine.m_journal.GetFailureCount());
         EXPECT_EQ(static_cast<long>(body.size()), Position(engine));
     }
     {
@@ -678,7 +678,7 @@ TEST_F(Extraction, StoredBodyFailuresKeepTheReadPositionRight)
         char path[] = "C:\\short.exe";
         EXPECT_EQ(0, engine.CopyFileA(path));
         EXPECT_FALSE(Exists("C:/short.exe"));
-        EXPECT_EQ(1, engine.GetFailureCount());
+        EXPECT_EQ(1, engine.m_journal.GetFailureCount());
         EXPECT_EQ(static_cast<long>(package.size()), Position(engine));
     }
     {
@@ -692,7 +692,7 @@ TEST_F(Extraction, StoredBodyFailuresKeepTheReadPositionRight)
         EXPECT_EQ(0, engine.CopyFileA(path));
         EXPECT_EQ("earlier", ReadFile("C:/WINDOWS/ZAPREM.EXE"));
         EXPECT_EQ(std::vector<std::string>{"ZAPREM.EXE"}, Names("C:/WINDOWS"));
-        EXPECT_EQ(1, engine.GetFailureCount());
+        EXPECT_EQ(1, engine.m_journal.GetFailureCount());
     }
     {
         SCOPED_TRACE("write failure");
@@ -703,7 +703,7 @@ TEST_F(Extraction, StoredBodyFailuresKeepTheReadPositionRight)
         char path[] = "C:\\full.exe";
         EXPECT_EQ(0, engine.CopyFileA(path));
         EXPECT_FALSE(Exists("C:/full.exe"));
-        EXPECT_EQ(1, engine.GetFailureCount());
+        EXPECT_EQ(1, engine.m_journal.GetFailureCount());
         EXPECT_EQ(static_cast<long>(body.size()), Position(engine));
     }
 }

@@ -11,6 +11,7 @@
 
 #include "ArrayLayout.h"
 #include "tests/common/FileBytes.h"
+#include "engine/InstallJournal.h"
 #include "engine/InstallLog.h"
 #include "platform/fake/FakePlatform.h"
 
@@ -78,16 +79,16 @@ TEST(LogLineFormats, KeywordsMatchFormats)
     }
 }
 
-TEST(AddLogLine, FormatsEveryKind)
+TEST(JournalAdd, FormatsEveryKind)
 {
-    CStringArray lines;
-    EXPECT_EQ(1, AddLogLine(lines, LogLine::Application, "MyApp", "1.0"));
-    EXPECT_EQ(1, AddLogLine(lines, LogLine::Run, "C:\\MyApp\\setup.exe"));
-    EXPECT_EQ(1, AddLogLine(lines, LogLine::CreateFolder, "C:\\MyApp"));
-    EXPECT_EQ(1, AddLogLine(lines, LogLine::CreateObject, "MyApp", "MyApp"));
-    EXPECT_EQ(1, AddLogLine(lines, LogLine::CreateKey, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp"));
-    EXPECT_EQ(1, AddLogLine(lines, LogLine::CopyFile, "C:\\MyApp\\APP.EXE"));
-    EXPECT_EQ(1, AddLogLine(lines, LogLine::Rename, "C:\\MyApp\\APP.EXE", "C:\\MyApp\\APP.bak"));
+    CInstallJournal journal;
+    EXPECT_EQ(1, journal.Add(LogLine::Application, "MyApp", "1.0"));
+    EXPECT_EQ(1, journal.Add(LogLine::Run, "C:\\MyApp\\setup.exe"));
+    EXPECT_EQ(1, journal.Add(LogLine::CreateFolder, "C:\\MyApp"));
+    EXPECT_EQ(1, journal.Add(LogLine::CreateObject, "MyApp", "MyApp"));
+    EXPECT_EQ(1, journal.Add(LogLine::CreateKey, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp"));
+    EXPECT_EQ(1, journal.Add(LogLine::CopyFile, "C:\\MyApp\\APP.EXE"));
+    EXPECT_EQ(1, journal.Add(LogLine::Rename, "C:\\MyApp\\APP.EXE", "C:\\MyApp\\APP.bak"));
     const char* expected[] = {
         "Application MyApp 1.0",
         "Run C:\\MyApp\\setup.exe",
@@ -97,43 +98,43 @@ TEST(AddLogLine, FormatsEveryKind)
         "CopyFile C:\\MyApp\\APP.EXE",
         "Rename \"C:\\MyApp\\APP.EXE\" \"C:\\MyApp\\APP.bak\"",
     };
-    ASSERT_EQ(7, lines.GetSize());
+    ASSERT_EQ(7, journal.GetCount());
     for (int i = 0; i < 7; ++i)
-        EXPECT_STREQ(expected[i], static_cast<const char*>(lines[i]));
+        EXPECT_STREQ(expected[i], static_cast<const char*>(journal.GetLine(i)));
 }
 
 // A line holds at most 511 characters; a longer one is not added at all.
-TEST(AddLogLine, LineThatDoesNotFitIsNotAdded)
+TEST(JournalAdd, LineThatDoesNotFitIsNotAdded)
 {
-    CStringArray lines;
+    CInstallJournal journal;
     const std::string fits(kLogLineSize - 1 - 9, 'p');
-    EXPECT_EQ(1, AddLogLine(lines, LogLine::CopyFile, fits.c_str()));
-    ASSERT_EQ(1, lines.GetSize());
-    EXPECT_EQ(kLogLineSize - 1, lines[0].GetLength());
+    EXPECT_EQ(1, journal.Add(LogLine::CopyFile, fits.c_str()));
+    ASSERT_EQ(1, journal.GetCount());
+    EXPECT_EQ(kLogLineSize - 1, journal.GetLine(0).GetLength());
 
     const std::string tooLong(kLogLineSize - 1 - 9 + 1, 'p');
-    EXPECT_EQ(0, AddLogLine(lines, LogLine::CopyFile, tooLong.c_str()));
+    EXPECT_EQ(0, journal.Add(LogLine::CopyFile, tooLong.c_str()));
     const std::string half(300, 'q');
-    EXPECT_EQ(0, AddLogLine(lines, LogLine::Rename, half.c_str(), half.c_str()));
-    EXPECT_EQ(0, AddLogLine(lines, LogLine::Other, "x"));
-    EXPECT_EQ(1, lines.GetSize());
+    EXPECT_EQ(0, journal.Add(LogLine::Rename, half.c_str(), half.c_str()));
+    EXPECT_EQ(0, journal.Add(LogLine::Other, "x"));
+    EXPECT_EQ(1, journal.GetCount());
 }
 
 // The design's example installation, added in the order of the actions.
 TEST_F(LogFileTest, ExampleInstallationWrittenNewestFirstAndReadBack)
 {
-    CStringArray lines;
-    AddLogLine(lines, LogLine::CreateFolder, "C:\\MyApp");
-    AddLogLine(lines, LogLine::CopyFile, "C:\\MyApp\\APP.EXE");
-    AddLogLine(lines, LogLine::CreateKey, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp");
-    AddLogLine(lines, LogLine::CreateFolder, "MyApp");
-    AddLogLine(lines, LogLine::CreateObject, "MyApp", "MyApp");
-    AddLogLine(lines, LogLine::Application, "MyApp", "1.0");
+    CInstallJournal journal;
+    journal.Add(LogLine::CreateFolder, "C:\\MyApp");
+    journal.Add(LogLine::CopyFile, "C:\\MyApp\\APP.EXE");
+    journal.Add(LogLine::CreateKey, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp");
+    journal.Add(LogLine::CreateFolder, "MyApp");
+    journal.Add(LogLine::CreateObject, "MyApp", "MyApp");
+    journal.Add(LogLine::Application, "MyApp", "1.0");
 
     // The log is opened through the platform layer, which turns '\' into '/'.
     const std::string destDir = MakeDir("MyApp");
     const std::string logPath = Path("MyApp/install.log");
-    ASSERT_EQ(1, WriteInstallLog(destDir.c_str(), lines));
+    ASSERT_EQ(1, journal.WriteLog(destDir.c_str()));
     EXPECT_EQ("Application MyApp 1.0\n"
               "CreateObject MyApp\\MyApp.lnk\n"
               "CreateFolder MyApp\n"
@@ -175,21 +176,21 @@ TEST_F(LogFileTest, ExampleInstallationWrittenNewestFirstAndReadBack)
 
 TEST_F(LogFileTest, WriteFailsWhenTheFileCannotBeCreated)
 {
-    CStringArray lines;
-    AddLogLine(lines, LogLine::Application, "MyApp", "1.0");
+    CInstallJournal journal;
+    journal.Add(LogLine::Application, "MyApp", "1.0");
     const std::string missingDir = m_dir + "/no/such";   // "…/no/such/install.log" has no directory
-    EXPECT_EQ(0, WriteInstallLog(missingDir.c_str(), lines));
+    EXPECT_EQ(0, journal.WriteLog(missingDir.c_str()));
     const std::string tooLong(600, 'd');
-    EXPECT_EQ(0, WriteInstallLog(tooLong.c_str(), lines));
+    EXPECT_EQ(0, journal.WriteLog(tooLong.c_str()));
 }
 
 // The platform's faults reach the log: a disk that takes no byte more, or a
 // log held open by another program, is a log not written.
 TEST_F(LogFileTest, WriteFailsWhenThePlatformRefusesTheFile)
 {
-    CStringArray lines;
-    AddLogLine(lines, LogLine::CreateFolder, "C:\\MyApp");
-    AddLogLine(lines, LogLine::Application, "MyApp", "1.0");
+    CInstallJournal journal;
+    journal.Add(LogLine::CreateFolder, "C:\\MyApp");
+    journal.Add(LogLine::Application, "MyApp", "1.0");
     const std::string destDir = MakeDir("full");
     Path("full/install.log");
     const std::string logPath = destDir + "\\install.log";   // as the log writer names it
@@ -197,27 +198,27 @@ TEST_F(LogFileTest, WriteFailsWhenThePlatformRefusesTheFile)
         SCOPED_TRACE(limit);
         fake::Reset();
         fake::SetWriteLimit(logPath, limit);
-        EXPECT_EQ(0, WriteInstallLog(destDir.c_str(), lines));
+        EXPECT_EQ(0, journal.WriteLog(destDir.c_str()));
     }
     fake::Reset();
     fake::HoldOpen(logPath);
-    EXPECT_EQ(0, WriteInstallLog(destDir.c_str(), lines));
+    EXPECT_EQ(0, journal.WriteLog(destDir.c_str()));
     char caption[64];
     EXPECT_EQ(0, ReadLogCaption(logPath.c_str(), caption, sizeof caption));
     CStringArray read;
     EXPECT_EQ(0, ReadLogLines(logPath.c_str(), read));
     // Let go, the same call writes it.
     fake::Reset();
-    EXPECT_EQ(1, WriteInstallLog(destDir.c_str(), lines));
+    EXPECT_EQ(1, journal.WriteLog(destDir.c_str()));
     EXPECT_EQ(1, ReadLogLines(logPath.c_str(), read));
     EXPECT_EQ(2, read.GetSize());
 }
 
 TEST_F(LogFileTest, EmptyListWritesAnEmptyFile)
 {
-    CStringArray lines;
+    CInstallJournal journal;
     const std::string logPath = Path("d/install.log");
-    EXPECT_EQ(1, WriteInstallLog(MakeDir("d").c_str(), lines));
+    EXPECT_EQ(1, journal.WriteLog(MakeDir("d").c_str()));
     EXPECT_EQ("", ReadFile(logPath));
 }
 
@@ -357,11 +358,11 @@ TEST(SplitRenameLine, PieceThatDoesNotFitIsRefused)
 
 TEST(SplitRenameLine, RoundTripThroughTheWriter)
 {
-    CStringArray lines;
-    ASSERT_EQ(1, AddLogLine(lines, LogLine::Rename, "C:\\Program Files\\My App\\APP.EXE", "C:\\Program Files\\My App\\APP.bak"));
-    EXPECT_EQ(LogLine::Rename, ClassifyLogLine(lines[0]));
+    CInstallJournal journal;
+    ASSERT_EQ(1, journal.Add(LogLine::Rename, "C:\\Program Files\\My App\\APP.EXE", "C:\\Program Files\\My App\\APP.bak"));
+    EXPECT_EQ(LogLine::Rename, ClassifyLogLine(journal.GetLine(0)));
     char earlier[kLogLineSize], backup[512];
-    ASSERT_EQ(1, SplitRenameLine(lines[0], earlier, backup, sizeof earlier));
+    ASSERT_EQ(1, SplitRenameLine(journal.GetLine(0), earlier, backup, sizeof earlier));
     EXPECT_STREQ("C:\\Program Files\\My App\\APP.EXE", earlier);
     EXPECT_STREQ("C:\\Program Files\\My App\\APP.bak", backup);
 }

@@ -90,8 +90,8 @@ TEST_F(InstallRun, ExampleInstallationGivesExactlyTheDesignedLog)
         "CopyFile C:\\MyApp\\APP.EXE",
         "CreateFolder C:\\MyApp",
     };
-    EXPECT_EQ(file, Reversed(Lines(engine.m_logLines)));
-    EXPECT_EQ(0, engine.GetFailureCount());
+    EXPECT_EQ(file, Reversed(Lines(engine.m_journal.GetLines())));
+    EXPECT_EQ(0, engine.m_journal.GetFailureCount());
     EXPECT_STREQ("C:\\MyApp", engine.m_destDir);
 
     EXPECT_EQ("application", ReadFile("C:/MyApp/APP.EXE"));
@@ -193,7 +193,7 @@ TEST_F(InstallRun, UninstallEntryDescribesTheInstallation)
         }
         Attach(engine, package + StoredBody("u"));
         engine.RunInstallation("D:\\Apps", nullptr, 0);
-        EXPECT_EQ(0, engine.GetFailureCount());
+        EXPECT_EQ(0, engine.m_journal.GetFailureCount());
 
         fake::Key expected = c.expected;
         expected["DisplayName"] = std::string("MyApp ") + c.version;
@@ -208,7 +208,7 @@ TEST_F(InstallRun, UninstallEntryDescribesTheInstallation)
         EXPECT_EQ(expected, values);
         // Still one key, so one CreateKey line removes every value.
         int keyLines = 0;
-        for (const std::string& line : Lines(engine.m_logLines))
+        for (const std::string& line : Lines(engine.m_journal.GetLines()))
             keyLines += line.compare(0, 10, "CreateKey ") == 0;
         EXPECT_EQ(1, keyLines);
     }
@@ -229,7 +229,7 @@ TEST_F(InstallRun, ModeThreeReplacementReadsCopyFileThenRenameInTheFile)
         "Rename \"C:\\MyApp\\APP.EXE\" \"C:\\MyApp\\APP.bak\"",
         "CreateFolder C:\\MyApp",
     };
-    EXPECT_EQ(file, Reversed(Lines(engine.m_logLines)));
+    EXPECT_EQ(file, Reversed(Lines(engine.m_journal.GetLines())));
     EXPECT_EQ("installed before", ReadFile("C:/MyApp/APP.bak"));
 }
 
@@ -248,7 +248,7 @@ TEST_F(InstallRun, WithoutUninstallerNoKeyNoFileAndNoStoredBodyIsRead)
     EXPECT_FALSE(Exists("C:/WINDOWS/ZAPREM.EXE"));
     const std::vector<std::string> file = {"Application MyApp 1.0", "CopyFile C:\\MyApp\\A.TXT",
                                            "CreateFolder C:\\MyApp"};
-    EXPECT_EQ(file, Reversed(Lines(engine.m_logLines)));
+    EXPECT_EQ(file, Reversed(Lines(engine.m_journal.GetLines())));
 }
 
 TEST_F(InstallRun, FolderRowIsLoggedButNotCreated)
@@ -263,10 +263,10 @@ TEST_F(InstallRun, FolderRowIsLoggedButNotCreated)
     EXPECT_FALSE(Exists("C:/MyApp"));
     const std::vector<std::string> lines = {"CreateFolder C:\\MyApp", "CreateFolder C:\\MyApp\\DATA",
                                             "Application MyApp 1.0"};
-    EXPECT_EQ(lines, Lines(engine.m_logLines));
+    EXPECT_EQ(lines, Lines(engine.m_journal.GetLines()));
     // So the log has no directory to go to: its one failure.
-    ASSERT_EQ(1, engine.GetFailureCount());
-    EXPECT_STREQ("C:\\MyApp\\install.log", engine.m_failures[0]);
+    ASSERT_EQ(1, engine.m_journal.GetFailureCount());
+    EXPECT_STREQ("C:\\MyApp\\install.log", engine.m_journal.GetFailurePath(0));
 }
 
 TEST_F(InstallRun, RunEntriesComeFirstAndAfterTheObjects)
@@ -281,7 +281,7 @@ TEST_F(InstallRun, RunEntriesComeFirstAndAfterTheObjects)
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     const std::vector<std::string> lines = {"Run early.exe", "CreateFolder C:\\MyApp", "CreateFolder Group",
                                             "Run late.exe", "Application MyApp 1.0"};
-    EXPECT_EQ(lines, Lines(engine.m_logLines));
+    EXPECT_EQ(lines, Lines(engine.m_journal.GetLines()));
 }
 
 // Record texts may make these two lines longer than a log line holds: they
@@ -296,11 +296,11 @@ TEST_F(InstallRun, OverlongApplicationAndRunLinesAreCut)
     ASSERT_EQ(0, mkdir("C:/MyApp", 0777));   // where the log goes
     Attach(engine, "");
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
-    const std::vector<std::string> lines = Lines(engine.m_logLines);
+    const std::vector<std::string> lines = Lines(engine.m_journal.GetLines());
     ASSERT_EQ(3u, lines.size());
     EXPECT_EQ("Run " + std::string(507, 'e'), lines[0]);
     EXPECT_EQ("Application " + std::string(127, 'p') + " " + std::string(371, 'v'), lines[2]);
-    EXPECT_EQ(0, engine.GetFailureCount());
+    EXPECT_EQ(0, engine.m_journal.GetFailureCount());
 }
 
 TEST_F(InstallRun, ProgressOfAnEmptyProject)
@@ -364,11 +364,11 @@ TEST_F(InstallRun, RowsWhoseExpansionDoesNotFitAreRefusedAndTheirBodiesSkipped)
     Attach(engine, CompressedBody("refused") + CompressedBody("fits"));
     engine.RunInstallation(longDir.c_str(), nullptr, 0);
     EXPECT_EQ("fits", ReadFile("C:/FITS.TXT"));
-    EXPECT_EQ(2, engine.GetFailureCount());
-    EXPECT_STREQ("%MAINDIR%\\%MAINDIR%\\TOO.LONG", engine.m_failures[0]);
+    EXPECT_EQ(2, engine.m_journal.GetFailureCount());
+    EXPECT_STREQ("%MAINDIR%\\%MAINDIR%\\TOO.LONG", engine.m_journal.GetFailurePath(0));
     const std::vector<std::string> lines = {"CreateFolder " + longDir, "CopyFile C:\\FITS.TXT",
                                             "Application MyApp 1.0"};
-    EXPECT_EQ(lines, Lines(engine.m_logLines));
+    EXPECT_EQ(lines, Lines(engine.m_journal.GetLines()));
     EXPECT_EQ(ftell(engine.m_package), engine.m_packageEnd);
 }
 
@@ -389,7 +389,7 @@ TEST_F(InstallRun, NullDestinationKeepsTheRecordsDefault)
     Attach(engine, "");
     engine.RunInstallation(nullptr, nullptr, 0);
     EXPECT_STREQ("C:\\Default", engine.m_destDir);
-    EXPECT_EQ("CreateFolder C:\\Default", Lines(engine.m_logLines)[0]);
+    EXPECT_EQ("CreateFolder C:\\Default", Lines(engine.m_journal.GetLines())[0]);
 }
 
 TEST_F(InstallRun, FailedFilesAreCountedAndTheRunGoesOn)
@@ -410,9 +410,9 @@ TEST_F(InstallRun, FailedFilesAreCountedAndTheRunGoesOn)
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     EXPECT_EQ("ok", ReadFile("C:/MyApp/OK.TXT"));
     EXPECT_EQ("u", ReadFile("C:/WINDOWS/ZAPREM.EXE"));
-    ASSERT_EQ(2, engine.GetFailureCount());
-    EXPECT_STREQ("C:\\MyApp\\BLOCKED", engine.m_failures[0]);
-    EXPECT_STREQ("C:\\MyApp\\DAMAGED.TXT", engine.m_failures[1]);
+    ASSERT_EQ(2, engine.m_journal.GetFailureCount());
+    EXPECT_STREQ("C:\\MyApp\\BLOCKED", engine.m_journal.GetFailurePath(0));
+    EXPECT_STREQ("C:\\MyApp\\DAMAGED.TXT", engine.m_journal.GetFailurePath(1));
     EXPECT_EQ("C:\\WINDOWS\\zaprem.exe C:\\MyApp\\install.log", fake::Registry()[kProductKey]["UninstallString"]);
 }
 
@@ -433,16 +433,16 @@ TEST_F(InstallRun, LongRunsCollectLinesAndFailuresInListsThatGrowInProportion)
     Attach(engine, "");
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
 
-    ASSERT_EQ(kPairs + 2, engine.m_logLines.GetSize());
-    EXPECT_STREQ("CreateFolder C:\\MyApp\\D0", engine.m_logLines[1]);
-    EXPECT_STREQ("CreateFolder C:\\MyApp\\D29999", engine.m_logLines[kPairs]);
-    EXPECT_STREQ("Application MyApp 1.0", engine.m_logLines[kPairs + 1]);
-    EXPECT_TRUE(GrewInProportion(LayoutOf(engine.m_logLines)));
+    ASSERT_EQ(kPairs + 2, engine.m_journal.GetLines().GetSize());
+    EXPECT_STREQ("CreateFolder C:\\MyApp\\D0", engine.m_journal.GetLines()[1]);
+    EXPECT_STREQ("CreateFolder C:\\MyApp\\D29999", engine.m_journal.GetLines()[kPairs]);
+    EXPECT_STREQ("Application MyApp 1.0", engine.m_journal.GetLines()[kPairs + 1]);
+    EXPECT_TRUE(GrewInProportion(LayoutOf(engine.m_journal.GetLines())));
 
-    ASSERT_EQ(kPairs, engine.GetFailureCount());
-    EXPECT_STREQ("C:\\MyApp\\F0.TXT", engine.m_failures[0]);
-    EXPECT_STREQ("C:\\MyApp\\F29999.TXT", engine.m_failures[kPairs - 1]);
-    EXPECT_TRUE(GrewInProportion(LayoutOf(engine.m_failures)));
+    ASSERT_EQ(kPairs, engine.m_journal.GetFailureCount());
+    EXPECT_STREQ("C:\\MyApp\\F0.TXT", engine.m_journal.GetFailurePath(0));
+    EXPECT_STREQ("C:\\MyApp\\F29999.TXT", engine.m_journal.GetFailurePath(kPairs - 1));
+    EXPECT_TRUE(GrewInProportion(LayoutOf(engine.m_journal.GetFailures())));
 }
 
 TEST_F(InstallRun, KeyThatCannotBeCreatedIsStillLoggedAndCounted)
@@ -456,9 +456,9 @@ TEST_F(InstallRun, KeyThatCannotBeCreatedIsStillLoggedAndCounted)
     Attach(engine, StoredBody("u"));
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     EXPECT_EQ(0u, fake::Registry().count(kProductKey));
-    EXPECT_EQ(std::string("CreateKey ") + kProductKey, Lines(engine.m_logLines)[1]);
-    ASSERT_EQ(1, engine.GetFailureCount());
-    EXPECT_STREQ(kProductKey, engine.m_failures[0]);
+    EXPECT_EQ(std::string("CreateKey ") + kProductKey, Lines(engine.m_journal.GetLines())[1]);
+    ASSERT_EQ(1, engine.m_journal.GetFailureCount());
+    EXPECT_STREQ(kProductKey, engine.m_journal.GetFailurePath(0));
 }
 
 TEST_F(InstallRun, UninstallerPathThatDoesNotFitSkipsItsBody)
@@ -470,8 +470,8 @@ TEST_F(InstallRun, UninstallerPathThatDoesNotFitSkipsItsBody)
     Attach(engine, StoredBody("uninstaller"));
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     EXPECT_EQ(ftell(engine.m_package), engine.m_packageEnd);
-    EXPECT_GE(engine.GetFailureCount(), 1);
-    EXPECT_STREQ("ZAPREM.EXE", engine.m_failures[0]);
+    EXPECT_GE(engine.m_journal.GetFailureCount(), 1);
+    EXPECT_STREQ("ZAPREM.EXE", engine.m_journal.GetFailurePath(0));
 }
 
 TEST_F(InstallRun, ProgramObjectsWithoutAProgramsFolderAreCountedButLogged)
@@ -484,11 +484,11 @@ TEST_F(InstallRun, ProgramObjectsWithoutAProgramsFolderAreCountedButLogged)
     ASSERT_EQ(0, mkdir("C:/MyApp", 0777));   // where the log goes
     Attach(engine, "");
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
-    EXPECT_EQ(2, engine.GetFailureCount());
+    EXPECT_EQ(2, engine.m_journal.GetFailureCount());
     EXPECT_TRUE(fake::ShellLinks().empty());
     const std::vector<std::string> lines = {"CreateFolder C:\\MyApp", "CreateFolder MyApp",
                                             "CreateObject MyApp\\Run.lnk", "Application MyApp 1.0"};
-    EXPECT_EQ(lines, Lines(engine.m_logLines));
+    EXPECT_EQ(lines, Lines(engine.m_journal.GetLines()));
 }
 
 TEST_F(InstallRun, ObjectWhoseExpansionDoesNotFitIsNotMade)
@@ -502,15 +502,15 @@ TEST_F(InstallRun, ObjectWhoseExpansionDoesNotFitIsNotMade)
     ASSERT_EQ(0, mkdir(("C:/" + longDir.substr(3)).c_str(), 0777));   // where the log goes
     Attach(engine, "");
     engine.RunInstallation(longDir.c_str(), nullptr, 0);
-    ASSERT_EQ(1, engine.GetFailureCount());
-    EXPECT_STREQ("Long", engine.m_failures[0]);
+    ASSERT_EQ(1, engine.m_journal.GetFailureCount());
+    EXPECT_STREQ("Long", engine.m_journal.GetFailurePath(0));
     ASSERT_EQ(1u, fake::ShellLinks().size());
     EXPECT_EQ("C:\\Programs\\G\\Short.lnk", fake::ShellLinks()[0].linkPath);
     EXPECT_EQ("C:\\WINDOWS\\SYSTEM\\x", fake::ShellLinks()[0].arguments);
     EXPECT_EQ("C:\\WINDOWS", fake::ShellLinks()[0].workDir);
     const std::vector<std::string> lines = {"CreateFolder " + longDir, "CreateObject G\\Short.lnk",
                                             "Application MyApp 1.0"};
-    EXPECT_EQ(lines, Lines(engine.m_logLines));
+    EXPECT_EQ(lines, Lines(engine.m_journal.GetLines()));
 }
 
 TEST_F(InstallRun, ObjectLinesUseTheUnexpandedTitleAndLocation)
@@ -529,7 +529,7 @@ TEST_F(InstallRun, ObjectLinesUseTheUnexpandedTitleAndLocation)
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     const std::vector<std::string> lines = {"CreateFolder C:\\MyApp", "CreateFolder %MAINDIR%",
                                             "CreateObject OBJECTID=<NOWHERE>\\T.lnk", "Application MyApp 1.0"};
-    EXPECT_EQ(lines, Lines(engine.m_logLines));
+    EXPECT_EQ(lines, Lines(engine.m_journal.GetLines()));
     EXPECT_TRUE(IsDirectory("C:/Programs/%MAINDIR%"));
     ASSERT_EQ(1u, fake::ShellLinks().size());
     EXPECT_EQ("C:\\Programs\\OBJECTID=<NOWHERE>\\T.lnk", fake::ShellLinks()[0].linkPath);

@@ -2,7 +2,9 @@
 // and registers it, and the uninstaller's checked read.
 #include "EngineFixture.h"
 
+#include "engine/InstallJournal.h"
 #include "engine/LogSeal.h"
+#include "stub/FailureText.h"
 
 namespace enginetest {
 namespace {
@@ -45,9 +47,9 @@ TEST_F(LogSeal, CheckValueIsTheSha256OfTheFileBytes)
     EXPECT_EQ("<none>", Check(kLog));
 }
 
-// The seal is made of the lines as WriteInstallLog writes them, so it must
-// equal the hash of the file it wrote: newest line first, every line feed
-// (one inside a line too) as the text stream writes it.
+// The seal is made of the journal's rendering, the very bytes it writes:
+// newest line first, every line feed (one inside a line too) as a text
+// stream writes it.
 TEST_F(LogSeal, CheckValueOfTheLinesIsThatOfTheFileWritten)
 {
     ASSERT_EQ(0, mkdir("C:/MyApp", 0777));
@@ -57,19 +59,19 @@ TEST_F(LogSeal, CheckValueOfTheLinesIsThatOfTheFileWritten)
         {"Run early\nCopyFile C:\\Windows\\x", "Application MyApp 1.0"},
     };
     for (const auto& c : cases) {
-        CStringArray lines;
+        CInstallJournal journal;
         for (const std::string& line : c)
-            lines.Add(line.c_str());
-        ASSERT_EQ(1, WriteInstallLog("C:\\MyApp", lines));
+            journal.AddRead(line.c_str());
+        ASSERT_EQ(1, journal.WriteLog("C:\\MyApp"));
         char check[kLogCheckSize] = "Overwrite Me";
-        ASSERT_EQ(1, HashLogLines(lines, check));
+        ASSERT_EQ(1, journal.HashLog(check));
         EXPECT_EQ(Check(kLog), check) << c.size() << " lines";
     }
-    CStringArray lines;
-    lines.Add("Application MyApp 1.0");
+    CInstallJournal journal;
+    journal.Add(LogLine::Application, "MyApp", "1.0");
     char check[kLogCheckSize];
     fake::FailHashing();
-    EXPECT_EQ(0, HashLogLines(lines, check));
+    EXPECT_EQ(0, journal.HashLog(check));
 }
 
 TEST_F(LogSeal, UninstallCommandsNameTheLogTheyEndWith)
@@ -210,7 +212,21 @@ protected:
         mkdir("C:/WINDOWS", 0777);
         engine.RunInstallation("C:\\MyApp", nullptr, 0);
     }
-    std::vector<std::string> Failures(CInstallEngine& engine) { return Lines(engine.m_failures); }
+    // The failures as the installer names them.
+    std::vector<std::string> Failures(CInstallEngine& engine)
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < engine.m_journal.GetFailureCount(); ++i) {
+            CString text;
+            AppendFailure(text, engine.m_journal.GetFailureKind(i), engine.m_journal.GetFailurePath(i));
+            texts.push_back(static_cast<const char*>(text));
+        }
+        return texts;
+    }
+    static std::string Named(const char* path, InstallFailure kind)
+    {
+        return path + std::string(kFailureSuffixes[static_cast<int>(kind)]);
+    }
 };
 
 TEST_F(SealRun, TheInstalledLogIsProtectedAndMatchesItsKey)
@@ -239,8 +255,7 @@ TEST_F(SealRun, ProtectionThatFailsIsNamedAndTheRunGoesOn)
     CInstallEngine engine;
     fake::FailProtection(kLog);
     Run(engine);
-    EXPECT_EQ(std::vector<std::string>{"C:\\MyApp\\install.log (its access rights could not be restricted)"},
-              Failures(engine));
+    EXPECT_EQ(std::vector<std::string>{Named(kLog, InstallFailure::Unprotected)}, Failures(engine));
     EXPECT_EQ("application", ReadFile("C:/MyApp/APP.EXE"));
     EXPECT_EQ(Check(kLog), fake::Registry()[kProductKey]["InstallLogSHA256"]);
 }
@@ -251,9 +266,7 @@ TEST_F(SealRun, HashThatFailsIsNamedAndTheLogIsRefusedNotTrusted)
     fake::Registry()[kProductKey] = {{"InstallLogSHA256", std::string(64, '0')}};
     fake::FailHashing();
     Run(engine);
-    EXPECT_EQ(std::vector<std::string>{"C:\\MyApp\\install.log (its check value could not be made: the "
-                                       "uninstaller will refuse it)"},
-              Failures(engine));
+    EXPECT_EQ(std::vector<std::string>{Named(kLog, InstallFailure::CheckNotMade)}, Failures(engine));
     EXPECT_EQ("none", fake::Registry()[kProductKey]["InstallLogSHA256"]);
     EXPECT_EQ(kCommand, fake::Registry()[kProductKey]["UninstallString"]);
     fake::Reset();

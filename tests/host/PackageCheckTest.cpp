@@ -15,27 +15,17 @@
 #include "package/ProjectRecord.h"
 #include "tools/zapack/CheckBlockWriter.h"
 #include "tools/zapack/PackageWriter.h"
+#include "tests/common/ByteStream.h"
 
 namespace {
 
-FILE* StreamOf(const std::string& bytes)
-{
-    FILE* f = tmpfile();
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    rewind(f);
-    return f;
-}
-
-void Put32(std::string& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+using testbytes::StreamOf;
+using testbytes::PatchU32;
 
 std::string U32(uint32_t v)
 {
     std::string b(4, '\0');
-    Put32(b, 0, v);
+    PatchU32(b, 0, v);
     return b;
 }
 
@@ -98,15 +88,15 @@ std::string Image()
     std::string pe(0x400, '\0');
     pe[0] = 'M';
     pe[1] = 'Z';
-    Put32(pe, 0x3C, 0x40);
+    PatchU32(pe, 0x3C, 0x40);
     memcpy(&pe[0x40], "PE\0\0", 4);
     pe[0x44 + 2] = 1;                      // one section
     pe[0x44 + 16] = static_cast<char>(224);  // optional header size
     pe[0x58] = 0x0B;                       // PE32
     pe[0x59] = 0x01;
-    Put32(pe, 0x58 + 92, 16);              // directories
-    Put32(pe, 0x58 + 224 + 16, 0x200);     // section: raw size
-    Put32(pe, 0x58 + 224 + 20, 0x200);     // raw data at
+    PatchU32(pe, 0x58 + 92, 16);              // directories
+    PatchU32(pe, 0x58 + 224 + 16, 0x200);     // section: raw size
+    PatchU32(pe, 0x58 + 224 + 20, 0x200);     // raw data at
     return pe;
 }
 
@@ -116,8 +106,8 @@ std::string Signed(const std::string& package, size_t padding, uint32_t tableSiz
     std::string exe = Image() + package + U32(0x400) + std::string(padding, '\0');
     const size_t table = exe.size();
     exe += std::string(tableSize, 'S');
-    Put32(exe, 0x58 + 96 + 4 * 8, static_cast<uint32_t>(table));
-    Put32(exe, 0x58 + 96 + 4 * 8 + 4, tableSize);
+    PatchU32(exe, 0x58 + 96 + 4 * 8, static_cast<uint32_t>(table));
+    PatchU32(exe, 0x58 + 96 + 4 * 8 + 4, tableSize);
     return exe;
 }
 
@@ -202,7 +192,7 @@ TEST(PackageCheck, BlocksOfTheWrongShape)
     const size_t at = bodies.size();
     auto patched = [&](size_t offset, uint32_t v) {
         std::string b = good;
-        Put32(b, at + offset, v);
+        PatchU32(b, at + offset, v);
         return b;
     };
     const struct { const char* name; std::string bytes; const char* why; } cases[] = {
@@ -219,7 +209,7 @@ TEST(PackageCheck, BlocksOfTheWrongShape)
         {"last body swallows the block", [&] {
              std::string b = good;
              const size_t u = bodies.size() - 4 - strlen("MZ uninstaller");
-             Put32(b, u, static_cast<uint32_t>(strlen("MZ uninstaller") + kCheckBlockMin));
+             PatchU32(b, u, static_cast<uint32_t>(strlen("MZ uninstaller") + kCheckBlockMin));
              return b;
          }(), "the last body runs into the check block"},
     };
@@ -255,7 +245,7 @@ TEST(SignedInstaller, TrailerIsFoundBeforeTheCertificateTable)
     const std::string good = Signed(package, 0);
     auto with = [&](size_t at, uint32_t v) {
         std::string b = good;
-        Put32(b, at, v);
+        PatchU32(b, at, v);
         return b;
     };
     // Header offsets beyond the file, tables that do not end it, other magic.

@@ -16,7 +16,9 @@
 #include "package/FieldReader.h"
 #include "package/ProjectRecord.h"
 #include "platform/fake/FakePlatform.h"
+#include "tests/common/ByteStream.h"
 #include "tests/common/FileBytes.h"
+#include "tests/common/TextLines.h"
 #include "tools/zapack/Builder.h"
 #include "tools/zapack/PackageWriter.h"
 
@@ -34,19 +36,8 @@ std::string Bytes(const Record& record)
     return sink.bytes;
 }
 
-FILE* StreamOf(const std::string& bytes)
-{
-    FILE* f = tmpfile();
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    rewind(f);
-    return f;
-}
-
-void PatchU32(std::string& bytes, size_t at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
+using testbytes::PatchU32;
+using testbytes::StreamOf;
 
 // A record whose every field differs from its neighbours.
 Record Everything()
@@ -93,13 +84,8 @@ Record Everything()
     return r;
 }
 
-std::vector<std::string> Rows(CStringArray& a)
-{
-    std::vector<std::string> rows;
-    for (int i = 0; i < a.GetSize(); ++i)
-        rows.push_back(static_cast<const char*>(a[i]));
-    return rows;
-}
+// A list of the record as the vector GoogleTest compares.
+std::vector<std::string> Rows(const CStringArray& a) { return testtext::Lines(a); }
 
 class ProjectRecordTest : public ::testing::Test
 {

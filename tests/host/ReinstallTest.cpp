@@ -69,9 +69,9 @@ protected:
         if (offered)
             *offered = static_cast<const char*>(engine.m_destDir);
         engine.RunInstallation(destination, nullptr, 0);
-        for (int i = 0; i < engine.GetFailureCount(); ++i)
-            ADD_FAILURE() << "failed: " << engine.m_failures[i];
-        return engine.GetFailureCount();
+        for (int i = 0; i < engine.m_journal.GetFailureCount(); ++i)
+            ADD_FAILURE() << "failed: " << engine.m_journal.GetFailurePath(i);
+        return engine.m_journal.GetFailureCount();
     }
 };
 
@@ -260,7 +260,7 @@ TEST_F(Reinstall, EarlierBackupsAreNeverWrittenOver)
     Attach(engine, CompressedBody("ours 2") + CompressedBody("cfg") + CompressedBody("over the backup"));
     ASSERT_EQ(1, engine.FindEarlierInstallation());
     engine.RunInstallation(nullptr, nullptr, 0);
-    EXPECT_EQ(2, engine.GetFailureCount());
+    EXPECT_EQ(2, engine.m_journal.GetFailureCount());
     EXPECT_EQ("the user's conf", ReadFile("C:/MyApp/CONF.bak"));
     EXPECT_EQ("another of the user's files", ReadFile("C:/MyApp/CONF.CFG"));
     EXPECT_EQ("ours 2", ReadFile("C:/MyApp/CONF.INI"));
@@ -275,15 +275,16 @@ TEST_F(Reinstall, EarlierBackupsAreNeverWrittenOver)
 
 std::vector<std::string> Merge(const std::vector<std::string>& freshFile, const std::vector<std::string>& earlier)
 {
-    CStringArray lines, old;
+    CInstallJournal journal;
+    CStringArray old;
     for (auto it = freshFile.rbegin(); it != freshFile.rend(); ++it)
-        lines.Add(it->c_str());
+        journal.AddRead(it->c_str());
     for (const std::string& line : earlier)
         old.Add(line.c_str());
-    MergeLogLines(lines, old);
+    MergeLogLines(journal, old);
     std::vector<std::string> file;
-    for (int i = lines.GetSize() - 1; i >= 0; --i)
-        file.push_back(static_cast<const char*>(lines[i]));
+    for (int i = journal.GetCount() - 1; i >= 0; --i)
+        file.push_back(static_cast<const char*>(journal.GetLine(i)));
     return file;
 }
 

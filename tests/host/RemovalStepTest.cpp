@@ -1,6 +1,6 @@
 // The uninstaller's decision per install-log line: progress texts, action
 // and the path or key it acts on.
-#include "uninstaller/RemovalStep.h"
+#include "engine/RemovalStep.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -43,9 +43,9 @@ struct StepCase
 const StepCase kStepCases[] = {
     // Files and keys name their target directly.
     {"CopyFile C:\\MyApp\\APP.EXE", kPrograms, LogLine::CopyFile, RemovalAction::Delete,
-     "Deleting file:", "C:\\MyApp\\APP.EXE", "C:\\MyApp\\APP.EXE", 0, 0},
+     kDeletingFileText, "C:\\MyApp\\APP.EXE", "C:\\MyApp\\APP.EXE", 0, 0},
     {"copyfile C:\\X.TXT", kPrograms, LogLine::CopyFile, RemovalAction::Delete,
-     "Deleting file:", "C:\\X.TXT", "C:\\X.TXT", 0, 0},
+     kDeletingFileText, "C:\\X.TXT", "C:\\X.TXT", 0, 0},
     {"CreateKey SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp", kPrograms,
      LogLine::CreateKey, RemovalAction::DeleteKey, 0, 0,
      "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp", 0, 0},
@@ -53,29 +53,29 @@ const StepCase kStepCases[] = {
      "SOFTWARE\\X", 0, 0},
     // A full-path folder is removed as it stands, whatever the Programs folder.
     {"CreateFolder C:\\MyApp", kPrograms, LogLine::CreateFolder, RemovalAction::RemoveDir,
-     "Removing directory:", "C:\\MyApp", "C:\\MyApp", 0, 0},
+     kRemovingDirectoryText, "C:\\MyApp", "C:\\MyApp", 0, 0},
     {"CreateFolder d:\\Apps\\My App", 0, LogLine::CreateFolder, RemovalAction::RemoveDir,
-     "Removing directory:", "d:\\Apps\\My App", "d:\\Apps\\My App", 0, 0},
+     kRemovingDirectoryText, "d:\\Apps\\My App", "d:\\Apps\\My App", 0, 0},
     {"CreateFolder \\MyApp", kPrograms, LogLine::CreateFolder, RemovalAction::RemoveDir,
-     "Removing directory:", "\\MyApp", "\\MyApp", 0, 0},
+     kRemovingDirectoryText, "\\MyApp", "\\MyApp", 0, 0},
     // A title is a folder directly below the Programs folder.
     {"CreateFolder MyApp", kPrograms, LogLine::CreateFolder, RemovalAction::RemoveDir,
-     "Removing directory:", "MyApp", "C:\\Start Menu\\Programs\\MyApp", 0, 1},
+     kRemovingDirectoryText, "MyApp", "C:\\Start Menu\\Programs\\MyApp", 0, 1},
     {"createfolder My Tools", kPrograms, LogLine::CreateFolder, RemovalAction::RemoveDir,
-     "Removing directory:", "My Tools", "C:\\Start Menu\\Programs\\My Tools", 0, 1},
+     kRemovingDirectoryText, "My Tools", "C:\\Start Menu\\Programs\\My Tools", 0, 1},
     {"CreateFolder 1:x", kPrograms, LogLine::CreateFolder, RemovalAction::RemoveDir,
-     "Removing directory:", "1:x", "C:\\Start Menu\\Programs\\1:x", 0, 1},
+     kRemovingDirectoryText, "1:x", "C:\\Start Menu\\Programs\\1:x", 0, 1},
     // Shortcuts are below the Programs folder.
     {"CreateObject MyApp\\MyApp.lnk", kPrograms, LogLine::CreateObject, RemovalAction::Delete,
-     "Deleting object:", "MyApp\\MyApp.lnk", "C:\\Start Menu\\Programs\\MyApp\\MyApp.lnk", 0, 1},
+     kDeletingObjectText, "MyApp\\MyApp.lnk", "C:\\Start Menu\\Programs\\MyApp\\MyApp.lnk", 0, 1},
     // No Programs folder: the texts are shown, nothing is acted on (the
     // path would otherwise land at the root of the current drive).
     {"CreateFolder MyApp", 0, LogLine::CreateFolder, RemovalAction::None,
-     "Removing directory:", "MyApp", 0, 0, 1},
+     kRemovingDirectoryText, "MyApp", 0, 0, 1},
     {"CreateObject MyApp\\MyApp.lnk", 0, LogLine::CreateObject, RemovalAction::None,
-     "Deleting object:", "MyApp\\MyApp.lnk", 0, 0, 1},
+     kDeletingObjectText, "MyApp\\MyApp.lnk", 0, 0, 1},
     {"CreateObject MyApp\\MyApp.lnk", "", LogLine::CreateObject, RemovalAction::None,
-     "Deleting object:", "MyApp\\MyApp.lnk", 0, 0, 1},
+     kDeletingObjectText, "MyApp\\MyApp.lnk", 0, 0, 1},
     // Rename: the whole line split at its quotes; backup moved to the earlier path.
     {"Rename \"C:\\MyApp\\APP.EXE\" \"C:\\MyApp\\APP.bak\"", kPrograms, LogLine::Rename,
      RemovalAction::MoveBack, 0, 0, "C:\\MyApp\\APP.EXE", "C:\\MyApp\\APP.bak", 0},

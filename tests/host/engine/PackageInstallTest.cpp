@@ -46,7 +46,7 @@ void ExpectFixtureStamp(const std::string& path)
 
 void ExpectBasicInstalled(CInstallEngine& engine)
 {
-    EXPECT_EQ(0, engine.GetFailureCount());
+    EXPECT_EQ(0, engine.m_journal.GetFailureCount());
     const std::string payload = PAYLOAD_DIR;
     const struct
     {
@@ -86,7 +86,7 @@ void ExpectBasicInstalled(CInstallEngine& engine)
         "CreateFolder C:\\MyApp",
         "Run early entry",
     };
-    const std::vector<std::string> lines = Lines(engine.m_logLines);
+    const std::vector<std::string> lines = Lines(engine.m_journal.GetLines());
     EXPECT_EQ(file, std::vector<std::string>(lines.rbegin(), lines.rend()));
 
     ASSERT_EQ(2u, fake::ShellLinks().size());
@@ -186,7 +186,7 @@ TEST_F(PackageInstall, SecondRunUnderTheModesKeepsWhatIsNotOlder)
     EXPECT_EQ("edited", ReadFile("C:/MyApp/SETTINGS.INI"));
     EXPECT_EQ("newer library", ReadFile("C:/WINDOWS/SYSTEM/MYLIB.DLL"));
     EXPECT_EQ(ReadFile(std::string(PAYLOAD_DIR) + "/NOTES.TXT"), ReadFile("C:/MyApp/NOTES.bak"));
-    const std::vector<std::string> lines = Lines(engine.m_logLines);
+    const std::vector<std::string> lines = Lines(engine.m_journal.GetLines());
     const std::vector<std::string> files(lines.begin() + 2, lines.begin() + 6);
     const std::vector<std::string> expected = {
         "CopyFile C:\\MyApp\\APP.EXE",
@@ -245,8 +245,8 @@ TEST_F(PackageInstall, DamagedBodyInTheMiddleLeavesTheOthersIntact)
     EXPECT_FALSE(Exists("C:/Cut/TWO"));
     EXPECT_EQ(std::string(9000, '3'), ReadFile("C:/Cut/THREE"));
     EXPECT_EQ("MZ uninstaller", ReadFile("C:/WINDOWS/ZAPREM.EXE"));
-    ASSERT_EQ(1, engine.GetFailureCount());
-    EXPECT_STREQ("C:\\Cut\\TWO", engine.m_failures[0]);
+    ASSERT_EQ(1, engine.m_journal.GetFailureCount());
+    EXPECT_STREQ("C:\\Cut\\TWO", engine.m_journal.GetFailurePath(0));
     EXPECT_EQ(engine.m_packageEnd, ftell(engine.m_package));
 }
 
@@ -262,9 +262,9 @@ TEST_F(PackageInstall, PackageCutInsideALaterBodyInstallsWhatCameBefore)
     EXPECT_EQ(NoiseBytes(3000), ReadFile("C:/Cut/TWO"));
     EXPECT_FALSE(Exists("C:/Cut/THREE"));
     EXPECT_FALSE(Exists("C:/WINDOWS/ZAPREM.EXE"));
-    ASSERT_EQ(2, engine.GetFailureCount());
-    EXPECT_STREQ("C:\\Cut\\THREE", engine.m_failures[0]);
-    EXPECT_STREQ("C:\\WINDOWS\\ZAPREM.EXE", engine.m_failures[1]);
+    ASSERT_EQ(2, engine.m_journal.GetFailureCount());
+    EXPECT_STREQ("C:\\Cut\\THREE", engine.m_journal.GetFailurePath(0));
+    EXPECT_STREQ("C:\\WINDOWS\\ZAPREM.EXE", engine.m_journal.GetFailurePath(1));
     EXPECT_EQ(engine.m_packageEnd, ftell(engine.m_package));
 }
 

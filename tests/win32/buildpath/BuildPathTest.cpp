@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/BuildPath.h"
+#include "engine/InstallJournal.h"
 #include "engine/InstallLog.h"
 #include "tests/common/FileBytes.h"
 
@@ -184,15 +185,15 @@ TEST_F(BuildPathTest, LongerThanARowIsNotBuilt)
     EXPECT_FALSE(IsDirectory(m_dir + "\\" + other));
 }
 
-// The log is written in text mode: every line, the last included, ends with
-// CR LF; the reader drops the CR before each line feed.
+// The log has the line ends of text mode: every line, the last included,
+// ends with CR LF; the reader drops the CR before each line feed.
 TEST_F(BuildPathTest, InstallLogHasCrLfLineEnds)
 {
-    CStringArray lines;
-    AddLogLine(lines, LogLine::CreateFolder, "C:\\MyApp");
-    AddLogLine(lines, LogLine::CopyFile, "C:\\MyApp\\APP.EXE");
-    AddLogLine(lines, LogLine::Application, "MyApp", "1.0");
-    ASSERT_EQ(1, WriteInstallLog(m_dir.c_str(), lines));
+    CInstallJournal journal;
+    journal.Add(LogLine::CreateFolder, "C:\\MyApp");
+    journal.Add(LogLine::CopyFile, "C:\\MyApp\\APP.EXE");
+    journal.Add(LogLine::Application, "MyApp", "1.0");
+    ASSERT_EQ(1, journal.WriteLog(m_dir.c_str()));
 
     const std::string path = m_dir + "\\install.log";
     std::string bytes;

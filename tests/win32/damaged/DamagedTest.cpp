@@ -21,6 +21,7 @@
 
 #include "package/CheckBlock.h"
 #include "stub/resource.h"
+#include "tests/common/TextLines.h"
 
 #include <gtest/gtest.h>
 
@@ -197,15 +198,9 @@ std::vector<std::string> InstallFacts(Process& p, const std::string& logPath)
         facts.push_back("no install.log");
     } else {
         std::vector<std::string> keepLines;
-        size_t from = 0;
-        while (from < log.size()) {
-            size_t nl = log.find('\n', from);
-            std::string line = log.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
+        for (const std::string& line : testtext::SplitLines(log)) {
             if (line.find("KEEP.") != std::string::npos)
                 keepLines.push_back(line);
-            from = nl == std::string::npos ? log.size() : nl + 1;
         }
         const std::vector<std::string> renamed = {"CopyFile " + keep, "Rename \"" + keep + "\" \"" + bak + "\""};
         if (keepLines.empty())

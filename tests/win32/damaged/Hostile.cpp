@@ -4,6 +4,8 @@
 #include <string.h>
 #include <zlib.h>
 
+#include "stub/FailureText.h"
+
 using namespace gd;
 
 namespace hostile {
@@ -336,15 +338,19 @@ std::string ExitFact(Process& p)
 
 std::string FailureWarningText(const std::vector<std::string>& items)
 {
-    const size_t named = 5;
+    const size_t named = kFailuresNamed;
     if (items.size() == 1)
-        return "One item could not be installed:\n\n" + items[0];
-    std::string text = "Some items could not be installed:\n";
+        return kOneFailedText + ("\n" + items[0]);
+    std::string text = kSomeFailedText;
     for (size_t i = 0; i < items.size() && i < named; ++i)
         text += "\n" + items[i];
-    if (items.size() > named)
-        text += "\n... and " + std::to_string(items.size() - named) + " more.";
-    text += "\n\n" + std::to_string(items.size()) + " items in all.";
+    char line[64];
+    if (items.size() > named) {
+        snprintf(line, sizeof line, kMoreFailedFormat, static_cast<int>(items.size() - named));
+        text += line;
+    }
+    snprintf(line, sizeof line, kFailedInAllFormat, static_cast<int>(items.size()), "s");
+    text += line;
     return text;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "GuiDriver.h"
+#include "Wizard.h"
 
 using namespace gd;
 
@@ -220,18 +221,6 @@ void ExpectPictureCovers(HWND wizard)
     EXPECT_GT(picture, Scaled(122) * Scaled(200)) << "most of the place is seen";
     EXPECT_EQ(0, bare) << "pixels of the place the picture leaves bare";
     EXPECT_EQ(0, spilled) << "of " << edge << " pixels around the place, painted";
-}
-
-bool CancelYes(Process& p)
-{
-    WizardState s = ReadWizard(p);
-    if (!Click(s.wizard, IDCANCEL))
-        return false;
-    MessageBoxInfo box;
-    if (!WaitMessageBox(p, &box) || !AnswerMessageBox(p, box, IDYES))
-        return false;
-    DWORD code = 1;
-    return p.WaitExit(&code) && code == 0;
 }
 
 TEST(Dpi, TheScreenIsAtTheDpiSet)

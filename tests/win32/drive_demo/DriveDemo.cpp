@@ -13,6 +13,7 @@
 #include "GuiDriver.h"
 
 #include "stub/resource.h"
+#include "tests/common/TextLines.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -168,25 +169,7 @@ int Usage()
     return 2;
 }
 
-// The lines of a log file, without their line ends.
-std::vector<std::string> LogLines(const std::string& bytes)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    for (char c : bytes) {
-        if (c == '\n') {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty())
-        lines.push_back(line);
-    return lines;
-}
+using testtext::SplitLines;
 
 // After the removal: is what this log line stood for gone (or, for a
 // Rename, back under its earlier name)?
@@ -233,7 +216,7 @@ int Remove(const std::string& product)
     const std::string logPath = space == std::string::npos ? "" : command.substr(space + 1);
     std::string log;
     ReadFileBytes(logPath, &log);
-    const std::vector<std::string> lines = LogLines(log);
+    const std::vector<std::string> lines = SplitLines(log);
 
     SkipWindowManagerWaits("zaprem.exe");
     Process p;
@@ -377,18 +360,7 @@ int main(int argc, char** argv)
     }
     Print("");
     Print("Installed (" + logPath + ", newest first):");
-    std::string line;
-    for (char c : log) {
-        if (c == '\n') {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            DescribeLine(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty())
+    for (const std::string& line : SplitLines(log))
         DescribeLine(line);
     // The uninstaller has no log line of its own.
     const std::string zaprem = WindowsDir() + "\\ZAPREM.EXE";

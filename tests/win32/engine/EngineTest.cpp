@@ -240,7 +240,7 @@ TEST_F(Engine, ExtractedFileCarriesTheStampInLocalTime)
     row[1] = '1';
     EXPECT_EQ(1, engine.CopyCompressedFile(&row[0]));
     EXPECT_EQ("stamped", ReadFile(row.substr(2)));
-    EXPECT_EQ(0, engine.GetFailureCount());
+    EXPECT_EQ(0, engine.m_journal.GetFailureCount());
 }
 
 TEST_F(Engine, ModeThreeBacksUpAndADamagedBodyRestoresTheEarlierFile)
@@ -259,8 +259,8 @@ TEST_F(Engine, ModeThreeBacksUpAndADamagedBodyRestoresTheEarlierFile)
         EXPECT_EQ(1, engine.CopyCompressedFile(&row[0]));
         EXPECT_EQ("second", ReadFile(dir + "\\a.txt"));
         EXPECT_EQ("first", ReadFile(dir + "\\a.bak"));
-        ASSERT_EQ(2, engine.m_logLines.GetSize());
-        EXPECT_EQ("Rename \"" + dir + "\\a.txt\" \"" + dir + "\\a.bak\"", std::string(engine.m_logLines[0]));
+        ASSERT_EQ(2, engine.m_journal.GetLines().GetSize());
+        EXPECT_EQ("Rename \"" + dir + "\\a.txt\" \"" + dir + "\\a.bak\"", std::string(engine.m_journal.GetLines()[0]));
 
         // a.bak now keeps the earlier a.txt: a.dat, whose backup name it is too
         // (in any case of letters), is not installed by this installation.
@@ -268,8 +268,8 @@ TEST_F(Engine, ModeThreeBacksUpAndADamagedBodyRestoresTheEarlierFile)
         EXPECT_EQ(0, engine.CopyCompressedFile(&other[0]));
         EXPECT_EQ("data", ReadFile(dir + "\\a.dat"));
         EXPECT_EQ("first", ReadFile(dir + "\\a.bak"));
-        EXPECT_EQ(2, engine.m_logLines.GetSize());
-        EXPECT_EQ(1, engine.GetFailureCount());
+        EXPECT_EQ(2, engine.m_journal.GetLines().GetSize());
+        EXPECT_EQ(1, engine.m_journal.GetFailureCount());
     }
 
     // A later installation with a damaged body: the old backup goes as a
@@ -280,8 +280,8 @@ TEST_F(Engine, ModeThreeBacksUpAndADamagedBodyRestoresTheEarlierFile)
     EXPECT_EQ(0, engine.CopyCompressedFile(&row[0]));
     EXPECT_EQ("second", ReadFile(dir + "\\a.txt"));
     EXPECT_EQ("(missing)", ReadFile(dir + "\\a.bak"));
-    EXPECT_EQ(0, engine.m_logLines.GetSize());
-    EXPECT_EQ(1, engine.GetFailureCount());
+    EXPECT_EQ(0, engine.m_journal.GetLines().GetSize());
+    EXPECT_EQ(1, engine.m_journal.GetFailureCount());
 }
 
 // Setup.BAK backs up to Setup.bak, the same file here: clearing the way for
@@ -298,9 +298,9 @@ TEST_F(Engine, ModeThreeKeepsATargetThatIsItsOwnBackupName)
     std::string row = "03" + dir + "\\Setup.BAK";
     EXPECT_EQ(0, engine.CopyCompressedFile(&row[0]));
     EXPECT_EQ("kept", ReadFile(dir + "\\Setup.BAK"));
-    EXPECT_EQ(0, engine.m_logLines.GetSize());
-    ASSERT_EQ(1, engine.GetFailureCount());
-    EXPECT_EQ(row.substr(2), std::string(engine.m_failures[0]));
+    EXPECT_EQ(0, engine.m_journal.GetLines().GetSize());
+    ASSERT_EQ(1, engine.m_journal.GetFailureCount());
+    EXPECT_EQ(row.substr(2), std::string(engine.m_journal.GetFailurePath(0)));
     std::string next = "00" + dir + "\\next.txt";
     EXPECT_EQ(1, engine.CopyCompressedFile(&next[0]));
     EXPECT_EQ("next", ReadFile(dir + "\\next.txt"));
@@ -334,9 +334,9 @@ TEST_F(Engine, InstallationRegistersTheUninstallerMakesShortcutsAndWritesTheLog)
                        StoredBody("MZ uninstaller"));
 
     engine.RunInstallation(dest.c_str(), nullptr, 0);
-    EXPECT_EQ(0, engine.GetFailureCount());
-    for (int i = 0; i < engine.GetFailureCount(); ++i)
-        ADD_FAILURE() << engine.m_failures[i];
+    EXPECT_EQ(0, engine.m_journal.GetFailureCount());
+    for (int i = 0; i < engine.m_journal.GetFailureCount(); ++i)
+        ADD_FAILURE() << engine.m_journal.GetFailurePath(i);
 
     // Files
     EXPECT_EQ("MZ app", ReadFile(dest + "\\APP.EXE"));

@@ -136,8 +136,8 @@ TEST_F(FileSafety, ExistingFileOutlivesARowThatCannotBeWritten)
                 CloseHandle(held);
             EXPECT_EQ("the user's own", ReadFile(file));
             EXPECT_EQ(std::vector<std::string>{"KEEP.DAT"}, Names(dir));
-            EXPECT_EQ(0, engine.m_logLines.GetSize());
-            EXPECT_EQ(1, engine.GetFailureCount());
+            EXPECT_EQ(0, engine.m_journal.GetLines().GetSize());
+            EXPECT_EQ(1, engine.m_journal.GetFailureCount());
             EXPECT_EQ(static_cast<long>(body.size()), ftell(engine.m_package));
             std::string next = "00" + dir + "\\next.txt";
             EXPECT_EQ(1, engine.CopyCompressedFile(&next[0]));
@@ -163,8 +163,8 @@ TEST_F(FileSafety, WholeBodyReplacesTheExistingFile)
     DeleteFileA(m_package.c_str());
     EXPECT_EQ("replaced", ReadFile(file));
     EXPECT_EQ(std::vector<std::string>{"FIRST.TXT"}, Names(kRoot));
-    ASSERT_EQ(1, engine.m_logLines.GetSize());
-    EXPECT_EQ("CopyFile " + file, std::string(engine.m_logLines[0]));
+    ASSERT_EQ(1, engine.m_journal.GetLines().GetSize());
+    EXPECT_EQ("CopyFile " + file, std::string(engine.m_journal.GetLines()[0]));
     FILE* f = PlatOpenFile(file.c_str(), "rb");
     ASSERT_NE(nullptr, f);
     uint16_t date = 0, time = 0;
@@ -178,11 +178,11 @@ TEST_F(FileSafety, WholeBodyReplacesTheExistingFile)
 // neither ends the log nor loses the lines behind it.
 TEST_F(FileSafety, LogWithTheByte0x1AIsReadWhole)
 {
-    CStringArray written;
-    written.Add("CreateFolder C:\\Hostile Log");
-    written.Add("CopyFile C:\\Hostile Log\\a.txt");
-    written.Add("Application Hostile\x1ALog 1.0");
-    ASSERT_EQ(1, WriteInstallLog(kRoot, written));
+    CInstallJournal written;
+    written.AddRead("CreateFolder C:\\Hostile Log");
+    written.AddRead("CopyFile C:\\Hostile Log\\a.txt");
+    written.AddRead("Application Hostile\x1ALog 1.0");
+    ASSERT_EQ(1, written.WriteLog(kRoot));
     const std::string path = std::string(kRoot) + "\\install.log";
     EXPECT_EQ("Application Hostile\x1ALog 1.0\r\nCopyFile C:\\Hostile Log\\a.txt\r\nCreateFolder C:\\Hostile Log\r\n",
               ReadFile(path));

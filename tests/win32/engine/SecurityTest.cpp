@@ -16,8 +16,9 @@
 #include "engine/InstallEngine.h"
 #include "engine/LogSeal.h"
 #include "platform/Platform.h"
+#include "tests/win32/common/ImportHook.h"
 
-extern "C" void* iat_SetNamedSecurityInfoA __asm__("__imp__SetNamedSecurityInfoA@28");
+VEK_IMPORT_SLOT(SetNamedSecurityInfoA, 28)
 
 namespace {
 
@@ -52,27 +53,20 @@ DWORD WINAPI RecordSecurity(LPSTR path, SE_OBJECT_TYPE type, SECURITY_INFORMATIO
     return g_real(path, type, what, owner, group, dacl, sacl);
 }
 
-// Replaces the import slot for the life of the object.
+// Records the calls (g_calls, emptied first) for the life of the object.
 class SecurityHook
 {
 public:
     SecurityHook()
+        : m_hook(&iat_SetNamedSecurityInfoA, reinterpret_cast<void*>(RecordSecurity))
     {
         g_calls.clear();
         g_answer = ERROR_SUCCESS;
-        g_real = reinterpret_cast<SetNamedSecurityInfoFn>(iat_SetNamedSecurityInfoA);
-        Write(reinterpret_cast<void*>(RecordSecurity));
+        g_real = reinterpret_cast<SetNamedSecurityInfoFn>(m_hook.Original());
     }
-    ~SecurityHook() { Write(reinterpret_cast<void*>(g_real)); }
 
 private:
-    static void Write(void* value)
-    {
-        DWORD old;
-        VirtualProtect(&iat_SetNamedSecurityInfoA, sizeof(void*), PAGE_READWRITE, &old);
-        iat_SetNamedSecurityInfoA = value;
-        VirtualProtect(&iat_SetNamedSecurityInfoA, sizeof(void*), old, &old);
-    }
+    ScopedHook m_hook;
 };
 
 std::string CheckValue()
@@ -148,8 +142,8 @@ TEST_F(LogProtection, TheLogGetsAProtectedDaclAndItsSha256IsRegistered)
         SecurityHook hook;
         ASSERT_NO_FATAL_FAILURE(Install(engine));
     }
-    for (int i = 0; i < engine.GetFailureCount(); ++i)
-        ADD_FAILURE() << engine.m_failures[i];
+    for (int i = 0; i < engine.m_journal.GetFailureCount(); ++i)
+        ADD_FAILURE() << engine.m_journal.GetFailurePath(i);
     ASSERT_EQ(1u, g_calls.size());
     EXPECT_EQ(Log(), g_calls[0].path);
     EXPECT_EQ(static_cast<SECURITY_INFORMATION>(OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
@@ -186,8 +180,9 @@ TEST_F(LogProtection, ADaclThatCannotBeSetIsNamedAndTheInstallationGoesOn)
         g_answer = ERROR_ACCESS_DENIED;
         ASSERT_NO_FATAL_FAILURE(Install(engine));
     }
-    ASSERT_EQ(1, engine.GetFailureCount());
-    EXPECT_EQ(Log() + " (its access rights could not be restricted)", std::string(engine.m_failures[0]));
+    ASSERT_EQ(1, engine.m_journal.GetFailureCount());
+    EXPECT_EQ(static_cast<int>(InstallFailure::Unprotected), static_cast<int>(engine.m_journal.GetFailureKind(0)));
+    EXPECT_EQ(Log(), std::string(engine.m_journal.GetFailurePath(0)));
     EXPECT_EQ("MZ app", ReadFile(Dest() + "\\APP.EXE"));
     EXPECT_EQ(gd::Sha256Hex(ReadFile(Log())), CheckValue());
 }

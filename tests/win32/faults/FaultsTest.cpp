@@ -19,6 +19,7 @@
 #include "Hostile.h"
 #include "Security.h"
 #include "stub/resource.h"
+#include "uninstaller/RemovalText.h"
 
 #include <gtest/gtest.h>
 
@@ -622,8 +623,8 @@ TEST_F(Faults, InstalledLogIsSealed)
         if (at != std::string::npos)
             bytes->insert(at + 2, "CopyFile " + systemFile + "\r\n");
     };
-    const std::string refused = "not asked; \"The install log has been changed since it was written by the "
-                                "installation: " + log + ". Nothing was removed.\" (caption \"Hostile Base 1.0\"), exit 0";
+    const std::string refused = "not asked; \"" + std::string(kNotRemovedTexts[static_cast<int>(RemovalFailure::LogChanged)]) + log + kNothingRemovedText +
+                                "\" (caption \"Hostile Base 1.0\"), exit 0";
 
     struct Row
     {

@@ -5,59 +5,7 @@
 #include "TestSupport.h"
 #include "resource.h"
 
-VEK_IMPORT_SLOT(EndPaint, 8)
-VEK_IMPORT_SLOT(ReleaseDC, 8)
-VEK_IMPORT_SLOT(DeleteDC, 4)
-
 namespace {
-
-struct Calls
-{
-    std::vector<HWND> endPaint;
-    std::vector<std::pair<HWND, HDC>> released;
-    std::vector<HDC> deleted;
-};
-Calls g_calls;
-void* g_realEndPaint;
-void* g_realReleaseDC;
-void* g_realDeleteDC;
-
-BOOL WINAPI CountEndPaint(HWND hwnd, const PAINTSTRUCT* paint)
-{
-    g_calls.endPaint.push_back(hwnd);
-    return ((BOOL(WINAPI*)(HWND, const PAINTSTRUCT*))g_realEndPaint)(hwnd, paint);
-}
-
-int WINAPI CountReleaseDC(HWND hwnd, HDC hdc)
-{
-    g_calls.released.push_back({hwnd, hdc});
-    return ((int(WINAPI*)(HWND, HDC))g_realReleaseDC)(hwnd, hdc);
-}
-
-BOOL WINAPI CountDeleteDC(HDC hdc)
-{
-    g_calls.deleted.push_back(hdc);
-    return ((BOOL(WINAPI*)(HDC))g_realDeleteDC)(hdc);
-}
-
-// Counts EndPaint, ReleaseDC and DeleteDC for its lifetime.
-class CallCounter
-{
-public:
-    CallCounter()
-        : m_end((void**)&iat_EndPaint, (void*)CountEndPaint),
-          m_release((void**)&iat_ReleaseDC, (void*)CountReleaseDC),
-          m_delete((void**)&iat_DeleteDC, (void*)CountDeleteDC)
-    {
-        g_calls = Calls();
-        g_realEndPaint = m_end.Original();
-        g_realReleaseDC = m_release.Original();
-        g_realDeleteDC = m_delete.Original();
-    }
-
-private:
-    ScopedHook m_end, m_release, m_delete;
-};
 
 // A 32 x 16 white memory bitmap selected into a memory context.
 class Canvas
@@ -447,13 +395,13 @@ TEST(PaintDC, EndsThePaintAndReleasesNothingElse)
     window.paints = 0;
     InvalidateRect(window.m_hwnd, nullptr, TRUE);
     {
-        CallCounter counter;
+        DcCallCounter counter;
         UpdateWindow(window.m_hwnd);
         EXPECT_EQ(1, window.paints);
-        ASSERT_EQ(1u, g_calls.endPaint.size());
-        EXPECT_EQ(window.m_hwnd, g_calls.endPaint[0]);
-        EXPECT_TRUE(g_calls.released.empty());
-        EXPECT_TRUE(g_calls.deleted.empty());
+        ASSERT_EQ(1u, g_dcCalls.endPaint.size());
+        EXPECT_EQ(window.m_hwnd, g_dcCalls.endPaint[0]);
+        EXPECT_TRUE(g_dcCalls.released.empty());
+        EXPECT_TRUE(g_dcCalls.deleted.empty());
     }
     EXPECT_NE(nullptr, window.hdcInPaint);
     EXPECT_EQ(window.paintHdc, window.hdcInPaint);
@@ -470,30 +418,30 @@ TEST(WindowDC, ReleasesItsContextOnceToItsWindow)
     ASSERT_EQ(1, window.Create(0, 0, 200, 150, "window dc", IDR_MAIN));
     HDC seen;
     {
-        CallCounter counter;
+        DcCallCounter counter;
         {
             CWindowDC dc(&window);
             seen = dc.m_hdc;
             EXPECT_NE(nullptr, seen);
             EXPECT_EQ(window.m_hwnd, dc.m_hwnd);
         }
-        ASSERT_EQ(1u, g_calls.released.size());
-        EXPECT_EQ(window.m_hwnd, g_calls.released[0].first);
-        EXPECT_EQ(seen, g_calls.released[0].second);
-        EXPECT_TRUE(g_calls.deleted.empty());
+        ASSERT_EQ(1u, g_dcCalls.released.size());
+        EXPECT_EQ(window.m_hwnd, g_dcCalls.released[0].first);
+        EXPECT_EQ(seen, g_dcCalls.released[0].second);
+        EXPECT_TRUE(g_dcCalls.deleted.empty());
 
         // CWnd::GetWindowDC hands out the same kind of context.
-        g_calls = Calls();
+        g_dcCalls = DcCalls();
         CDC* dc = window.GetWindowDC();
         ASSERT_NE(nullptr, dc);
         EXPECT_EQ(window.m_hwnd, dc->m_hwnd);
         HDC hdc = dc->m_hdc;
         EXPECT_NE(nullptr, hdc);
         delete dc;
-        ASSERT_EQ(1u, g_calls.released.size());
-        EXPECT_EQ(window.m_hwnd, g_calls.released[0].first);
-        EXPECT_EQ(hdc, g_calls.released[0].second);
-        EXPECT_TRUE(g_calls.deleted.empty());
+        ASSERT_EQ(1u, g_dcCalls.released.size());
+        EXPECT_EQ(window.m_hwnd, g_dcCalls.released[0].first);
+        EXPECT_EQ(hdc, g_dcCalls.released[0].second);
+        EXPECT_TRUE(g_dcCalls.deleted.empty());
     }
     DestroyWindow(window.m_hwnd);
 }

@@ -9,33 +9,61 @@
 #include <vector>
 
 #include "framework/Vek.h"
+#include "tests/win32/common/ImportHook.h"
 
-// The import slot of a platform function in this program (the framework is
-// linked statically, so its calls go through the same slot).
-#define VEK_IMPORT_SLOT(name, argBytes) \
-    extern "C" void* iat_##name __asm__("__imp__" #name "@" #argBytes);
+VEK_IMPORT_SLOT(EndPaint, 8)
+VEK_IMPORT_SLOT(ReleaseDC, 8)
+VEK_IMPORT_SLOT(DeleteDC, 4)
 
-// Replaces an import slot for the life of the object.
-class ScopedHook
+// What the framework handed back of device contexts while a DcCallCounter
+// lived: EndPaint, ReleaseDC and DeleteDC, in order.
+struct DcCalls
+{
+    std::vector<HWND> endPaint;
+    std::vector<std::pair<HWND, HDC>> released;
+    std::vector<HDC> deleted;
+};
+inline DcCalls g_dcCalls;
+inline void* g_realEndPaint;
+inline void* g_realReleaseDC;
+inline void* g_realDeleteDC;
+
+inline BOOL WINAPI CountEndPaint(HWND hwnd, const PAINTSTRUCT* paint)
+{
+    g_dcCalls.endPaint.push_back(hwnd);
+    return ((BOOL(WINAPI*)(HWND, const PAINTSTRUCT*))g_realEndPaint)(hwnd, paint);
+}
+
+inline int WINAPI CountReleaseDC(HWND hwnd, HDC hdc)
+{
+    g_dcCalls.released.push_back({hwnd, hdc});
+    return ((int(WINAPI*)(HWND, HDC))g_realReleaseDC)(hwnd, hdc);
+}
+
+inline BOOL WINAPI CountDeleteDC(HDC hdc)
+{
+    g_dcCalls.deleted.push_back(hdc);
+    return ((BOOL(WINAPI*)(HDC))g_realDeleteDC)(hdc);
+}
+
+// Counts EndPaint, ReleaseDC and DeleteDC in g_dcCalls (emptied first) for its
+// lifetime.
+class DcCallCounter
 {
 public:
-    ScopedHook(void** slot, void* replacement) : m_slot(slot), m_saved(*slot)
+    DcCallCounter()
+        : m_end((void**)&iat_EndPaint, (void*)CountEndPaint),
+          m_release((void**)&iat_ReleaseDC, (void*)CountReleaseDC),
+          m_delete((void**)&iat_DeleteDC, (void*)CountDeleteDC)
     {
-        Write(replacement);
+        g_dcCalls = DcCalls();
+        g_realEndPaint = m_end.Original();
+        g_realReleaseDC = m_release.Original();
+        g_realDeleteDC = m_delete.Original();
     }
-    ~ScopedHook() { Write(m_saved); }
-    void* Original() const { return m_saved; }
 
 private:
-    void Write(void* value)
-    {
-        DWORD old;
-        VirtualProtect(m_slot, sizeof(void*), PAGE_READWRITE, &old);
-        *m_slot = value;
-        VirtualProtect(m_slot, sizeof(void*), old, &old);
-    }
-    void** m_slot;
-    void* m_saved;
+    ScopedHook m_end, m_release, m_delete;
 };
 
 // 1 when both objects have the same most-derived class (same virtual table).

@@ -5,8 +5,6 @@
 #include "TestSupport.h"
 #include "resource.h"
 
-VEK_IMPORT_SLOT(ReleaseDC, 8)
-VEK_IMPORT_SLOT(DeleteDC, 4)
 
 namespace {
 
@@ -117,27 +115,6 @@ public:
     ~CCountedFrame() override { ++*m_deaths; }
     int* m_deaths;
 };
-
-struct Calls
-{
-    std::vector<std::pair<HWND, HDC>> released;
-    std::vector<HDC> deleted;
-};
-Calls g_calls;
-void* g_realReleaseDC;
-void* g_realDeleteDC;
-
-int WINAPI CountReleaseDC(HWND hwnd, HDC hdc)
-{
-    g_calls.released.push_back({hwnd, hdc});
-    return ((int(WINAPI*)(HWND, HDC))g_realReleaseDC)(hwnd, hdc);
-}
-
-BOOL WINAPI CountDeleteDC(HDC hdc)
-{
-    g_calls.deleted.push_back(hdc);
-    return ((BOOL(WINAPI*)(HDC))g_realDeleteDC)(hdc);
-}
 
 TEST(Window, FrameCreationBindsTheObjectBeforeOnCreate)
 {
@@ -257,21 +234,17 @@ TEST(Window, DeviceContextSignatureBorrowsTheContext)
     HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 50, 20, frame.m_hwnd,
                                 (HMENU)42, GetModuleHandleA(nullptr), nullptr);
     HDC hdc = GetDC(frame.m_hwnd);
-    g_calls = Calls();
     LRESULT result;
     {
-        ScopedHook release((void**)&iat_ReleaseDC, (void*)CountReleaseDC);
-        ScopedHook remove((void**)&iat_DeleteDC, (void*)CountDeleteDC);
-        g_realReleaseDC = release.Original();
-        g_realDeleteDC = remove.Original();
+        DcCallCounter counter;
         result = SendMessageA(frame.m_hwnd, WM_CTLCOLOREDIT, (WPARAM)hdc, (LPARAM)edit);
     }
     EXPECT_EQ(0x4321, result);
     EXPECT_EQ(hdc, frame.gotHdc);
     EXPECT_EQ(nullptr, frame.gotDcHwnd);
     EXPECT_EQ(42, frame.gotCtlId);
-    EXPECT_TRUE(g_calls.released.empty());
-    EXPECT_TRUE(g_calls.deleted.empty());
+    EXPECT_TRUE(g_dcCalls.released.empty());
+    EXPECT_TRUE(g_dcCalls.deleted.empty());
     EXPECT_EQ(OBJ_DC, GetObjectType(hdc));
     ReleaseDC(frame.m_hwnd, hdc);
     DestroyWindow(frame.m_hwnd);

@@ -10,6 +10,7 @@
 #include "ZapremDriver.h"
 
 #include "stub/resource.h"
+#include "uninstaller/RemovalText.h"
 
 #include <gtest/gtest.h>
 
@@ -195,7 +196,7 @@ TEST_F(RoundTrip, SecondStartFindsNoLogAndRemovesNothing)
     ZapremRun second;
     ASSERT_TRUE(RunZaprem(command, IDYES, &second));
     EXPECT_EQ("Ondrix", second.confirm.caption);
-    EXPECT_EQ("The install log could not be read: " + Dest() + "\\install.log. Nothing was removed.",
+    EXPECT_EQ(std::string(kNotRemovedTexts[static_cast<int>(RemovalFailure::LogUnreadable)]) + Dest() + "\\install.log" + kNothingRemovedText,
               second.closing.text);
     EXPECT_EQ(0u, second.exitCode);
     const std::vector<std::string> diff = Diff(removed, TakeSnapshot());

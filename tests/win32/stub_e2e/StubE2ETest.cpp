@@ -12,6 +12,7 @@
 #include "Snapshot.h"
 #include "Wizard.h"
 
+#include "stub/FailureText.h"
 #include "stub/resource.h"
 
 #include <gtest/gtest.h>
@@ -776,8 +777,7 @@ TEST(Install, FilesThatCannotBeWrittenAreNamedInOneWarning)
     MessageBoxInfo box;
     ASSERT_TRUE(NextExpectingBox(p, &box));
     EXPECT_EQ(box.caption, "Install");
-    EXPECT_EQ(box.text, "Some items could not be installed:\n\n" + d + "\\M0.TXT\n" + d +
-                            "\\M2.TXT\n\n2 items in all.");
+    EXPECT_EQ(box.text, kSomeFailedText + ("\n" + d) + "\\M0.TXT\n" + d + "\\M2.TXT\n\n2 items in all.");
     EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
     ASSERT_TRUE(Finish(p));
     // The other files are in place.
@@ -797,7 +797,7 @@ TEST(Install, OneFailedFileIsNamedAlone)
     ASSERT_TRUE(InstallThrough(p, {kWelcome, kDestination, kReady}));
     MessageBoxInfo box;
     ASSERT_TRUE(NextExpectingBox(p, &box));
-    EXPECT_EQ(box.text, "One item could not be installed:\n\n" + d + "\\README");
+    EXPECT_EQ(box.text, kOneFailedText + ("\n" + d) + "\\README");
     ASSERT_TRUE(Finish(p));
 }
 

@@ -2,6 +2,7 @@
 // the picture strip (before and after resizing), the focus on Next, and how
 // record texts and text bodies that do not fit the usual mould are shown.
 #include "GuiDriver.h"
+#include "Wizard.h"
 
 #include <gtest/gtest.h>
 
@@ -286,18 +287,6 @@ HWND FocusOf(const Process& p, HWND wizard)
     info.cbSize = sizeof info;
     GetGUIThreadInfo(GetWindowThreadProcessId(wizard, nullptr), &info);
     return info.hwndFocus;
-}
-
-bool CancelYes(Process& p)
-{
-    WizardState s = ReadWizard(p);
-    if (!Click(s.wizard, kIdCancel))
-        return false;
-    MessageBoxInfo box;
-    if (!WaitMessageBox(p, &box) || !AnswerMessageBox(p, box, IDYES))
-        return false;
-    DWORD code = 1;
-    return p.WaitExit(&code) && code == 0;
 }
 
 // ---------------------------------------------------------------- layout

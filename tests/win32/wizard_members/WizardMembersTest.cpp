@@ -146,14 +146,14 @@ TEST_F(WizardMembers, CopyCompressedFileAndCopyFileAWalkThePackage)
     }
     EXPECT_GT(files, 4);
     EXPECT_EQ(testfile::FileBytes(kAppExe, "<missing>"), testfile::FileBytes(main + "\\APP.EXE", "<none>"));
-    ASSERT_GT(engine.m_logLines.GetSize(), 0);
-    EXPECT_STREQ(("CopyFile " + main + "\\APP.EXE").c_str(), engine.m_logLines[0]);
+    ASSERT_GT(engine.m_journal.GetLines().GetSize(), 0);
+    EXPECT_STREQ(("CopyFile " + main + "\\APP.EXE").c_str(), engine.m_journal.GetLines()[0]);
 
     char uninstaller[256];
     strcpy(uninstaller, (std::string(kRoot) + "\\ZAPREM.EXE").c_str());
     EXPECT_EQ(1, m_wizard->CopyFileA(uninstaller));
     EXPECT_EQ(testfile::FileBytes(kStandIn, "<missing>"), testfile::FileBytes(uninstaller, "<none>"));
-    EXPECT_EQ(0, engine.GetFailureCount());
+    EXPECT_EQ(0, engine.m_journal.GetFailureCount());
     // Every body is consumed: the stream stands on the check block, which
     // ends the package.
     EXPECT_EQ(engine.m_packageEnd - static_cast<long>(kCheckBlockMin), ftell(engine.m_package));

@@ -5,6 +5,7 @@
 #include "Security.h"
 #include "ZapremDriver.h"
 
+#include "uninstaller/RemovalText.h"
 #include "uninstaller/resource.h"
 
 #include <gtest/gtest.h>
@@ -345,7 +346,7 @@ TEST_F(Zaprem, SecondStartFindsNoLog)
     ZapremRun second;
     ASSERT_TRUE(RunZaprem(Command(m_log), IDYES, &second));
     EXPECT_EQ("Ondrix", second.confirm.caption);
-    EXPECT_EQ("The install log could not be read: " + m_log + ". Nothing was removed.", second.closing.text);
+    EXPECT_EQ(std::string(kNotRemovedTexts[static_cast<int>(RemovalFailure::LogUnreadable)]) + m_log + kNothingRemovedText, second.closing.text);
     EXPECT_EQ("Ondrix", second.closing.caption);
     EXPECT_EQ(std::vector<int>{IDOK}, second.closing.buttons);
     ASSERT_TRUE(second.progress.found);
@@ -376,7 +377,7 @@ TEST_F(Zaprem, CommandLineIsTheWholePath)
     ZapremRun quoted;
     ASSERT_TRUE(RunZaprem(Command("\"" + log + "\""), IDYES, &quoted));
     EXPECT_EQ("Ondrix", quoted.confirm.caption);
-    EXPECT_EQ("The install log could not be read: \"" + log + "\". Nothing was removed.", quoted.closing.text);
+    EXPECT_EQ(std::string(kNotRemovedTexts[static_cast<int>(RemovalFailure::LogUnreadable)]) + "\"" + log + "\"" + kNothingRemovedText, quoted.closing.text);
     EXPECT_TRUE(FileExists(dir + "\\a.txt"));
     EXPECT_TRUE(FileExists(log));
 }
@@ -423,7 +424,7 @@ TEST_F(Zaprem, NoProgressWindowRemovesNothing)
     ZapremRun run;
     ASSERT_TRUE(RunZaprem(g_noTemplate + " " + m_log, IDYES, &run));
     EXPECT_EQ("Zaprem Test 1.0", run.confirm.caption);
-    EXPECT_EQ("The progress window could not be created. Nothing was removed.", run.closing.text);
+    EXPECT_EQ(std::string(kNotRemovedTexts[static_cast<int>(RemovalFailure::NoProgressWindow)]) + kNothingRemovedText, run.closing.text);
     EXPECT_EQ("Zaprem Test 1.0", run.closing.caption);
     EXPECT_EQ(std::vector<int>{IDOK}, run.closing.buttons);
     EXPECT_FALSE(run.progress.found);
@@ -473,9 +474,7 @@ TEST_F(SealedLog, LogChangedByOneByteRemovesNothingAndSaysSo)
     ASSERT_TRUE(p.Start(Command(m_log)));
     MessageBoxInfo box;
     ASSERT_TRUE(WaitMessageBox(p, &box));
-    EXPECT_EQ("The install log has been changed since it was written by the installation: " + m_log +
-                  ". Nothing was removed.",
-              box.text);
+    EXPECT_EQ(std::string(kNotRemovedTexts[static_cast<int>(RemovalFailure::LogChanged)]) + m_log + kNothingRemovedText, box.text);
     EXPECT_EQ("Zaprem Test 1.0", box.caption);
     EXPECT_EQ(std::vector<int>{IDOK}, box.buttons);
     EXPECT_EQ(nullptr, zt::FindProgress(p));

@@ -1,5 +1,5 @@
-// The uninstaller's decision for one install-log line.
-#include "uninstaller/RemovalStep.h"
+// The decision for undoing one install-log line.
+#include "engine/RemovalStep.h"
 
 #include <string.h>
 

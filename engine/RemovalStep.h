@@ -1,6 +1,7 @@
-// What one install-log line makes the uninstaller do: the two texts of the
-// progress window and the one action. Deciding that needs no window, so it
-// is kept apart from the application class and runs on the host as well.
+// What undoing one install-log line takes: the two texts of the progress
+// window and the one action. It needs no window, so it sits in the engine,
+// where zaprem undoes a whole log with it and the installer can undo entries
+// of its own, and runs on the host as well.
 #pragma once
 
 #include "engine/InstallLog.h"

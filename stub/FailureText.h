@@ -1,0 +1,21 @@
+// The installer's texts for what a run could not install: the closing
+// warning and the unattended failures file name each failure by these, and
+// every kind of failure has its text here and nowhere else.
+#pragma once
+
+#include "engine/InstallJournal.h"
+#include "framework/String.h"
+
+// What follows a failure's path, by InstallFailure.
+extern const char* const kFailureSuffixes[kInstallFailureKinds];
+
+// The closing warning: its first line, the failures it names one a line, how
+// many more there are, and (for more than one) the count.
+inline constexpr char kOneFailedText[] = "One item could not be installed:\n";
+inline constexpr char kSomeFailedText[] = "Some items could not be installed:\n";
+inline constexpr int kFailuresNamed = 5;
+inline constexpr char kMoreFailedFormat[] = "\n... and %d more.";
+inline constexpr char kFailedInAllFormat[] = "\n\n%d item%s in all.";
+
+// Appends a failure as the installer names it: its path, then what went wrong.
+void AppendFailure(CString& text, InstallFailure kind, const char* path);
