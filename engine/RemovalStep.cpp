@@ -104,6 +104,10 @@ void ProgressStep(int position, int total, int* shownPosition, int* shownTotal)
 
 int CarryOutRemovalStep(const RemovalStep& step)
 {
+    const int onDisk = step.action == RemovalAction::Delete || step.action == RemovalAction::RemoveDir ||
+                       step.action == RemovalAction::MoveBack;
+    if (onDisk && (!PlatResolvesToItself(step.target) || (step.source && !PlatResolvesToItself(step.source))))
+        return kRemovalLeftAlone;
     switch (step.action) {
     case RemovalAction::Delete:
         return PlatDeleteFile(step.target);

@@ -62,4 +62,8 @@ void ProgressStep(int position, int total, int* shownPosition, int* shownTotal);
 
 // Carries out the step's action through the platform layer. The result is
 // the platform's (nonzero on success); the uninstaller goes on either way.
+// A file or directory whose path leads elsewhere through a link or junction
+// (PlatResolvesToItself) is left alone, its backup too: removal stays inside
+// what was installed. The result is then kRemovalLeftAlone and nothing is done.
+const int kRemovalLeftAlone = -1;
 int CarryOutRemovalStep(const RemovalStep& step);

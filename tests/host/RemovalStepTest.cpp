@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
+
+#include "platform/fake/FakePlatform.h"
+#include "tests/common/FileBytes.h"
 
 namespace {
 
@@ -188,6 +193,45 @@ TEST(RemovalStep, PreparingAgainClearsTheEarlierStep)
     EXPECT_EQ(nullptr, step.target);
     EXPECT_EQ(nullptr, step.source);
     EXPECT_EQ(nullptr, step.label);
+}
+
+// A path that leads elsewhere through a link is left alone, whatever the
+// step; the same steps on plain paths are carried out.
+TEST(RemovalStep, WhatLeadsElsewhereIsLeftAlone)
+{
+    char pattern[] = "/tmp/removal-links-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string dir = pattern;
+    // The engine's form of the directory ("\tmp\..."), a full path to the log's reader.
+    std::string win = dir;
+    for (char& c : win)
+        c = c == '/' ? '\\' : c;
+    fake::Reset();
+    fake::MarkLink(win + "\\sub");
+    struct Case { std::string line; int result; } cases[] = {
+        {"CopyFile " + win + "\\sub\\a.txt", kRemovalLeftAlone},
+        {"Rename \"" + win + "\\sub\\b.txt\" \"" + win + "\\b.bak\"", kRemovalLeftAlone},
+        {"Rename \"" + win + "\\c.txt\" \"" + win + "\\sub\\c.bak\"", kRemovalLeftAlone},
+        {"CreateFolder " + win + "\\sub", kRemovalLeftAlone},
+        {"CopyFile " + win + "\\d.txt", 1},
+        {"Rename \"" + win + "\\e.txt\" \"" + win + "\\e.bak\"", 1},
+    };
+    testfile::WriteFileBytes(dir + "/b.bak", "user's b");
+    testfile::WriteFileBytes(dir + "/d.txt", "ours");
+    testfile::WriteFileBytes(dir + "/e.bak", "user's e");
+    for (const Case& c : cases) {
+        RemovalStep step;
+        PrepareRemovalStep(c.line.c_str(), ReadPrograms, &step);
+        EXPECT_EQ(c.result, CarryOutRemovalStep(step)) << c.line;
+    }
+    struct stat st;
+    EXPECT_EQ(0, stat((dir + "/b.bak").c_str(), &st)) << "a backup that would go through the link stays";
+    EXPECT_NE(0, stat((dir + "/d.txt").c_str(), &st));
+    EXPECT_EQ("user's e", testfile::FileBytes(dir + "/e.txt", ""));
+    fake::Reset();
+    unlink((dir + "/b.bak").c_str());
+    unlink((dir + "/e.txt").c_str());
+    rmdir(dir.c_str());
 }
 
 // The log of one installation, read from its file, gives the steps in file
