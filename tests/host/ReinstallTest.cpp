@@ -326,6 +326,14 @@ TEST(LogUnion, EarlierLinesFollowAndTheirDirectoriesGoAfterThem)
          {"Application A 1", "CopyFile C:\\A\\Old\\x", "CreateFolder C:\\A\\Old"},
          {"Application A 2", "CopyFile C:\\A\\y", "Run e", "CopyFile C:\\A\\Old\\x", "CreateFolder C:\\A\\Old",
           "CreateFolder C:\\A\\"}},
+        {"lines that name the same files as Windows compares names: nothing is taken twice",
+         {"Application A 2", "CopyFile C:\\A\\\xC9t\xE9.txt", "CreateFolder C:\\A\\Sub", "CreateFolder C:\\A"},
+         {"Application A 1", "CopyFile c:\\a\\\xE9T\xC9.TXT.", "CreateFolder C:/A//sub ", "CreateFolder C:\\A."},
+         {"Application A 2", "CopyFile C:\\A\\\xC9t\xE9.txt", "CreateFolder C:\\A\\Sub", "CreateFolder C:\\A"}},
+        {"an earlier file below a directory named otherwise: the directory still goes after it",
+         {"Application A 2", "CreateFolder C:\\A\\Sub", "CreateFolder C:\\A"},
+         {"Application A 1", "CopyFile c:\\a.\\SUB \\old"},
+         {"Application A 2", "CopyFile c:\\a.\\SUB \\old", "CreateFolder C:\\A\\Sub", "CreateFolder C:\\A"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,6 +345,7 @@ TEST(LogUnion, SameDirectoryText)
 {
     EXPECT_TRUE(SameDirectoryText("C:\\Apps\\MyApp", "c:/apps//myapp\\"));
     EXPECT_FALSE(SameDirectoryText("C:\\Apps\\MyApp", "C:\\Apps\\MyApp2"));
+    EXPECT_TRUE(SameDirectoryText("C:\\Apps\\\xC9t\xE9", "C:\\apps.\\\xE9T\xC9 "));
 }
 
 }  // namespace
