@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "engine/SharedFiles.h"
 #include "platform/Platform.h"
 
 const char kDeletingFileText[] = "Deleting file:";
@@ -73,6 +74,12 @@ void PrepareRemovalStep(const char* line, ProgramsFolderReader readProgramsFolde
         if (step->target)
             step->action = RemovalAction::Delete;
         break;
+    case LogLine::SharedFile:
+        step->label = kDeletingFileText;
+        step->operand = operand;
+        step->target = operand;
+        step->action = RemovalAction::ReleaseShared;
+        break;
     case LogLine::CreateKey:
         step->target = operand;
         step->action = RemovalAction::DeleteKey;
@@ -117,6 +124,11 @@ int CarryOutRemovalStep(const RemovalStep& step)
         return PlatDeleteKey(step.target);
     case RemovalAction::MoveBack:
         return PlatMoveFile(step.source, step.target);
+    case RemovalAction::ReleaseShared:
+        // Other products still count it: it stays, and that is done.
+        if (!ReleaseSharedFileUse(step.target))
+            return 1;
+        return PlatResolvesToItself(step.target) ? PlatDeleteFile(step.target) : kRemovalLeftAlone;
     default:
         return 0;
     }

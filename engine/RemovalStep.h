@@ -14,7 +14,8 @@ enum class RemovalAction : int
     Delete,         // delete the file `target`
     RemoveDir,      // remove the directory `target` (only an empty one goes)
     DeleteKey,      // delete the key `target` below HKEY_LOCAL_MACHINE
-    MoveBack        // move the file `source` (the backup) to `target`
+    MoveBack,       // move the file `source` (the backup) to `target`
+    ReleaseShared   // count one product less for the shared file `target`; delete it at zero
 };
 
 // The Programs folder and every path built from it fit kSystemPathSize bytes.

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "engine/SharedFiles.h"
 #include "platform/fake/FakePlatform.h"
 #include "tests/common/FileBytes.h"
 
@@ -51,6 +52,8 @@ const StepCase kStepCases[] = {
      kDeletingFileText, "C:\\MyApp\\APP.EXE", "C:\\MyApp\\APP.EXE", 0, 0},
     {"copyfile C:\\X.TXT", kPrograms, LogLine::CopyFile, RemovalAction::Delete,
      kDeletingFileText, "C:\\X.TXT", "C:\\X.TXT", 0, 0},
+    {"SharedFile C:\\Common\\shared.dll", kPrograms, LogLine::SharedFile, RemovalAction::ReleaseShared,
+     kDeletingFileText, "C:\\Common\\shared.dll", "C:\\Common\\shared.dll", 0, 0},
     {"CreateKey SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp", kPrograms,
      LogLine::CreateKey, RemovalAction::DeleteKey, 0, 0,
      "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp", 0, 0},
@@ -231,6 +234,44 @@ TEST(RemovalStep, WhatLeadsElsewhereIsLeftAlone)
     fake::Reset();
     unlink((dir + "/b.bak").c_str());
     unlink((dir + "/e.txt").c_str());
+    rmdir(dir.c_str());
+}
+
+// A shared file goes with the last product that counts it; one that no
+// count names stays.
+TEST(RemovalStep, SharedFileGoesAtCountZero)
+{
+    char pattern[] = "/tmp/removal-shared-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string dir = pattern;
+    std::string win = dir;
+    for (char& c : win)
+        c = c == '/' ? '\\' : c;
+    const std::string path = win + "\\shared.dll";
+    testfile::WriteFileBytes(dir + "/shared.dll", "shared");
+    fake::Reset();
+    fake::Registry()[kSharedFilesKey][path] = "dword:2";
+    RemovalStep step;
+    const std::string line = "SharedFile " + path;
+    PrepareRemovalStep(line.c_str(), ReadPrograms, &step);
+    struct stat st;
+    EXPECT_EQ(1, CarryOutRemovalStep(step));
+    EXPECT_EQ(0, stat((dir + "/shared.dll").c_str(), &st)) << "another product still counts it";
+    EXPECT_EQ("dword:1", fake::Registry()[kSharedFilesKey][path]);
+    EXPECT_EQ(1, CarryOutRemovalStep(step));
+    EXPECT_NE(0, stat((dir + "/shared.dll").c_str(), &st));
+    EXPECT_EQ(0u, fake::Registry()[kSharedFilesKey].count(path));
+    // Without a count nothing tells who else needs it.
+    testfile::WriteFileBytes(dir + "/shared.dll", "shared");
+    EXPECT_EQ(1, CarryOutRemovalStep(step));
+    EXPECT_EQ(0, stat((dir + "/shared.dll").c_str(), &st));
+    // At zero through a link: the count goes, the file stays.
+    fake::Registry()[kSharedFilesKey][path] = "dword:1";
+    fake::MarkLink(path);
+    EXPECT_EQ(kRemovalLeftAlone, CarryOutRemovalStep(step));
+    EXPECT_EQ(0, stat((dir + "/shared.dll").c_str(), &st));
+    fake::Reset();
+    unlink((dir + "/shared.dll").c_str());
     rmdir(dir.c_str());
 }
 
