@@ -11,11 +11,13 @@
 #include "engine/LogSeal.h"
 #include "engine/LogUnion.h"
 #include "engine/ProgramObject.h"
+#include "engine/TargetPath.h"
 #include "framework/Ascii.h"
 #include "framework/Format.h"
 #include "framework/Limits.h"
 #include "package/FileRow.h"
 #include "package/Macro.h"
+#include "package/SameName.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -168,10 +170,10 @@ void Pause(int milliseconds)
 
 CInstallEngine::CInstallEngine()
     : m_installedBytes(0),
-      m_backupIndex(m_backups),
-      m_earlierBackupIndex(m_earlierBackups),
-      m_claimedIndex(m_claimedBackups),
-      m_earlierLogIndex(m_earlierLog)
+      m_backupIndex(m_backups, CTextIndex::kSameName),
+      m_earlierBackupIndex(m_earlierBackups, CTextIndex::kSameName),
+      m_claimedIndex(m_claimedBackups, CTextIndex::kSameName),
+      m_earlierLogIndex(m_earlierLog, CTextIndex::kSameName)
 {
 }
 
@@ -298,6 +300,10 @@ CInstallEngine::Overwrite CInstallEngine::DecideOverwrite(FileCopy& copy)
     // same, and must neither be written nor, on a failure, be logged for the
     // uninstaller to delete.
     copy.existed = PlatFileExists(copy.target);
+    // A file reached through a link or junction is not the one the row names:
+    // it is neither replaced nor backed up.
+    if (copy.existed && !PlatResolvesToItself(copy.target))
+        return kRefuse;
     // kRowModeAlways overwrites an existing file unseen.
     if (copy.mode == kRowModeAlways || !copy.existed)
         return kWrite;
@@ -326,7 +332,7 @@ int CInstallEngine::MakeBackup(FileCopy& copy)
     // installation made of an earlier row's file (A.TXT and then A.DAT both
     // back up to A.BAK). Such a row is not installed; the existing file stays
     // as it is.
-    if (VekEqualNoCase(copy.backup, copy.target))
+    if (IsSameName(copy.backup, copy.target))
         return 0;
     // A backup an earlier installation of the product made holds the user's
     // file from before it, and the target is ours: the backup stays as it
@@ -527,7 +533,11 @@ void CInstallEngine::InstallFileRows(CInstallProgress& window, int pauseMs)
         window.SetPosition(i, rows + 1);
         window.SetPosition(i + 1, rows + 1);
         char row[kRowBufferSize];
-        if (!ExpandInto(*this, row, m_files[i])) {
+        // A relative target would be taken against the current directory,
+        // and logged so: it goes below the destination instead.
+        if (!ExpandInto(*this, row, m_files[i]) ||
+            (row[0] != 0 && row[1] != 0 &&
+             !MakeTargetAbsolute(row + kRowPathStart, kRowBufferSize - kRowPathStart, m_destDir))) {
             // Not installed; a file row's body must still go by.
             if (m_files[i].GetAt(0) == kRowKindFile)
                 SkipBody(kFileHeaderSize);
