@@ -493,6 +493,7 @@ void CInstallEngine::RunInstallation(const char* destination, CInstallProgress* 
         AddLine(LogLine::Run, m_runEntryLate);
     AddLine(LogLine::Application, m_product, m_version);
     MergeEarlierLog();
+    KeepRefusedLog();
     if (WriteLog())
         RetireEarlierLog();
     ProtectAndRegisterLog();
@@ -696,8 +697,15 @@ int CInstallEngine::FindEarlierInstallation()
         !VekEqualNoCase(log + length - nameLength, kLogName))
         return 0;
     CStringArray lines;
-    if (!ReadLogLines(log, lines))
+    LogCheck check;
+    if (!ReadCheckedLog(log, lines, &check))
         return 0;
+    // Lines someone added or changed would be carried into the new log and
+    // sealed with it.
+    if (check == LogCheck::Changed || check == LogCheck::Unverifiable) {
+        m_refusedLog = log;
+        return 0;
+    }
 
     char directory[kRowBufferSize];
     memcpy(directory, log, length - nameLength);
@@ -724,6 +732,16 @@ void CInstallEngine::MergeEarlierLog()
 {
     if (m_earlierLog.GetSize() > 0)
         MergeLogLines(m_journal, m_earlierLog);
+}
+
+void CInstallEngine::KeepRefusedLog()
+{
+    char path[kRowBufferSize];
+    if (m_refusedLog.IsEmpty() || !FormatRow(path, "%s\\install.log", m_destDir) || !IsSameName(path, m_refusedLog))
+        return;
+    // The new log takes its name; an administrator may still want to see it.
+    if (FormatRow(path, "%s\\install-changed.log", m_destDir))
+        PlatReplaceFile(m_refusedLog, path);
 }
 
 void CInstallEngine::RetireEarlierLog()

@@ -51,6 +51,10 @@ public:
     // log can be read, its lines are kept for the run and its directory
     // becomes m_destDir, the destination the pages and /S offer. Returns 1
     // then; 0 (a fresh installation, nothing changed) without a readable log.
+    // The log is trusted only as the uninstaller trusts it (ReadCheckedLog):
+    // one that its check value refuses is neither merged nor deleted, its
+    // path goes into m_refusedLog and the installation is a fresh one; the
+    // run keeps it as install-changed.log when the new log takes its place.
     int FindEarlierInstallation();
 
     // The log's entries in the order of the actions (the file holds them
@@ -59,6 +63,7 @@ public:
     uint64_t m_installedBytes;  // bytes of the files this run wrote
     CString m_earlierDir;       // the earlier installation's directory; empty: none
     CStringArray m_earlierLog;  // its log's lines, in file order
+    CString m_refusedLog;       // an earlier log its check value refuses; empty: none
 
 private:
     // CopyCompressedFile's steps, in their order. FileCopy is one file row on
@@ -103,6 +108,8 @@ private:
     int WriteLog();
     // The earlier log once the new one is written elsewhere.
     void RetireEarlierLog();
+    // A refused earlier log where the new one goes: kept under another name.
+    void KeepRefusedLog();
     // After the log's last write: its access rights, and its check value in
     // the uninstall key (an earlier one is removed when there is no log).
     void ProtectAndRegisterLog();

@@ -1,6 +1,8 @@
 #include "stub/InstallApp.h"
 
+#include "framework/Format.h"
 #include "stub/CommandLine.h"
+#include "stub/FailureText.h"
 #include "stub/StartupCheck.h"
 #include "stub/Unattended.h"
 #include "stub/WizardDlg.h"
@@ -52,8 +54,15 @@ void CInstallApp::Run()
     }
     // A package that cannot be found or read whole gets one message and no
     // wizard: nothing has been written anywhere yet.
-    if (wizard->PackageIsSound())
+    if (wizard->PackageIsSound()) {
+        const CString& refused = wizard->m_engine.m_refusedLog;
+        if (!refused.IsEmpty()) {
+            char text[kLogLineSize + sizeof kRefusedLogFormat];
+            VekFormat(text, sizeof text, kRefusedLogFormat, static_cast<const char*>(refused));
+            ::MessageBoxA(nullptr, text, "Install", MB_ICONWARNING | MB_OK);
+        }
         wizard->DoModal();
+    }
     else
         ::MessageBoxA(nullptr,
                       "The installation package is damaged or incomplete. "
