@@ -119,4 +119,113 @@ TEST(Links, RemovalAfterTheLinkLeavesWhatItLeadsTo)
     EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, ProductKey("Trust Links")));
 }
 
+// A file in a directory that is a link before the installation: the
+// installer does not replace what the link leads to, and says so.
+TEST(Links, InstallerDoesNotReplaceWhatALinkLeadsTo)
+{
+    QuietRun run = Install("before");
+    EXPECT_EQ(3u, run.code) << run.error;
+    EXPECT_EQ(kUserFile, Contents(kRoot + "\\outside-before\\victim.txt"));
+    EXPECT_TRUE(FileExists(kRoot + "\\before\\own.txt"));
+    EXPECT_TRUE(Has(run.error, kRoot + "\\before\\sub\\victim.txt")) << run.error;
+    run = Remove(kRoot + "\\before");
+    EXPECT_EQ(0u, run.code) << run.error;
+    EXPECT_EQ(kUserFile, Contents(kRoot + "\\outside-before\\victim.txt"));
+    EXPECT_FALSE(FileExists(kRoot + "\\before\\own.txt"));
+}
+
+// ---------------------------------------------------------------- a forged log
+
+// A user who can write the destination adds a line to the log, or changes
+// one, and the administrator installs the same package again: the earlier
+// log is refused as zaprem refuses it, so the forged line goes into no new
+// log, and removal leaves the system file.
+TEST(ForgedLog, IsNotCarriedIntoTheNextLog)
+{
+    const std::string dest = kRoot + "\\forge";
+    const std::string victim = kRoot + "\\system\\victim.dll";
+    const std::string forged = "CopyFile " + victim;
+    for (int changeALine = 0; changeALine < 2; ++changeALine) {
+        SCOPED_TRACE(changeALine ? "a line changed" : "a line added");
+        MakeDirs(kRoot + "\\system");
+        ASSERT_TRUE(WriteFileBytes(victim, "a system file"));
+        QuietRun run = Install("forge");
+        ASSERT_EQ(0u, run.code) << run.error;
+        std::string log = Contents(dest + "\\install.log");
+        const std::string own = "CopyFile " + dest + "\\own.txt";
+        ASSERT_TRUE(Has(log, own)) << log;
+        if (changeALine)
+            log.replace(log.find(own), own.size(), forged);
+        else
+            log.insert(log.find("\r\n") + 2, forged + "\r\n");
+        ASSERT_TRUE(WriteFileBytes(dest + "\\install.log", log));
+        // zaprem refuses the forged log.
+        run = Remove(dest);
+        EXPECT_EQ(2u, run.code) << run.error;
+
+        run = Install("forge");
+        EXPECT_EQ(0u, run.code) << run.error;
+        EXPECT_TRUE(Has(run.error, "The record of the earlier installation, " + dest +
+                                       "\\install.log, has been changed since it was written and will not be used.\r\n"))
+            << run.error;
+        EXPECT_FALSE(Has(Contents(dest + "\\install.log"), forged));
+        EXPECT_EQ(log, Contents(dest + "\\install-changed.log")) << "kept for an administrator";
+        run = Remove(dest);
+        EXPECT_EQ(0u, run.code) << run.error;
+        EXPECT_EQ("a system file", Contents(victim));
+        EXPECT_FALSE(FileExists(dest + "\\own.txt"));
+        EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, ProductKey("Trust Forge")));
+        RemoveTree(dest);
+    }
+}
+
+// ---------------------------------------------------------------- names
+
+// Raw rows that Windows takes for one file: é.ini after É.ini in backup mode
+// would delete the user's é.bak, and c.bak. would write over c.bak. The
+// installer refuses the second row of each pair; the user's files stay.
+TEST(Names, RowsOfOneNameAreRefusedAtRunTime)
+{
+    const std::string dest = kRoot + "\\names";
+    MakeDirs(dest);
+    ASSERT_TRUE(WriteFileBytes(dest + "\\\xE9.ini", "the user's e"));
+    ASSERT_TRUE(WriteFileBytes(dest + "\\c.ini", "the user's c"));
+    const QuietRun run = Install("names");
+    EXPECT_EQ(3u, run.code) << run.error;
+    EXPECT_EQ("the user's e", Contents(dest + "\\\xE9.bak"));
+    EXPECT_EQ("the user's c", Contents(dest + "\\c.bak"));
+    EXPECT_TRUE(Has(run.error, dest + "\\\xC9.ini")) << run.error;
+    EXPECT_TRUE(Has(run.error, dest + "\\c.bak.")) << run.error;
+    RemoveTree(dest);
+}
+
+// ---------------------------------------------------------------- relative targets
+
+// A raw row with a relative target lands below the destination, whatever
+// directory the installer is started in, and is logged there; a removal
+// started from another directory touches nothing in it.
+TEST(Relative, TargetsGoBelowTheDestination)
+{
+    const std::string dest = kRoot + "\\relative";
+    const std::string first = kRoot + "\\cwd-install", second = kRoot + "\\cwd-remove";
+    for (const std::string& dir : {first, second}) {
+        MakeDirs(dir + "\\notes-dir");
+        ASSERT_TRUE(WriteFileBytes(dir + "\\notes.txt", kUserFile));
+    }
+    QuietRun run = Install("relative", first);
+    EXPECT_EQ(0u, run.code) << run.error;
+    EXPECT_TRUE(FileExists(dest + "\\notes.txt"));
+    EXPECT_EQ(kUserFile, Contents(first + "\\notes.txt"));
+    const std::string log = Contents(dest + "\\install.log");
+    EXPECT_TRUE(Has(log, "\r\nCopyFile " + dest + "\\notes.txt\r\n")) << log;
+    EXPECT_TRUE(Has(log, "\r\nCreateFolder " + dest + "\\notes-dir\r\n")) << log;
+    run = Remove(dest, second);
+    EXPECT_EQ(0u, run.code) << run.error;
+    EXPECT_FALSE(FileExists(dest + "\\notes.txt"));
+    for (const std::string& dir : {first, second}) {
+        EXPECT_EQ(kUserFile, Contents(dir + "\\notes.txt")) << dir;
+        EXPECT_TRUE(DirExists(dir + "\\notes-dir")) << dir;
+    }
+}
+
 }  // namespace
