@@ -104,9 +104,30 @@ CProjectRecord::~CProjectRecord()
         fclose(m_package);
 }
 
+namespace {
+
+// 1 when the program at path carries a certificate table: it is signed.
+int IsSignedProgram(const char* path)
+{
+    FILE* stream = PlatOpenFile(path, "rb");
+    if (!stream)
+        return 0;
+    SignedImage image;
+    long length = -1;
+    if (fseek(stream, 0, SEEK_END) == 0)
+        length = ftell(stream);
+    const int signedImage = length > 0 && FindSignedImage(stream, length, &image);
+    fclose(stream);
+    return signedImage;
+}
+
+}  // namespace
+
 int CProjectRecord::OpenPackage(const char* exePath)
 {
-    FILE* stream = PlatOpenFile("install.1", "rb");
+    // A signed installer installs only the package its signature covers: an
+    // install.1 beside it (in a downloads folder, say) could be anyone's.
+    FILE* stream = exePath && IsSignedProgram(exePath) ? nullptr : PlatOpenFile("install.1", "rb");
     if (!stream && exePath)
         stream = PlatOpenFile(exePath, "rb");
     if (!stream)

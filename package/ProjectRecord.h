@@ -25,7 +25,9 @@ public:
 // Package location
     // Opens "install.1" in the current directory, else exePath ("<m_exeName>.exe"),
     // and positions m_package at the package start (through the 4-byte trailer
-    // when the file begins with "MZ"). Returns 1 when a package stream is open
+    // when the file begins with "MZ"). A signed exePath (a certificate table
+    // in its image) is opened in any case: a signed installer uses only the
+    // package its signature covers. Returns 1 when a package stream is open
     // and the trailer (if any) points inside the file, else 0.
     int OpenPackage(const char* exePath);
     // Takes an already opened stream (host tests, fuzzing); the record owns it.
