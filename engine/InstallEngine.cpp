@@ -11,6 +11,7 @@
 #include "engine/LogSeal.h"
 #include "engine/LogUnion.h"
 #include "engine/ProgramObject.h"
+#include "engine/SharedFiles.h"
 #include "engine/TargetPath.h"
 #include "framework/Ascii.h"
 #include "framework/Format.h"
@@ -170,6 +171,7 @@ void Pause(int milliseconds)
 
 CInstallEngine::CInstallEngine()
     : m_installedBytes(0),
+      m_rowShared(0),
       m_backupIndex(m_backups, CTextIndex::kSameName),
       m_earlierBackupIndex(m_earlierBackups, CTextIndex::kSameName),
       m_claimedIndex(m_claimedBackups, CTextIndex::kSameName),
@@ -260,7 +262,10 @@ int CInstallEngine::CopyCompressedFile(char* row)
         return FailBody(copy.end, copy.target);
     if (overwrite == kSkip) {
         SeekForward(copy.end);
-        KeepEarlierCopyLine(copy.target);
+        if (m_rowShared)
+            RecordSharedFile(copy.target, copy.existed);
+        else
+            KeepEarlierCopyLine(copy.target);
         return 1;
     }
     const int whole = WriteTarget(copy);
@@ -405,6 +410,12 @@ int CInstallEngine::RecordFileRow(const FileCopy& copy, int failed)
     }
     if (!failed && copy.earlierRename >= 0)
         m_journal.AddRead(m_earlierRenames[copy.earlierRename]);
+    // A shared file is counted, not owned: logged only when it is there.
+    if (m_rowShared) {
+        if (!failed)
+            RecordSharedFile(copy.target, copy.existed);
+        return failed ? 0 : 1;
+    }
     // A failed row leaves a file that was there before as it was, so its line
     // would only make the uninstaller delete the user's file. A target that
     // was not there keeps its line: deleting nothing does no harm.
@@ -417,12 +428,26 @@ int CInstallEngine::RecordFileRow(const FileCopy& copy, int failed)
 
 int CInstallEngine::FindEarlierCopyLine(const char* target)
 {
+    return FindEarlierLine(LogLine::CopyFile, target);
+}
+
+int CInstallEngine::FindEarlierLine(LogLine kind, const char* target)
+{
     if (m_earlierLog.GetSize() == 0)
         return -1;
     char line[kLogLineSize];
-    if (VekFormat(line, sizeof line, kLogLineFormats[static_cast<int>(LogLine::CopyFile)].format, target) < 0)
+    if (VekFormat(line, sizeof line, kLogLineFormats[static_cast<int>(kind)].format, target) < 0)
         return -1;
     return m_earlierLogIndex.Find(line);
+}
+
+void CInstallEngine::RecordSharedFile(const char* target, int existed)
+{
+    // A file the earlier installation of this product wrote is ours, not
+    // another product's that did not count it.
+    if (FindEarlierLine(LogLine::SharedFile, target) < 0)
+        AddSharedFileUse(target, existed && FindEarlierCopyLine(target) < 0);
+    AddLine(LogLine::SharedFile, target);
 }
 
 void CInstallEngine::KeepEarlierCopyLine(const char* target)
@@ -545,7 +570,9 @@ void CInstallEngine::InstallFileRows(CInstallProgress& window, int pauseMs)
             AddFailure(RowPath(m_files[i]));
         } else if (row[0] == kRowKindFile) {
             window.SetText(1, RowPath(row));
+            m_rowShared = i < m_sharedRows.GetLength() && m_sharedRows.GetAt(i) == '1';
             CopyCompressedFile(row);
+            m_rowShared = 0;
         } else if (row[0] == kRowKindFolder) {
             AddLine(LogLine::CreateFolder, RowPath(row));
         }
@@ -730,8 +757,16 @@ int CInstallEngine::FindEarlierInstallation()
 
 void CInstallEngine::MergeEarlierLog()
 {
-    if (m_earlierLog.GetSize() > 0)
-        MergeLogLines(m_journal, m_earlierLog);
+    if (m_earlierLog.GetSize() == 0)
+        return;
+    // A file this run counts as shared that the earlier one owned is counted
+    // now: the earlier CopyFile line would delete it whatever its count.
+    for (int i = 0; i < m_journal.GetCount(); ++i) {
+        const int earlier = m_journal.GetKind(i) == LogLine::SharedFile ? FindEarlierCopyLine(m_journal.GetOperand(i)) : -1;
+        if (earlier >= 0)
+            m_earlierLog.SetElementAt(earlier, "");
+    }
+    MergeLogLines(m_journal, m_earlierLog);
 }
 
 void CInstallEngine::KeepRefusedLog()

@@ -64,6 +64,11 @@ public:
     CString m_earlierDir;       // the earlier installation's directory; empty: none
     CStringArray m_earlierLog;  // its log's lines, in file order
     CString m_refusedLog;       // an earlier log its check value refuses; empty: none
+    // Per row of m_files, from the package's extension record: '1' for a
+    // file several products may install (a runtime library, common data),
+    // counted instead of owned. Rows past its end are not shared.
+    CString m_sharedRows;
+    int m_rowShared;            // the row CopyCompressedFile takes is shared
 
 private:
     // CopyCompressedFile's steps, in their order. FileCopy is one file row on
@@ -87,6 +92,12 @@ private:
     void KeepEarlierCopyLine(const char* target);
     // The earlier log's CopyFile line for target, -1 when it has none.
     int FindEarlierCopyLine(const char* target);
+    // The earlier log's line of that kind for target, -1 when it has none.
+    int FindEarlierLine(LogLine kind, const char* target);
+    // A shared row, copied or skipped: counted in the system's shared-file
+    // counts once for this product (an earlier installation of it counted
+    // it already) and logged as SharedFile.
+    void RecordSharedFile(const char* target, int existed);
     // Moves past a body that is not written and records what failed; returns 0.
     int FailBody(long end, const char* what);
 

@@ -78,3 +78,79 @@ TEST_F(SharedFilesTest, CountsOthersLeft)
 }
 
 }  // namespace
+
+// The engine's side: a shared row is counted and logged as SharedFile, also
+// when an update mode skips the copy; an earlier installation of the same
+// product counted it already; an earlier owned copy is counted now.
+#include "EngineFixture.h"
+
+namespace enginetest {
+namespace {
+
+const char kShared[] = "C:\\Common\\shared.dll";
+
+class SharedRows : public EngineTest
+{
+protected:
+    // One installation of a product with one shared row (if-newer); returns its
+    // log lines, oldest first.
+    std::vector<std::string> InstallShared(const char* product, const std::vector<std::string>& earlier = {})
+    {
+        CInstallEngine engine;
+        engine.m_product = product;
+        engine.m_version = "1";
+        engine.m_destDir = "C:\\App";
+        engine.m_files.Add("01C:\\Common\\shared.dll");
+        engine.m_sharedRows = "1";
+        for (const std::string& line : earlier)
+            engine.m_earlierLog.Add(line.c_str());
+        Attach(engine, CompressedBody("the library"));
+        mkdir("C:/App", 0777);      // where the log goes
+        engine.RunInstallation(nullptr, nullptr, 0);
+        EXPECT_EQ(0, engine.m_journal.GetFailureCount());
+        return Lines(engine.m_journal.GetLines());
+    }
+};
+
+
+TEST_F(SharedRows, CountedAndLoggedAlsoWhenTheCopyIsSkipped)
+{
+    const std::vector<std::string> expected = {"CreateFolder C:\\App", "SharedFile C:\\Common\\shared.dll",
+                                               "Application A 1"};
+    std::vector<std::string> a = InstallShared("A");
+    EXPECT_EQ(expected, a);
+    EXPECT_EQ("the library", ReadFile("C:/Common/shared.dll"));
+    EXPECT_EQ("dword:1", fake::Registry()[kSharedFilesKey][kShared]);
+    // B finds A's copy, of the same stamp: not newer, skipped, and counted.
+    std::vector<std::string> b = InstallShared("B");
+    EXPECT_EQ("SharedFile C:\\Common\\shared.dll", b[1]);
+    EXPECT_EQ("dword:2", fake::Registry()[kSharedFilesKey][kShared]);
+    // A again: its earlier log counted it already.
+    InstallShared("A", {"Application A 1", "SharedFile C:\\Common\\shared.dll", "CreateFolder C:\\App"});
+    EXPECT_EQ("dword:2", fake::Registry()[kSharedFilesKey][kShared]);
+}
+
+TEST_F(SharedRows, AFileThereBeforeCountsForItsOwnerToo)
+{
+    ASSERT_EQ(0, mkdir("C:/Common", 0777));
+    WriteFile("C:/Common/shared.dll", "another product's copy");
+    InstallShared("A");
+    EXPECT_EQ("dword:2", fake::Registry()[kSharedFilesKey][kShared]);
+}
+
+// An earlier version owned the file (a CopyFile line); this one shares it:
+// the union does not keep the line that would delete it whatever its count,
+// and the earlier copy, being ours, counts once.
+TEST_F(SharedRows, AnEarlierOwnedCopyIsCountedNow)
+{
+    ASSERT_EQ(0, mkdir("C:/Common", 0777));
+    WriteFile("C:/Common/shared.dll", "our version 1");
+    const std::vector<std::string> lines =
+        InstallShared("A", {"Application A 0", "CopyFile C:\\Common\\shared.dll", "CreateFolder C:\\App"});
+    EXPECT_EQ((std::vector<std::string>{"CreateFolder C:\\App", "SharedFile C:\\Common\\shared.dll", "Application A 1"}),
+              lines);
+    EXPECT_EQ("dword:1", fake::Registry()[kSharedFilesKey][kShared]);
+}
+
+}  // namespace
+}  // namespace enginetest
