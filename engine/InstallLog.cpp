@@ -1,6 +1,7 @@
 // Install log: line formats, writing the file, reading it back.
 #include "engine/InstallLog.h"
 
+#include "engine/InstallScope.h"
 #include "package/Macro.h"
 #include "framework/Format.h"
 #include "platform/Platform.h"
@@ -96,7 +97,7 @@ int AddLogLine(CStringArray& lines, LogLine kind, const char* a, const char* b)
 int WriteInstallLog(const char* destDir, CStringArray& lines)
 {
     char path[kLogLineSize];
-    if (VekFormat(path, sizeof path, "%s\\install.log", destDir) < 0)
+    if (!CInstallScope::Machine().FormatLogPath(destDir, path, sizeof path))
         return 0;
     FILE* file = PlatOpenFile(path, "wt");
     if (!file)

@@ -50,7 +50,8 @@ extern const LogLineFormat kLogLineFormats[kLogLineKinds];
 // Returns 1 when added, 0 when the line would not fit (nothing added).
 int AddLogLine(CStringArray& lines, LogLine kind, const char* a, const char* b = 0);
 
-// Writes "<destDir>\install.log" in text mode, the last added line first.
+// Writes the install log into destDir (CInstallScope::FormatLogPath) in text
+// mode, the last added line first.
 // Returns 1 when the file was written.
 int WriteInstallLog(const char* destDir, CStringArray& lines);
 

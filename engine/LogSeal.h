@@ -11,6 +11,8 @@
 
 #include "framework/StringArray.h"
 
+class CInstallScope;
+
 // The check value: REG_SZ, 64 lower-case hex digits.
 extern const char kLogCheckValueName[];   // "InstallLogSHA256"
 const int kLogCheckSize = 65;             // the digits and the zero byte
@@ -30,11 +32,6 @@ int HashLogFile(const char* path, char* check);
 // write the destination can have their own bytes sealed in between.
 int HashLogLines(const CStringArray& lines, char* check);
 
-// 1 when command, an uninstall command, runs zaprem.exe on logPath: the text
-// behind "zaprem.exe " and then `switches` ("" or "/S ") equals logPath, ASCII
-// case ignored.
-int CommandNamesLog(const char* command, const char* switches, const char* logPath);
-
 enum class LogCheck : int
 {
     Unchecked,      // no Uninstall key names the log, or none holds a check value
@@ -43,9 +40,9 @@ enum class LogCheck : int
     Unverifiable    // the log's hash could not be made, or no check value is a hash
 };
 
-// The check values of the Uninstall keys (below HKEY_LOCAL_MACHINE) whose
-// UninstallString or QuietUninstallString names logPath.
-void FindLogCheckValues(const char* logPath, CStringArray& checks);
+// The check values of the scope's Uninstall keys whose UninstallString or
+// QuietUninstallString names logPath.
+void FindLogCheckValues(const CInstallScope& scope, const char* logPath, CStringArray& checks);
 
 // Opens the log once, so that no one may write it while it is open, checks
 // its bytes against the check values of the keys that name it (it must match
@@ -53,4 +50,4 @@ void FindLogCheckValues(const char* logPath, CStringArray& checks);
 // that the lines are the bytes checked. *check says how the check went; the
 // lines are read only for Unchecked and Matches. Returns 0 when the log
 // cannot be opened.
-int ReadCheckedLog(const char* logPath, CStringArray& lines, LogCheck* check);
+int ReadCheckedLog(const CInstallScope& scope, const char* logPath, CStringArray& lines, LogCheck* check);

@@ -42,6 +42,11 @@ int FitsDirectory(UINT length, int size)
     return length > 0 && length < static_cast<UINT>(size) ? 1 : 0;
 }
 
+HKEY RootKey(PlatRoot root)
+{
+    return root == PlatRoot::User ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+}
+
 }  // namespace
 
 int PlatGetWindowsDirectory(char* buffer, int size)
@@ -66,18 +71,18 @@ int PlatGetProgramsFolder(char* buffer, int size)
                             "Programs", buffer, size);
 }
 
-PlatKey PlatCreateKey(const char* subkey)
+PlatKey PlatCreateKey(PlatRoot root, const char* subkey)
 {
     HKEY key;
-    if (RegCreateKeyA(HKEY_LOCAL_MACHINE, subkey, &key) != ERROR_SUCCESS)
+    if (RegCreateKeyA(RootKey(root), subkey, &key) != ERROR_SUCCESS)
         return 0;
     return reinterpret_cast<PlatKey>(key);
 }
 
-PlatKey PlatOpenKey(const char* subkey)
+PlatKey PlatOpenKey(PlatRoot root, const char* subkey)
 {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(RootKey(root), subkey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
         return 0;
     return reinterpret_cast<PlatKey>(key);
 }
@@ -104,20 +109,15 @@ int PlatSetDwordValue(PlatKey key, const char* name, uint32_t value)
                : 0;
 }
 
-int PlatGetMachineString(const char* subkey, const char* name, char* buffer, int size)
-{
-    return QueryStringValue(HKEY_LOCAL_MACHINE, subkey, name, buffer, size);
-}
-
 void PlatCloseKey(PlatKey key)
 {
     if (key)
         RegCloseKey(reinterpret_cast<HKEY>(key));
 }
 
-int PlatDeleteKey(const char* subkey)
+int PlatDeleteKey(PlatRoot root, const char* subkey)
 {
-    return RegDeleteKeyA(HKEY_LOCAL_MACHINE, subkey) == ERROR_SUCCESS ? 1 : 0;
+    return RegDeleteKeyA(RootKey(root), subkey) == ERROR_SUCCESS ? 1 : 0;
 }
 
 int PlatDeleteValue(PlatKey key, const char* name)
@@ -127,12 +127,12 @@ int PlatDeleteValue(PlatKey key, const char* name)
     return RegDeleteValueA(reinterpret_cast<HKEY>(key), name) == ERROR_SUCCESS ? 1 : 0;
 }
 
-int PlatEnumSubkey(const char* subkey, int index, char* name, int size)
+int PlatEnumSubkey(PlatRoot root, const char* subkey, int index, char* name, int size)
 {
     if (size <= 0 || index < 0)
         return 0;
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, KEY_ENUMERATE_SUB_KEYS, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(RootKey(root), subkey, 0, KEY_ENUMERATE_SUB_KEYS, &key) != ERROR_SUCCESS)
         return 0;
     DWORD length = static_cast<DWORD>(size);
     const LONG result = RegEnumKeyExA(key, static_cast<DWORD>(index), name, &length, NULL, NULL, NULL, NULL);
@@ -140,9 +140,9 @@ int PlatEnumSubkey(const char* subkey, int index, char* name, int size)
     return result == ERROR_SUCCESS ? 1 : 0;
 }
 
-int PlatQueryStringValue(const char* subkey, const char* name, char* buffer, int size)
+int PlatQueryStringValue(PlatRoot root, const char* subkey, const char* name, char* buffer, int size)
 {
-    return QueryStringValue(HKEY_LOCAL_MACHINE, subkey, name, buffer, size);
+    return QueryStringValue(RootKey(root), subkey, name, buffer, size);
 }
 
 void PlatSleep(int milliseconds)

@@ -2,6 +2,7 @@
 // and registers it, and the uninstaller's checked read.
 #include "EngineFixture.h"
 
+#include "engine/InstallScope.h"
 #include "engine/LogSeal.h"
 
 namespace enginetest {
@@ -72,34 +73,6 @@ TEST_F(LogSeal, CheckValueOfTheLinesIsThatOfTheFileWritten)
     EXPECT_EQ(0, HashLogLines(lines, check));
 }
 
-TEST_F(LogSeal, UninstallCommandsNameTheLogTheyEndWith)
-{
-    const struct
-    {
-        const char* command;
-        const char* switches;
-        int names;
-    } cases[] = {
-        {kCommand, "", 1},
-        {"c:\\windows\\ZAPREM.EXE c:\\myapp\\INSTALL.LOG", "", 1},
-        {"C:\\WINDOWS\\zaprem.exe /S C:\\MyApp\\install.log", "/S ", 1},
-        {"C:\\WINDOWS\\zaprem.exe /s C:\\MyApp\\install.log", "/S ", 0},
-        {kCommand, "/S ", 0},
-        {"C:\\WINDOWS\\zaprem.exe /S C:\\MyApp\\install.log", "", 0},
-        {"C:\\WINDOWS\\zaprem.exe C:\\MyApp\\install.log ", "", 0},
-        {"C:\\WINDOWS\\zaprem.exe C:\\MyApp\\install.lo", "", 0},
-        {"C:\\WINDOWS\\zaprem.exe C:\\Other\\install.log", "", 0},
-        {"C:\\WINDOWS\\other.exe C:\\MyApp\\install.log", "", 0},
-        {"C:\\MyApp\\install.log", "", 0},
-        {"", "", 0},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.names, CommandNamesLog(c.command, c.switches, kLog)) << c.command;
-    // The log's own path may hold the program's name.
-    EXPECT_EQ(1, CommandNamesLog("C:\\WINDOWS\\zaprem.exe D:\\zaprem.exe x\\install.log", "",
-                                 "D:\\zaprem.exe x\\install.log"));
-}
-
 // What zaprem's read makes of the log against a registry set up by the case.
 struct Read
 {
@@ -112,7 +85,7 @@ Read ReadChecked(const char* log = kLog)
 {
     Read read;
     CStringArray lines;
-    read.opened = ReadCheckedLog(log, lines, &read.check);
+    read.opened = ReadCheckedLog(CInstallScope::Machine(), log, lines, &read.check);
     read.lines = Lines(lines);
     return read;
 }
@@ -199,14 +172,14 @@ TEST_F(LogSeal, ReadOfTheLogAsItsKeysCheckIt)
 class SealRun : public EngineTest
 {
 protected:
-    void Run(CInstallEngine& engine, int uninstaller = 1)
+    void Run(CProjectRecord& record, CInstallEngine& engine, int uninstaller = 1)
     {
-        engine.m_product = "MyApp";
-        engine.m_version = "1.0";
-        engine.m_windowsDir = "C:\\WINDOWS";
-        engine.m_installUninstaller = uninstaller;
-        engine.m_files.Add("00%MAINDIR%\\APP.EXE");
-        Attach(engine, CompressedBody("application") + (uninstaller ? StoredBody("uninstaller") : ""));
+        record.m_product = "MyApp";
+        record.m_version = "1.0";
+        record.m_windowsDir = "C:\\WINDOWS";
+        record.m_installUninstaller = uninstaller;
+        record.m_files.Add("00%MAINDIR%\\APP.EXE");
+        Attach(record, CompressedBody("application") + (uninstaller ? StoredBody("uninstaller") : ""));
         mkdir("C:/WINDOWS", 0777);
         engine.RunInstallation("C:\\MyApp", nullptr, 0);
     }
@@ -215,8 +188,9 @@ protected:
 
 TEST_F(SealRun, TheInstalledLogIsProtectedAndMatchesItsKey)
 {
-    CInstallEngine engine;
-    Run(engine);
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    Run(record, engine);
     EXPECT_EQ(std::vector<std::string>{}, Failures(engine));
     EXPECT_EQ(std::vector<std::string>{kLog}, fake::ProtectedFiles());
     EXPECT_EQ(Check(kLog), fake::Registry()[kProductKey]["InstallLogSHA256"]);
@@ -227,8 +201,9 @@ TEST_F(SealRun, TheInstalledLogIsProtectedAndMatchesItsKey)
 
 TEST_F(SealRun, WithoutTheUninstallerTheLogIsProtectedAndNoKeyIsMade)
 {
-    CInstallEngine engine;
-    Run(engine, 0);
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    Run(record, engine, 0);
     EXPECT_EQ(std::vector<std::string>{}, Failures(engine));
     EXPECT_EQ(std::vector<std::string>{kLog}, fake::ProtectedFiles());
     EXPECT_TRUE(fake::Registry().empty());
@@ -236,9 +211,10 @@ TEST_F(SealRun, WithoutTheUninstallerTheLogIsProtectedAndNoKeyIsMade)
 
 TEST_F(SealRun, ProtectionThatFailsIsNamedAndTheRunGoesOn)
 {
-    CInstallEngine engine;
+    CProjectRecord record;
+    CInstallEngine engine(record);
     fake::FailProtection(kLog);
-    Run(engine);
+    Run(record, engine);
     EXPECT_EQ(std::vector<std::string>{"C:\\MyApp\\install.log (its access rights could not be restricted)"},
               Failures(engine));
     EXPECT_EQ("application", ReadFile("C:/MyApp/APP.EXE"));
@@ -247,10 +223,11 @@ TEST_F(SealRun, ProtectionThatFailsIsNamedAndTheRunGoesOn)
 
 TEST_F(SealRun, HashThatFailsIsNamedAndTheLogIsRefusedNotTrusted)
 {
-    CInstallEngine engine;
+    CProjectRecord record;
+    CInstallEngine engine(record);
     fake::Registry()[kProductKey] = {{"InstallLogSHA256", std::string(64, '0')}};
     fake::FailHashing();
-    Run(engine);
+    Run(record, engine);
     EXPECT_EQ(std::vector<std::string>{"C:\\MyApp\\install.log (its check value could not be made: the "
                                        "uninstaller will refuse it)"},
               Failures(engine));
@@ -265,9 +242,10 @@ TEST_F(SealRun, NoLogNoCheckValue)
 {
     // The destination cannot be made: a file stands in its place.
     WriteFile("C:/MyApp", "a file");
-    CInstallEngine engine;
+    CProjectRecord record;
+    CInstallEngine engine(record);
     fake::Registry()[kProductKey] = {{"InstallLogSHA256", std::string(64, '0')}};
-    Run(engine);
+    Run(record, engine);
     EXPECT_EQ(0u, fake::Registry()[kProductKey].count("InstallLogSHA256"));
     EXPECT_TRUE(fake::ProtectedFiles().empty());
     const std::vector<std::string> failures = Failures(engine);
@@ -278,13 +256,15 @@ TEST_F(SealRun, NoLogNoCheckValue)
 TEST_F(SealRun, ReinstallGivesTheNewLogANewCheckValue)
 {
     {
-        CInstallEngine first;
-        Run(first);
+        CProjectRecord firstRecord;
+        CInstallEngine first(firstRecord);
+        Run(firstRecord, first);
     }
     const std::string firstCheck = fake::Registry()[kProductKey]["InstallLogSHA256"];
-    CInstallEngine second;
-    second.m_files.Add("1 %MAINDIR%\\DATA");
-    Run(second);
+    CProjectRecord secondRecord;
+    CInstallEngine second(secondRecord);
+    secondRecord.m_files.Add("1 %MAINDIR%\\DATA");
+    Run(secondRecord, second);
     EXPECT_NE(firstCheck, fake::Registry()[kProductKey]["InstallLogSHA256"]);
     EXPECT_EQ(Check(kLog), fake::Registry()[kProductKey]["InstallLogSHA256"]);
     EXPECT_EQ(static_cast<int>(LogCheck::Matches), static_cast<int>(ReadChecked().check));

@@ -12,21 +12,23 @@ namespace {
 
 using PackageInstall = EngineTest;
 
-// What the wizard does before the run: fill the three directories, load the
-// record, and pass the readme and licence bodies by.
-void Load(CInstallEngine& engine, const std::string& path)
+// What the installation session does before the run: fill the three
+// directories, load the record, pass the readme and licence bodies by, and
+// offer the destination.
+void Load(CProjectRecord& record, CInstallEngine& engine, const std::string& path)
 {
     FILE* f = fopen(path.c_str(), "rb");
     ASSERT_NE(nullptr, f) << path;
-    engine.AttachPackage(f);
-    ASSERT_EQ(1, engine.OpenToFirstBody(nullptr, nullptr, nullptr));
+    record.AttachPackage(f);
+    ASSERT_EQ(1, record.OpenToFirstBody(nullptr, nullptr, nullptr));
+    engine.OfferDestination();
 }
 
 // Where the last body ends: at the package's check block.
-long CheckBlockAt(CInstallEngine& engine)
+long CheckBlockAt(CProjectRecord& record)
 {
     PackageCheckReport report;
-    EXPECT_EQ(1, VerifyPackage(engine, nullptr, &report)) << (report.why ? report.why : "");
+    EXPECT_EQ(1, VerifyPackage(record, nullptr, &report)) << (report.why ? report.why : "");
     EXPECT_EQ(1, report.blockFound);
     return report.blockAt;
 }
@@ -110,12 +112,13 @@ void MakeDrive()
 TEST_F(PackageInstall, BasicFixtureInstallsEveryBodyInOrder)
 {
     MakeDrive();
-    CInstallEngine engine;
-    Load(engine, std::string(FIXTURE_DIR) + "/basic.1");
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    Load(record, engine, std::string(FIXTURE_DIR) + "/basic.1");
     EXPECT_STREQ("C:\\Program Files\\MyApp", engine.m_destDir);
     engine.RunInstallation("C:\\MyApp", nullptr, 50);
     ExpectBasicInstalled(engine);
-    EXPECT_EQ(CheckBlockAt(engine), ftell(engine.m_package));
+    EXPECT_EQ(CheckBlockAt(record), ftell(record.m_package));
     EXPECT_EQ(std::vector<int>(10, 50), fake::Sleeps());
 }
 
@@ -140,9 +143,11 @@ TEST_F(PackageInstall, TextsAreReadOnTheWayToTheFirstFileBody)
         SCOPED_TRACE(name);
         fake::Reset();
         MakeDrive();
-        CInstallEngine engine;
+        CProjectRecord record;
+        CInstallEngine engine(record);
         CString readme, licence;
-        ASSERT_EQ(1, engine.OpenToFirstBody((std::string(FIXTURE_DIR) + name).c_str(), &readme, &licence));
+        ASSERT_EQ(1, record.OpenToFirstBody((std::string(FIXTURE_DIR) + name).c_str(), &readme, &licence));
+        engine.OfferDestination();
         EXPECT_EQ(StoredText("/README.txt"), static_cast<const char*>(readme));
         EXPECT_EQ(StoredText("/LICENSE.txt"), static_cast<const char*>(licence));
         EXPECT_STREQ("C:\\Program Files\\MyApp", engine.m_destDir);
@@ -151,37 +156,41 @@ TEST_F(PackageInstall, TextsAreReadOnTheWayToTheFirstFileBody)
         RemoveTree("C:");
         ASSERT_EQ(0, mkdir("C:", 0777));
     }
-    CInstallEngine engine;
+    CProjectRecord record;
+    CInstallEngine engine(record);
     CString readme = "untouched";
-    EXPECT_EQ(0, engine.OpenToFirstBody("missing.exe", &readme, nullptr));
+    EXPECT_EQ(0, record.OpenToFirstBody("missing.exe", &readme, nullptr));
     EXPECT_STREQ("untouched", readme);
 }
 
 TEST_F(PackageInstall, AppendedPackageStopsBeforeTheTrailer)
 {
     MakeDrive();
-    CInstallEngine engine;
-    Load(engine, std::string(FIXTURE_DIR) + "/basic.exe");
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    Load(record, engine, std::string(FIXTURE_DIR) + "/basic.exe");
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     ExpectBasicInstalled(engine);
-    EXPECT_EQ(CheckBlockAt(engine), ftell(engine.m_package));
-    EXPECT_EQ(engine.m_packageEnd - 4, engine.m_dataEnd);
+    EXPECT_EQ(CheckBlockAt(record), ftell(record.m_package));
+    EXPECT_EQ(record.m_packageEnd - 4, record.m_dataEnd);
 }
 
 TEST_F(PackageInstall, SecondRunUnderTheModesKeepsWhatIsNotOlder)
 {
     MakeDrive();
     {
-        CInstallEngine engine;
-        Load(engine, std::string(FIXTURE_DIR) + "/basic.1");
+        CProjectRecord record;
+        CInstallEngine engine(record);
+        Load(record, engine, std::string(FIXTURE_DIR) + "/basic.1");
         engine.RunInstallation("C:\\MyApp", nullptr, 0);
     }
     // Local edits, newer than the package's stamp.
     WriteFile("C:/MyApp/SETTINGS.INI", "edited");
     WriteFile("C:/WINDOWS/SYSTEM/MYLIB.DLL", "newer library");
     fake::Reset();
-    CInstallEngine engine;
-    Load(engine, std::string(FIXTURE_DIR) + "/basic.1");
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    Load(record, engine, std::string(FIXTURE_DIR) + "/basic.1");
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     EXPECT_EQ("edited", ReadFile("C:/MyApp/SETTINGS.INI"));
     EXPECT_EQ("newer library", ReadFile("C:/WINDOWS/SYSTEM/MYLIB.DLL"));
@@ -196,7 +205,7 @@ TEST_F(PackageInstall, SecondRunUnderTheModesKeepsWhatIsNotOlder)
     };
     EXPECT_EQ(expected, files);
     EXPECT_EQ(ReadFile(std::string(GENERATED_DIR) + "/zaprem-standin.exe"), ReadFile("C:/WINDOWS/ZAPREM.EXE"));
-    EXPECT_EQ(CheckBlockAt(engine), ftell(engine.m_package));
+    EXPECT_EQ(CheckBlockAt(record), ftell(record.m_package));
 }
 
 // A package written here: three files, the middle one damaged, and the
@@ -238,8 +247,9 @@ TEST_F(PackageInstall, DamagedBodyInTheMiddleLeavesTheOthersIntact)
 {
     MakeDrive();
     WriteFile("package.1", WrittenPackage(true));
-    CInstallEngine engine;
-    Load(engine, "package.1");
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    Load(record, engine, "package.1");
     engine.RunInstallation(nullptr, nullptr, 0);
     EXPECT_EQ("one", ReadFile("C:/Cut/ONE"));
     EXPECT_FALSE(Exists("C:/Cut/TWO"));
@@ -247,7 +257,7 @@ TEST_F(PackageInstall, DamagedBodyInTheMiddleLeavesTheOthersIntact)
     EXPECT_EQ("MZ uninstaller", ReadFile("C:/WINDOWS/ZAPREM.EXE"));
     ASSERT_EQ(1, engine.GetFailureCount());
     EXPECT_STREQ("C:\\Cut\\TWO", engine.m_failures[0]);
-    EXPECT_EQ(engine.m_packageEnd, ftell(engine.m_package));
+    EXPECT_EQ(record.m_packageEnd, ftell(record.m_package));
 }
 
 TEST_F(PackageInstall, PackageCutInsideALaterBodyInstallsWhatCameBefore)
@@ -255,8 +265,9 @@ TEST_F(PackageInstall, PackageCutInsideALaterBodyInstallsWhatCameBefore)
     MakeDrive();
     // The stored uninstaller is gone too.
     WriteFile("package.1", WrittenPackage(false, true));
-    CInstallEngine engine;
-    Load(engine, "package.1");
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    Load(record, engine, "package.1");
     engine.RunInstallation(nullptr, nullptr, 0);
     EXPECT_EQ("one", ReadFile("C:/Cut/ONE"));
     EXPECT_EQ(NoiseBytes(3000), ReadFile("C:/Cut/TWO"));
@@ -265,7 +276,7 @@ TEST_F(PackageInstall, PackageCutInsideALaterBodyInstallsWhatCameBefore)
     ASSERT_EQ(2, engine.GetFailureCount());
     EXPECT_STREQ("C:\\Cut\\THREE", engine.m_failures[0]);
     EXPECT_STREQ("C:\\WINDOWS\\ZAPREM.EXE", engine.m_failures[1]);
-    EXPECT_EQ(engine.m_packageEnd, ftell(engine.m_package));
+    EXPECT_EQ(record.m_packageEnd, ftell(record.m_package));
 }
 
 }  // namespace
