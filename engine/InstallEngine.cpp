@@ -166,13 +166,13 @@ void Pause(int milliseconds)
 }  // namespace
 
 CInstallEngine::CInstallEngine(const CProjectRecord& record, const CInstallScope& scope)
-    : m_installedBytes(0),
+    : m_record(record),
+      m_scope(scope),
+      m_installedBytes(0),
       m_backupIndex(m_backups),
       m_earlierBackupIndex(m_earlierBackups),
       m_claimedIndex(m_claimedBackups),
-      m_earlierLogIndex(m_earlierLog),
-      m_record(record),
-      m_scope(scope)
+      m_earlierLogIndex(m_earlierLog)
 {
 }
 
@@ -184,11 +184,6 @@ int CInstallEngine::OfferDestination()
 {
     m_destDir = m_record.m_destDir;
     return FindEarlierInstallation();
-}
-
-int CInstallEngine::ReplaceMacro(char* text, int size) const
-{
-    return m_record.ReplaceMacro(text, size, m_destDir);
 }
 
 int CInstallEngine::GetFailureCount() const
@@ -606,34 +601,37 @@ void CInstallEngine::RegisterUninstaller()
     int registered = productKey != 0;
     // Each text value is formatted into a row; one that does not fit is not
     // written and counts as a failure of the key.
+    enum ValueKind
+    {
+        kText,
+        kRecordText,        // one record text: no value when it is empty
+        kCommand,           // the removal (a, b: Windows directory, destination)
+        kQuietCommand       // the removal with no window, for deployment tools
+    };
     struct TextValue
     {
         const char* name;
         const char* format;
         const char* a;
         const char* b;
-        int fromRecordAlone;    // the value is one record text: none when it is empty
+        ValueKind kind;
     };
-    // The removal, and the removal with no window for deployment tools; null
-    // when the command does not fit.
-    char command[kRowBufferSize], quietCommand[kRowBufferSize];
-    const char* uninstall = m_scope.FormatUninstallCommand(m_record.m_windowsDir, m_destDir, 0, command, sizeof command)
-                                ? command : nullptr;
-    const char* quiet = m_scope.FormatUninstallCommand(m_record.m_windowsDir, m_destDir, 1, quietCommand,
-                                                       sizeof quietCommand) ? quietCommand : nullptr;
     const TextValue texts[] = {
-        {"DisplayName", "%s %s", m_record.m_product, m_record.m_version, 0},
-        {"UninstallString", "%s", uninstall, "", 0},
-        {"QuietUninstallString", "%s", quiet, "", 0},
-        {"DisplayVersion", "%s", m_record.m_version, "", 1},
-        {"Publisher", "%s", m_record.m_company, "", 1},
-        {"InstallLocation", "%s", m_destDir, "", 1},
+        {"DisplayName", "%s %s", m_record.m_product, m_record.m_version, kText},
+        {"UninstallString", nullptr, m_record.m_windowsDir, m_destDir, kCommand},
+        {"QuietUninstallString", nullptr, m_record.m_windowsDir, m_destDir, kQuietCommand},
+        {"DisplayVersion", "%s", m_record.m_version, "", kRecordText},
+        {"Publisher", "%s", m_record.m_company, "", kRecordText},
+        {"InstallLocation", "%s", m_destDir, "", kRecordText},
     };
     char value[kRowBufferSize];
     for (const TextValue& text : texts) {
-        if (text.a != nullptr && text.fromRecordAlone && text.a[0] == 0)
+        if (text.kind == kRecordText && text.a[0] == 0)
             continue;
-        if (text.a != nullptr && FormatRow(value, text.format, text.a, text.b))
+        const int fits = text.kind >= kCommand ? m_scope.FormatUninstallCommand(text.a, text.b, text.kind == kQuietCommand,
+                                                                                value, sizeof value)
+                                               : FormatRow(value, text.format, text.a, text.b);
+        if (fits)
             registered &= PlatSetStringValue(productKey, text.name, value);
         else
             registered = 0;

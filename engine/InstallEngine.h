@@ -19,6 +19,11 @@ class CInstallProgress;
 
 class CInstallEngine
 {
+    // First in the object: they are read everywhere, and short offsets keep
+    // those reads small.
+    const CProjectRecord& m_record;
+    const CInstallScope m_scope;
+
 public:
     // record stays the caller's and must outlive the engine.
     explicit CInstallEngine(const CProjectRecord& record, const CInstallScope& scope = CInstallScope::Machine());
@@ -31,7 +36,7 @@ public:
     int OfferDestination();
     // Expands the record's macros in text (size bytes) in place, %MAINDIR%
     // as m_destDir; 1 when it fit, else 0 and the text is unchanged.
-    int ReplaceMacro(char* text, int size = kRowBufferSize) const;
+    int ReplaceMacro(char* text, int size = kRowBufferSize) const { return m_record.ReplaceMacro(text, size, m_destDir); }
 
 // Operations
     // Reads the next compressed body and applies it, under the row's overwrite
@@ -155,7 +160,4 @@ private:
     CStringArray m_claimedBackups;
     CTextIndex m_claimedIndex;
     CTextIndex m_earlierLogIndex;   // of m_earlierLog
-
-    const CProjectRecord& m_record;
-    const CInstallScope m_scope;
 };

@@ -9,24 +9,32 @@
 namespace {
 
 const char kMachineUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-// The uninstaller is written under the first name; the Uninstall entry
-// names it by the second.
-const char kUninstallerFile[] = "ZAPREM.EXE";
-const char kUninstallerName[] = "zaprem.exe";
-const char kLogName[] = "install.log";
 const char kQuietSwitch[] = "/S ";
 
-int Fits(int formatted)
+}  // namespace
+
+const char CInstallScope::kUninstallerFile[] = "ZAPREM.EXE";
+const char CInstallScope::kUninstallerName[] = "zaprem.exe";
+const char CInstallScope::kLogName[] = "install.log";
+
+CInstallScope::CInstallScope(PlatRoot root, const char* uninstallKey, FolderReader readProgramsFolder)
+    : m_root(root), m_uninstallKey(uninstallKey), m_readProgramsFolder(readProgramsFolder)
 {
-    return formatted >= 0;
 }
 
-// The log path behind the first "zaprem.exe " at or after from, and behind
-// "/S " too when quiet; *program receives where that name begins. Null when
-// there is none.
-const char* FindCommandLog(const char* command, int quiet, const char* from, const char** program)
+CInstallScope CInstallScope::Machine()
 {
-    const size_t nameLength = sizeof kUninstallerName - 1;
+    return CInstallScope(PlatRoot::Machine, kMachineUninstallKey, PlatGetProgramsFolder);
+}
+
+int CInstallScope::JoinPath(const char* a, const char* b, char* text, int size)
+{
+    return VekFormat(text, size, "%s\\%s", a, b) >= 0;
+}
+
+const char* CInstallScope::FindCommandLog(const char* command, int quiet, const char* from, const char** program)
+{
+    const size_t nameLength = strlen(kUninstallerName);
     const char* switches = quiet ? kQuietSwitch : "";
     const size_t switchesLength = strlen(switches);
     for (const char* at = from; *at != 0; ++at) {
@@ -41,48 +49,11 @@ const char* FindCommandLog(const char* command, int quiet, const char* from, con
     return nullptr;
 }
 
-}  // namespace
-
-CInstallScope::CInstallScope(PlatRoot root, const char* uninstallKey, FolderReader readProgramsFolder)
-    : m_root(root), m_uninstallKey(uninstallKey), m_readProgramsFolder(readProgramsFolder)
-{
-}
-
-CInstallScope CInstallScope::Machine()
-{
-    return CInstallScope(PlatRoot::Machine, kMachineUninstallKey, PlatGetProgramsFolder);
-}
-
-int CInstallScope::FormatProductKey(const char* product, char* key, int size) const
-{
-    return Fits(VekFormat(key, size, "%s\\%s", m_uninstallKey, product));
-}
-
-const char* CInstallScope::UninstallerFile() const
-{
-    return kUninstallerFile;
-}
-
-int CInstallScope::FormatUninstallerPath(const char* windowsDir, char* path, int size) const
-{
-    return Fits(VekFormat(path, size, "%s\\%s", windowsDir, kUninstallerFile));
-}
-
-int CInstallScope::FormatUninstallerName(const char* windowsDir, char* path, int size) const
-{
-    return Fits(VekFormat(path, size, "%s\\%s", windowsDir, kUninstallerName));
-}
-
-int CInstallScope::FormatLogPath(const char* directory, char* path, int size) const
-{
-    return Fits(VekFormat(path, size, "%s\\%s", directory, kLogName));
-}
-
 int CInstallScope::FormatUninstallCommand(const char* windowsDir, const char* directory, int quiet, char* command,
                                           int size) const
 {
-    return Fits(VekFormat(command, size, "%s\\%s %s%s\\%s", windowsDir, kUninstallerName, quiet ? kQuietSwitch : "",
-                          directory, kLogName));
+    return VekFormat(command, size, "%s\\%s %s%s\\%s", windowsDir, kUninstallerName, quiet ? kQuietSwitch : "",
+                     directory, kLogName) >= 0;
 }
 
 int CInstallScope::CommandNamesLog(const char* command, int quiet, const char* logPath) const
@@ -103,7 +74,7 @@ const char* CInstallScope::ParseUninstallCommand(const char* command, int quiet,
     if (log == nullptr)
         return nullptr;
     const size_t length = strlen(log);
-    const size_t nameLength = sizeof kLogName - 1;
+    const size_t nameLength = strlen(kLogName);
     // "<directory>\install.log", the directory not empty.
     if (length <= nameLength + 1 || log[length - nameLength - 1] != '\\' ||
         !VekEqualNoCase(log + length - nameLength, kLogName))

@@ -24,19 +24,31 @@ public:
     // The key every product's key lies below.
     const char* UninstallKey() const { return m_uninstallKey; }
     // "<UninstallKey>\<product>" into key (size bytes); 0 when it does not fit.
-    int FormatProductKey(const char* product, char* key, int size) const;
+    int FormatProductKey(const char* product, char* key, int size) const
+    {
+        return JoinPath(m_uninstallKey, product, key, size);
+    }
 
 // The uninstaller and the install log. Each formats into a buffer of size
 // bytes and returns 0 when the result does not fit.
     // The uninstaller's file name, "ZAPREM.EXE".
-    const char* UninstallerFile() const;
+    const char* UninstallerFile() const { return kUninstallerFile; }
     // Where the uninstaller is written: "<windowsDir>\ZAPREM.EXE".
-    int FormatUninstallerPath(const char* windowsDir, char* path, int size) const;
+    int FormatUninstallerPath(const char* windowsDir, char* path, int size) const
+    {
+        return JoinPath(windowsDir, kUninstallerFile, path, size);
+    }
     // The uninstaller as the Uninstall entry names it (its icon, its
     // commands): "<windowsDir>\zaprem.exe". The file system ignores the case.
-    int FormatUninstallerName(const char* windowsDir, char* path, int size) const;
+    int FormatUninstallerName(const char* windowsDir, char* path, int size) const
+    {
+        return JoinPath(windowsDir, kUninstallerName, path, size);
+    }
     // "<directory>\install.log".
-    int FormatLogPath(const char* directory, char* path, int size) const;
+    int FormatLogPath(const char* directory, char* path, int size) const
+    {
+        return JoinPath(directory, kLogName, path, size);
+    }
 
 // The uninstall commands
     // "<windowsDir>\zaprem.exe <directory>\install.log", and for the quiet
@@ -65,6 +77,18 @@ public:
 
 private:
     CInstallScope(PlatRoot root, const char* uninstallKey, FolderReader readProgramsFolder);
+
+    // The uninstaller is written under the first name; the Uninstall entry
+    // names it by the second.
+    static const char kUninstallerFile[];     // "ZAPREM.EXE"
+    static const char kUninstallerName[];     // "zaprem.exe"
+    static const char kLogName[];             // "install.log"
+    // "<a>\<b>" into text (size bytes); 0 when it does not fit.
+    static int JoinPath(const char* a, const char* b, char* text, int size);
+    // The log path behind the first "zaprem.exe " at or after from, and
+    // behind "/S " too when quiet; *program receives where that name begins.
+    // Null when there is none.
+    static const char* FindCommandLog(const char* command, int quiet, const char* from, const char** program);
 
     PlatRoot m_root;
     const char* m_uninstallKey;

@@ -15,9 +15,9 @@ CInstallApp theApp;
 namespace {
 
 // The installer's own path, where an attached package is looked for.
-CString ExecutablePath(const char* exeName)
+void FindExecutablePath(const char* exeName, CString& exePath)
 {
-    CString exePath(exeName);
+    exePath = exeName;
     exePath += ".exe";
     // The start-up code keeps at most kShortTextLimit characters of the
     // module path; an installer in a deeper directory would not find itself
@@ -28,7 +28,6 @@ CString ExecutablePath(const char* exeName)
         if (n > 0 && n < sizeof modulePath)
             exePath = modulePath;
     }
-    return exePath;
 }
 
 }  // namespace
@@ -60,8 +59,10 @@ void CInstallApp::Run()
 
     // The stream then stands on the first file body; the wizard shows the
     // two texts read on the way. The package closes with the session.
+    CString exePath;
+    FindExecutablePath(m_exeName, exePath);
     CInstallSession session;
-    session.Open(ExecutablePath(m_exeName));
+    session.Open(exePath);
     // The whole package is checked before any page or write: a damaged one
     // is refused as a damaged record is. The window only without /S.
     if (session.PackageIsSound() && !CheckPackageAtStart(session.m_record, command.kind != kCommandUnattended))

@@ -159,8 +159,8 @@ protected:
             RemoveTree(programs + "\\" + kMenuFolder);
     }
 
-    // Gives the engine a package file holding bytes.
-    void Attach(CInstallEngine& engine, const std::string& bytes)
+    // Gives the record a package file holding bytes.
+    void Attach(CProjectRecord& record, const std::string& bytes)
     {
         const std::string path = std::string(kRoot) + "\\package.1";
         WriteFile(path, bytes);
@@ -169,7 +169,7 @@ protected:
         record.AttachPackage(f);
     }
 
-    static void SetProject(CInstallEngine& engine)
+    static void SetProject(CProjectRecord& record)
     {
         record.m_product = kProduct;
         record.m_version = "2.5";
@@ -212,7 +212,7 @@ TEST_F(Engine, ExtractedFileCarriesTheStampInLocalTime)
 {
     CProjectRecord record;
     CInstallEngine engine(record);
-    SetProject(engine);
+    SetProject(record);
     Attach(record, CompressedBody("stamped", DosDate(2003, 11, 28), DosTime(23, 59, 58)) +
                        CompressedBody("second", DosDate(2003, 11, 28), DosTime(23, 59, 58)));
     std::string row = std::string("00") + kRoot + "\\a\\b\\stamp.txt";
@@ -256,7 +256,7 @@ TEST_F(Engine, ModeThreeBacksUpAndADamagedBodyRestoresTheEarlierFile)
     {
         CProjectRecord record;
         CInstallEngine engine(record);
-        SetProject(engine);
+        SetProject(record);
         Attach(record, CompressedBody("second", date, time) + CompressedBody("new data", date, time));
         EXPECT_EQ(1, engine.CopyCompressedFile(&row[0]));
         EXPECT_EQ("second", ReadFile(dir + "\\a.txt"));
@@ -278,7 +278,7 @@ TEST_F(Engine, ModeThreeBacksUpAndADamagedBodyRestoresTheEarlierFile)
     // stale one, "second" goes to a.bak and comes back.
     CProjectRecord record;
     CInstallEngine engine(record);
-    SetProject(engine);
+    SetProject(record);
     Attach(record, CompressedBodyOf(Damaged(ZlibStream(std::string(5000, 'x'))), date, time));
     EXPECT_EQ(0, engine.CopyCompressedFile(&row[0]));
     EXPECT_EQ("second", ReadFile(dir + "\\a.txt"));
@@ -296,7 +296,7 @@ TEST_F(Engine, ModeThreeKeepsATargetThatIsItsOwnBackupName)
     WriteFile(dir + "\\Setup.BAK", "kept");
     CProjectRecord record;
     CInstallEngine engine(record);
-    SetProject(engine);
+    SetProject(record);
     const uint16_t date = DosDate(2010, 1, 2), time = DosTime(3, 4, 6);
     Attach(record, CompressedBody("new", date, time) + CompressedBody("next", date, time));
     std::string row = "03" + dir + "\\Setup.BAK";
@@ -317,7 +317,7 @@ TEST_F(Engine, InstallationRegistersTheUninstallerMakesShortcutsAndWritesTheLog)
     ASSERT_FALSE(programs.empty());
     CProjectRecord record;
     CInstallEngine engine(record);
-    SetProject(engine);
+    SetProject(record);
     record.m_installUninstaller = 1;
     record.m_runEntryEarly = "early";
     record.m_files.Add("00%MAINDIR%\\APP.EXE");
@@ -397,7 +397,7 @@ TEST_F(Engine, WithoutUninstallerNoKeyIsMade)
 {
     CProjectRecord record;
     CInstallEngine engine(record);
-    SetProject(engine);
+    SetProject(record);
     record.m_installUninstaller = 0;
     Attach(record, StoredBody("not read"));
     const std::string dest = std::string(kRoot) + "\\NoUninstaller";
@@ -429,7 +429,7 @@ TEST_F(Engine, ShellLinkWrapperStoresOnlyWhatItIsGiven)
     // A folder that does not exist: nothing saved.
     EXPECT_EQ(0, PlatCreateShellLink(target.c_str(), "", "", "", NULL, (menu + "\\none\\x.lnk").c_str()));
     // The folder object ignores its location and uses an existing folder.
-    EXPECT_EQ(1, CreateProgramObject("WPFolder", kMenuFolder, "", "", "", "Elsewhere"));
+    EXPECT_EQ(1, CreateProgramObject(CInstallScope::Machine(), "WPFolder", kMenuFolder, "", "", "", "Elsewhere"));
     EXPECT_FALSE(Exists(programs + "\\Elsewhere"));
 }
 

@@ -54,7 +54,7 @@ protected:
             DeleteFileA(m_package.c_str());
     }
 
-    void Attach(CInstallEngine& engine, const std::string& bytes)
+    void Attach(CProjectRecord& record, const std::string& bytes)
     {
         const std::string path = std::string(kRoot) + "-package.1";
         WriteFile(path, bytes);

@@ -118,7 +118,7 @@ protected:
     }
 
     // One installation of a file and the uninstaller into kRoot\App.
-    void Install(CInstallEngine& engine)
+    void Install(CProjectRecord& record, CInstallEngine& engine)
     {
         record.m_product = kProduct;
         record.m_version = "1.0";
@@ -147,7 +147,7 @@ TEST_F(LogProtection, TheLogGetsAProtectedDaclAndItsSha256IsRegistered)
     CInstallEngine engine(record);
     {
         SecurityHook hook;
-        ASSERT_NO_FATAL_FAILURE(Install(engine));
+        ASSERT_NO_FATAL_FAILURE(Install(record, engine));
     }
     for (int i = 0; i < engine.GetFailureCount(); ++i)
         ADD_FAILURE() << engine.m_failures[i];
@@ -167,14 +167,14 @@ TEST_F(LogProtection, TheLogGetsAProtectedDaclAndItsSha256IsRegistered)
     // zaprem's read of that log: it matches, and one byte changed does not.
     CStringArray lines;
     LogCheck check;
-    ASSERT_EQ(1, ReadCheckedLog(Log().c_str(), lines, &check));
+    ASSERT_EQ(1, ReadCheckedLog(CInstallScope::Machine(), Log().c_str(), lines, &check));
     EXPECT_EQ(static_cast<int>(LogCheck::Matches), static_cast<int>(check));
     EXPECT_STREQ("Application OndrixSecurityTest 1.0", lines[0]);
     std::string changed = bytes;
     changed[changed.size() - 3] ^= 0x20;
     WriteFile(Log(), changed);
     lines.RemoveAll();
-    ASSERT_EQ(1, ReadCheckedLog(Log().c_str(), lines, &check));
+    ASSERT_EQ(1, ReadCheckedLog(CInstallScope::Machine(), Log().c_str(), lines, &check));
     EXPECT_EQ(static_cast<int>(LogCheck::Changed), static_cast<int>(check));
     EXPECT_EQ(0, lines.GetSize());
 }
@@ -186,7 +186,7 @@ TEST_F(LogProtection, ADaclThatCannotBeSetIsNamedAndTheInstallationGoesOn)
     {
         SecurityHook hook;
         g_answer = ERROR_ACCESS_DENIED;
-        ASSERT_NO_FATAL_FAILURE(Install(engine));
+        ASSERT_NO_FATAL_FAILURE(Install(record, engine));
     }
     ASSERT_EQ(1, engine.GetFailureCount());
     EXPECT_EQ(Log() + " (its access rights could not be restricted)", std::string(engine.m_failures[0]));
