@@ -601,37 +601,28 @@ void CInstallEngine::RegisterUninstaller()
     int registered = productKey != 0;
     // Each text value is formatted into a row; one that does not fit is not
     // written and counts as a failure of the key.
-    enum ValueKind
-    {
-        kText,
-        kRecordText,        // one record text: no value when it is empty
-        kCommand,           // the removal (a, b: Windows directory, destination)
-        kQuietCommand       // the removal with no window, for deployment tools
-    };
     struct TextValue
     {
         const char* name;
         const char* format;
         const char* a;
         const char* b;
-        ValueKind kind;
+        int fromRecordAlone;    // the value is one record text: none when it is empty
     };
     const TextValue texts[] = {
-        {"DisplayName", "%s %s", m_record.m_product, m_record.m_version, kText},
-        {"UninstallString", nullptr, m_record.m_windowsDir, m_destDir, kCommand},
-        {"QuietUninstallString", nullptr, m_record.m_windowsDir, m_destDir, kQuietCommand},
-        {"DisplayVersion", "%s", m_record.m_version, "", kRecordText},
-        {"Publisher", "%s", m_record.m_company, "", kRecordText},
-        {"InstallLocation", "%s", m_destDir, "", kRecordText},
+        {"DisplayName", "%s %s", m_record.m_product, m_record.m_version, 0},
+        {"UninstallString", m_scope.UninstallCommandFormat(0), m_record.m_windowsDir, m_destDir, 0},
+        // The removal with no window, for deployment tools.
+        {"QuietUninstallString", m_scope.UninstallCommandFormat(1), m_record.m_windowsDir, m_destDir, 0},
+        {"DisplayVersion", "%s", m_record.m_version, "", 1},
+        {"Publisher", "%s", m_record.m_company, "", 1},
+        {"InstallLocation", "%s", m_destDir, "", 1},
     };
     char value[kRowBufferSize];
     for (const TextValue& text : texts) {
-        if (text.kind == kRecordText && text.a[0] == 0)
+        if (text.fromRecordAlone && text.a[0] == 0)
             continue;
-        const int fits = text.kind >= kCommand ? m_scope.FormatUninstallCommand(text.a, text.b, text.kind == kQuietCommand,
-                                                                                value, sizeof value)
-                                               : FormatRow(value, text.format, text.a, text.b);
-        if (fits)
+        if (FormatRow(value, text.format, text.a, text.b))
             registered &= PlatSetStringValue(productKey, text.name, value);
         else
             registered = 0;

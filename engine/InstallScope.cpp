@@ -9,13 +9,20 @@
 namespace {
 
 const char kMachineUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-const char kQuietSwitch[] = "/S ";
+// The two uninstall commands, for the Windows directory and the destination;
+// the names in them are kUninstallerName and kLogName, and the quiet one has
+// kQuietSwitch before the log.
+const char* const kCommandFormats[] = {
+    "%s\\zaprem.exe %s\\install.log",
+    "%s\\zaprem.exe /S %s\\install.log",
+};
 
 }  // namespace
 
 const char CInstallScope::kUninstallerFile[] = "ZAPREM.EXE";
 const char CInstallScope::kUninstallerName[] = "zaprem.exe";
 const char CInstallScope::kLogName[] = "install.log";
+const char CInstallScope::kQuietSwitch[] = "/S ";
 
 CInstallScope::CInstallScope(PlatRoot root, const char* uninstallKey, FolderReader readProgramsFolder)
     : m_root(root), m_uninstallKey(uninstallKey), m_readProgramsFolder(readProgramsFolder)
@@ -32,36 +39,35 @@ int CInstallScope::JoinPath(const char* a, const char* b, char* text, int size)
     return VekFormat(text, size, "%s\\%s", a, b) >= 0;
 }
 
-const char* CInstallScope::FindCommandLog(const char* command, int quiet, const char* from, const char** program)
+const char* CInstallScope::LogBehind(const char* at, int quiet)
 {
+    static_assert(sizeof kQuietSwitch - 1 == kQuietSwitchLength, "the switch's length");
     const size_t nameLength = strlen(kUninstallerName);
-    const char* switches = quiet ? kQuietSwitch : "";
-    const size_t switchesLength = strlen(switches);
-    for (const char* at = from; *at != 0; ++at) {
-        if (!StartsWithNoCase(at, kUninstallerName) || at[nameLength] != ' ')
-            continue;
-        const char* rest = at + nameLength + 1;
-        if (strncmp(rest, switches, switchesLength) != 0)
-            continue;
-        *program = at;
-        return rest + switchesLength;
-    }
-    return nullptr;
+    if (!StartsWithNoCase(at, kUninstallerName) || at[nameLength] != ' ')
+        return nullptr;
+    const char* log = at + nameLength + 1;
+    if (!quiet)
+        return log;
+    return strncmp(log, kQuietSwitch, kQuietSwitchLength) == 0 ? log + kQuietSwitchLength : nullptr;
+}
+
+const char* CInstallScope::UninstallCommandFormat(int quiet) const
+{
+    return kCommandFormats[quiet ? 1 : 0];
 }
 
 int CInstallScope::FormatUninstallCommand(const char* windowsDir, const char* directory, int quiet, char* command,
                                           int size) const
 {
-    return VekFormat(command, size, "%s\\%s %s%s\\%s", windowsDir, kUninstallerName, quiet ? kQuietSwitch : "",
-                     directory, kLogName) >= 0;
+    return VekFormat(command, size, UninstallCommandFormat(quiet), windowsDir, directory) >= 0;
 }
 
 int CInstallScope::CommandNamesLog(const char* command, int quiet, const char* logPath) const
 {
-    const char* program = command;
-    for (const char* log = FindCommandLog(command, quiet, command, &program); log != nullptr;
-         log = FindCommandLog(command, quiet, program + 1, &program)) {
-        if (VekEqualNoCase(log, logPath))
+    // The log's own path may hold "zaprem.exe " too: every place counts.
+    for (const char* at = command; *at != 0; ++at) {
+        const char* log = LogBehind(at, quiet);
+        if (log != nullptr && VekEqualNoCase(log, logPath))
             return 1;
     }
     return 0;
@@ -69,8 +75,9 @@ int CInstallScope::CommandNamesLog(const char* command, int quiet, const char* l
 
 const char* CInstallScope::ParseUninstallCommand(const char* command, int quiet, char* directory, int size) const
 {
-    const char* program;
-    const char* log = FindCommandLog(command, quiet, command, &program);
+    const char* log = nullptr;
+    for (const char* at = command; *at != 0 && log == nullptr; ++at)
+        log = LogBehind(at, quiet);
     if (log == nullptr)
         return nullptr;
     const size_t length = strlen(log);
@@ -85,10 +92,4 @@ const char* CInstallScope::ParseUninstallCommand(const char* command, int quiet,
     memcpy(directory, log, directoryLength);
     directory[directoryLength] = 0;
     return log;
-}
-
-const char* CInstallScope::QuietLogPath(const char* commandLine) const
-{
-    const size_t length = sizeof kQuietSwitch - 1;
-    return strncmp(commandLine, kQuietSwitch, length) == 0 ? commandLine + length : nullptr;
 }

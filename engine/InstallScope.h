@@ -7,6 +7,8 @@
 // as a second constructor without new call sites.
 #pragma once
 
+#include <string.h>
+
 #include "platform/Platform.h"
 
 class CInstallScope
@@ -57,6 +59,9 @@ public:
     // path.
     int FormatUninstallCommand(const char* windowsDir, const char* directory, int quiet, char* command,
                                int size) const;
+    // The format of that command, for VekFormat with the Windows directory
+    // and the directory.
+    const char* UninstallCommandFormat(int quiet) const;
     // 1 when command runs zaprem.exe on logPath: the text behind some
     // "zaprem.exe " (ASCII case ignored; the log's own path may hold it too)
     // and, for the quiet command, "/S " (exactly) equals logPath, ASCII case
@@ -69,7 +74,10 @@ public:
     const char* ParseUninstallCommand(const char* command, int quiet, char* directory, int size) const;
     // zaprem's own command line: the log's path behind "/S " when it asks for
     // the quiet removal, null when it does not.
-    const char* QuietLogPath(const char* commandLine) const;
+    const char* QuietLogPath(const char* commandLine) const
+    {
+        return strncmp(commandLine, kQuietSwitch, kQuietSwitchLength) == 0 ? commandLine + kQuietSwitchLength : nullptr;
+    }
 
 // Program objects
     int GetProgramsFolder(char* buffer, int size) const { return m_readProgramsFolder(buffer, size); }
@@ -83,12 +91,14 @@ private:
     static const char kUninstallerFile[];     // "ZAPREM.EXE"
     static const char kUninstallerName[];     // "zaprem.exe"
     static const char kLogName[];             // "install.log"
+    static const char kQuietSwitch[];         // "/S "
+    static const int kQuietSwitchLength = 3;
     // "<a>\<b>" into text (size bytes); 0 when it does not fit.
     static int JoinPath(const char* a, const char* b, char* text, int size);
-    // The log path behind the first "zaprem.exe " at or after from, and
-    // behind "/S " too when quiet; *program receives where that name begins.
-    // Null when there is none.
-    static const char* FindCommandLog(const char* command, int quiet, const char* from, const char** program);
+    // The log path of an uninstall command whose program's name begins at
+    // `at`: behind "zaprem.exe " (ASCII case ignored) and, when quiet, "/S ".
+    // Null when the text there is not so.
+    static const char* LogBehind(const char* at, int quiet);
 
     PlatRoot m_root;
     const char* m_uninstallKey;

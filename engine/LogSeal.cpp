@@ -105,8 +105,10 @@ int HashLogLines(const CStringArray& lines, char* check)
     return hashed;
 }
 
-void FindLogCheckValues(const CInstallScope& scope, const char* logPath, CStringArray& checks)
+void FindLogCheckValues(const char* logPath, CStringArray& checks)
 {
+    // Installations are machine-wide: their keys are the machine scope's.
+    const CInstallScope scope = CInstallScope::Machine();
     char name[kRowBufferSize];
     for (int i = 0; PlatEnumSubkey(scope.Root(), scope.UninstallKey(), i, name, sizeof name); ++i) {
         char key[2 * kRowBufferSize];
@@ -122,11 +124,11 @@ void FindLogCheckValues(const CInstallScope& scope, const char* logPath, CString
     }
 }
 
-int ReadCheckedLog(const CInstallScope& scope, const char* logPath, CStringArray& lines, LogCheck* check)
+int ReadCheckedLog(const char* logPath, CStringArray& lines, LogCheck* check)
 {
     *check = LogCheck::Unchecked;
     CStringArray checks;
-    FindLogCheckValues(scope, logPath, checks);
+    FindLogCheckValues(logPath, checks);
     FILE* file = PlatOpenFileDenyWrite(logPath);
     if (!file)
         return 0;

@@ -11,8 +11,6 @@
 
 #include "framework/StringArray.h"
 
-class CInstallScope;
-
 // The check value: REG_SZ, 64 lower-case hex digits.
 extern const char kLogCheckValueName[];   // "InstallLogSHA256"
 const int kLogCheckSize = 65;             // the digits and the zero byte
@@ -40,9 +38,9 @@ enum class LogCheck : int
     Unverifiable    // the log's hash could not be made, or no check value is a hash
 };
 
-// The check values of the scope's Uninstall keys whose UninstallString or
-// QuietUninstallString names logPath.
-void FindLogCheckValues(const CInstallScope& scope, const char* logPath, CStringArray& checks);
+// The check values of the Uninstall keys (CInstallScope) whose
+// UninstallString or QuietUninstallString names logPath.
+void FindLogCheckValues(const char* logPath, CStringArray& checks);
 
 // Opens the log once, so that no one may write it while it is open, checks
 // its bytes against the check values of the keys that name it (it must match
@@ -50,4 +48,4 @@ void FindLogCheckValues(const CInstallScope& scope, const char* logPath, CString
 // that the lines are the bytes checked. *check says how the check went; the
 // lines are read only for Unchecked and Matches. Returns 0 when the log
 // cannot be opened.
-int ReadCheckedLog(const CInstallScope& scope, const char* logPath, CStringArray& lines, LogCheck* check);
+int ReadCheckedLog(const char* logPath, CStringArray& lines, LogCheck* check);

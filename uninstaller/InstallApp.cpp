@@ -120,7 +120,7 @@ int RemoveUnattended(const CInstallScope& scope, const char* logPath)
 {
     CStringArray lines;
     LogCheck check;
-    if (!ReadCheckedLog(scope, logPath, lines, &check))
+    if (!ReadCheckedLog(logPath, lines, &check))
         return kExitUnreadable;
     if (Refused(check))
         return kExitLogChanged;
@@ -161,7 +161,7 @@ void CInstallApp::Run()
     // cannot be opened now is told of after the question, as before.)
     CStringArray lines;
     LogCheck check;
-    if (ReadCheckedLog(scope, logPath, lines, &check) && Refused(check)) {
+    if (ReadCheckedLog(logPath, lines, &check) && Refused(check)) {
         TellRefused(check, logPath, caption);
         return;
     }
@@ -183,7 +183,7 @@ void CInstallApp::Run()
     progress->ShowWindow(SW_SHOW);
 
     // Read again, and checked again: the lines acted on are the bytes checked.
-    const int read = ReadCheckedLog(scope, logPath, lines, &check);
+    const int read = ReadCheckedLog(logPath, lines, &check);
     if (!read || Refused(check)) {
         progress->ShowWindow(SW_HIDE);
         if (read) {

@@ -85,7 +85,7 @@ Read ReadChecked(const char* log = kLog)
 {
     Read read;
     CStringArray lines;
-    read.opened = ReadCheckedLog(CInstallScope::Machine(), log, lines, &read.check);
+    read.opened = ReadCheckedLog(log, lines, &read.check);
     read.lines = Lines(lines);
     return read;
 }

@@ -167,14 +167,14 @@ TEST_F(LogProtection, TheLogGetsAProtectedDaclAndItsSha256IsRegistered)
     // zaprem's read of that log: it matches, and one byte changed does not.
     CStringArray lines;
     LogCheck check;
-    ASSERT_EQ(1, ReadCheckedLog(CInstallScope::Machine(), Log().c_str(), lines, &check));
+    ASSERT_EQ(1, ReadCheckedLog(Log().c_str(), lines, &check));
     EXPECT_EQ(static_cast<int>(LogCheck::Matches), static_cast<int>(check));
     EXPECT_STREQ("Application OndrixSecurityTest 1.0", lines[0]);
     std::string changed = bytes;
     changed[changed.size() - 3] ^= 0x20;
     WriteFile(Log(), changed);
     lines.RemoveAll();
-    ASSERT_EQ(1, ReadCheckedLog(CInstallScope::Machine(), Log().c_str(), lines, &check));
+    ASSERT_EQ(1, ReadCheckedLog(Log().c_str(), lines, &check));
     EXPECT_EQ(static_cast<int>(LogCheck::Changed), static_cast<int>(check));
     EXPECT_EQ(0, lines.GetSize());
 }
