@@ -66,7 +66,7 @@ struct Body
     std::string content;    // the content, when whole
 };
 
-Body PeekBody(CInstallEngine& engine, int headerSize)
+Body PeekBody(const CProjectRecord& record, int headerSize)
 {
     Body body;
     FILE* package = record.m_package;
@@ -302,12 +302,12 @@ public:
 
     void ExtractUninstaller()
     {
-        std::string path = static_cast<const char*>(m_engine.m_windowsDir);
+        std::string path = static_cast<const char*>(m_engine.Record().m_windowsDir);
         path += "\\ZAPREM.EXE";
         FUZZ_CHECK(m_scratch.Contains(path.c_str()));
-        const Body body = PeekBody(m_engine, 4);
+        const Body body = PeekBody(m_engine.Record(), 4);
         const int written = m_engine.CopyFileA(&path[0]);
-        FUZZ_CHECK(ftell(m_engine.m_package) == body.end);
+        FUZZ_CHECK(ftell(m_engine.Record().m_package) == body.end);
         if (written) {
             FUZZ_CHECK(body.whole);
             std::string bytes;
@@ -328,7 +328,7 @@ private:
         const std::string local = LocalPath(target);
         const bool existed = checkable && IsRegularFile(local);
 
-        const Body body = PeekBody(m_engine, 8);
+        const Body body = PeekBody(m_engine.Record(), 8);
         const long room = kScratchQuota - m_written;
         // Only a body that might inflate beyond the quota gets a limit: the
         // limit's stream has no file descriptor, so the file time is not set.
@@ -337,7 +337,7 @@ private:
 
         const int lines = m_engine.m_logLines.GetSize();
         const int result = m_engine.CopyCompressedFile(row);
-        FUZZ_CHECK(ftell(m_engine.m_package) == body.end);
+        FUZZ_CHECK(ftell(m_engine.Record().m_package) == body.end);
         if (!mayWrite)
             FUZZ_CHECK(result == 0 && m_engine.m_logLines.GetSize() == lines);
 
@@ -393,6 +393,7 @@ bool Install(fuzz::InputStream& input, bool repaired, long* written)
 
     // The destination the user confirms: the package's own, unless it lies
     // outside the scratch directory.
+    engine.m_destDir = record.m_destDir;
     if (!fuzz::Scratch::Get().Contains(engine.m_destDir))
         engine.m_destDir = (root + "\\dest").c_str();
 

@@ -70,7 +70,7 @@ bool StaysHere(const char* path)
 
 // Every place the installation would write to stays below the current
 // directory (the host's "C:\..." is "./C:/...").
-bool InstallsHere(CInstallEngine& engine)
+bool InstallsHere(const CProjectRecord& record, const CInstallEngine& engine)
 {
     for (int i = 0; i < record.m_files.GetSize(); ++i) {
         char row[kRowBufferSize];
@@ -103,9 +103,10 @@ std::string InstallLog(const std::string& package)
     record.AttachPackage(stream);
     if (!record.OpenToFirstBody(nullptr, nullptr, nullptr))
         return "";
+    engine.m_destDir = record.m_destDir;
     if (!StaysHere(engine.m_destDir))
         engine.m_destDir = "C:\\Dest";
-    if (!InstallsHere(engine))
+    if (!InstallsHere(record, engine))
         return "";
     engine.RunInstallation(nullptr, nullptr, 0);
     // The log is written through the platform layer, which turns '\' into '/'.
