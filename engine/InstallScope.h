@@ -18,7 +18,8 @@ public:
     typedef int (*FolderReader)(char* buffer, int size);
 
     // The Uninstall keys below HKEY_LOCAL_MACHINE, the uninstaller in the
-    // Windows directory, shortcuts in the Programs shell folder.
+    // Windows directory, the log in the destination, shortcuts in the
+    // installing user's Programs folder (its "Programs" shell folder).
     static CInstallScope Machine();
 
 // The Uninstall keys

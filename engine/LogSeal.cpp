@@ -7,9 +7,7 @@
 #include "engine/InstallLog.h"
 #include "engine/InstallScope.h"
 #include "framework/Ascii.h"
-#include "framework/Format.h"
 #include "framework/Limits.h"
-#include "package/Macro.h"
 #include "platform/Platform.h"
 
 const char kLogCheckValueName[] = "InstallLogSHA256";

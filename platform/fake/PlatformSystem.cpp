@@ -208,8 +208,11 @@ int PlatQueryStringValue(PlatRoot root, const char* subkey, const char* name, ch
     auto key = registry.find(subkey);
     if (key == registry.end())
         return 0;
+    // A REG_DWORD value is no text.
     auto value = key->second.find(name);
-    return value != key->second.end() && fake::CopyOut(true, value->second, buffer, size);
+    if (value == key->second.end() || value->second.compare(0, 6, "dword:") == 0)
+        return 0;
+    return fake::CopyOut(true, value->second, buffer, size);
 }
 
 int PlatCreateShellLink(const char* target, const char* arguments, const char* description,

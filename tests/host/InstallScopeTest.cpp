@@ -202,11 +202,15 @@ TEST(InstallScope, PlatformKeysOfTheTwoRootsAreApart)
     PlatKey user = PlatCreateKey(PlatRoot::User, kKey);
     ASSERT_NE(nullptr, user);
     EXPECT_EQ(1, PlatSetStringValue(user, "Name", "user"));
+    EXPECT_EQ(1, PlatSetDwordValue(user, "Count", 7));
     PlatCloseKey(user);
     char text[32] = "Overwrite Me";
     EXPECT_EQ(0, PlatQueryStringValue(PlatRoot::Machine, kKey, "Name", text, sizeof text));
     EXPECT_EQ(nullptr, PlatOpenKey(PlatRoot::Machine, kKey));
     ASSERT_EQ(1, PlatQueryStringValue(PlatRoot::User, kKey, "Name", text, sizeof text));
+    EXPECT_STREQ("user", text);
+    // A number is no text.
+    EXPECT_EQ(0, PlatQueryStringValue(PlatRoot::User, kKey, "Count", text, sizeof text));
     EXPECT_STREQ("user", text);
     EXPECT_EQ(1u, fake::Registry(PlatRoot::User).count(kKey));
     EXPECT_EQ(0u, fake::Registry().count(kKey));
