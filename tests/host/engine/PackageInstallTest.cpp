@@ -3,6 +3,7 @@
 // remaining body in order.
 #include "EngineFixture.h"
 
+#include "engine/InstallSession.h"
 #include "package/PackageCheck.h"
 #include "platform/Platform.h"
 #include "tools/zapack/PackageWriter.h"
@@ -134,22 +135,21 @@ std::string StoredText(const std::string& name)
     return stored;
 }
 
-// The wizard's road: the package opened by name, the texts read on the way,
-// and the stream on the first file body, for the package beside the stub and
-// the one appended to it alike.
+// The installer's road, through its installation session: the package
+// opened by name, the texts read on the way, and the stream on the first file
+// body, for the package beside the stub and the one appended to it alike.
 TEST_F(PackageInstall, TextsAreReadOnTheWayToTheFirstFileBody)
 {
     for (const char* name : {"/basic.1", "/basic.exe"}) {
         SCOPED_TRACE(name);
         fake::Reset();
         MakeDrive();
-        CProjectRecord record;
-        CInstallEngine engine(record);
-        CString readme, licence;
-        ASSERT_EQ(1, record.OpenToFirstBody((std::string(FIXTURE_DIR) + name).c_str(), &readme, &licence));
-        engine.OfferDestination();
-        EXPECT_EQ(StoredText("/README.txt"), static_cast<const char*>(readme));
-        EXPECT_EQ(StoredText("/LICENSE.txt"), static_cast<const char*>(licence));
+        CInstallSession session;
+        ASSERT_EQ(1, session.Open((std::string(FIXTURE_DIR) + name).c_str()));
+        ASSERT_EQ(1, session.PackageIsSound());
+        CInstallEngine& engine = session.m_engine;
+        EXPECT_EQ(StoredText("/README.txt"), static_cast<const char*>(session.m_readmeText));
+        EXPECT_EQ(StoredText("/LICENSE.txt"), static_cast<const char*>(session.m_licenceText));
         EXPECT_STREQ("C:\\Program Files\\MyApp", engine.m_destDir);
         engine.RunInstallation("C:\\MyApp", nullptr, 0);
         ExpectBasicInstalled(engine);
@@ -161,6 +161,30 @@ TEST_F(PackageInstall, TextsAreReadOnTheWayToTheFirstFileBody)
     CString readme = "untouched";
     EXPECT_EQ(0, record.OpenToFirstBody("missing.exe", &readme, nullptr));
     EXPECT_STREQ("untouched", readme);
+}
+
+// A second session of the same product offers the directory the first
+// installed into; the record keeps the destination it was loaded with.
+TEST_F(PackageInstall, SessionOffersTheEarlierInstallationsDirectory)
+{
+    MakeDrive();
+    const std::string package = std::string(FIXTURE_DIR) + "/basic.1";
+    {
+        CInstallSession first;
+        ASSERT_EQ(1, first.Open(package.c_str()));
+        first.m_engine.RunInstallation("C:\\MyApp", nullptr, 0);
+        ExpectBasicInstalled(first.m_engine);
+    }
+    CInstallSession second;
+    ASSERT_EQ(1, second.Open(package.c_str()));
+    EXPECT_STREQ("C:\\MyApp", second.m_engine.m_destDir);
+    EXPECT_STREQ("C:\\MyApp", second.m_engine.m_earlierDir);
+    EXPECT_STREQ("C:\\Program Files\\MyApp", second.m_record.m_destDir);
+
+    CInstallSession missing;
+    EXPECT_EQ(0, missing.Open("missing.exe"));
+    EXPECT_EQ(0, missing.PackageIsSound());
+    EXPECT_STREQ("", missing.m_engine.m_destDir);
 }
 
 TEST_F(PackageInstall, AppendedPackageStopsBeforeTheTrailer)
