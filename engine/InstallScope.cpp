@@ -12,10 +12,8 @@ const char kMachineUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersio
 // The two uninstall commands, for the Windows directory and the destination;
 // the names in them are kUninstallerName and kLogName, and the quiet one has
 // kQuietSwitch before the log.
-const char* const kCommandFormats[] = {
-    "%s\\zaprem.exe %s\\install.log",
-    "%s\\zaprem.exe /S %s\\install.log",
-};
+const char kCommandFormat[] = "%s\\zaprem.exe %s\\install.log";
+const char kQuietCommandFormat[] = "%s\\zaprem.exe /S %s\\install.log";
 
 }  // namespace
 
@@ -53,7 +51,7 @@ const char* CInstallScope::LogBehind(const char* at, int quiet)
 
 const char* CInstallScope::UninstallCommandFormat(int quiet) const
 {
-    return kCommandFormats[quiet ? 1 : 0];
+    return quiet ? kQuietCommandFormat : kCommandFormat;
 }
 
 int CInstallScope::FormatUninstallCommand(const char* windowsDir, const char* directory, int quiet, char* command,

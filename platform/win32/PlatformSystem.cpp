@@ -9,14 +9,19 @@ namespace {
 // The largest registry text we ever ask for (the Programs folder, 260 bytes).
 const int kValueLimit = 512;
 
+HKEY RootKey(PlatRoot root)
+{
+    return root == PlatRoot::User ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+}
+
 // Reads a string value into buffer (size bytes). 0 when the key or value is
 // missing, is not a text, or does not fit with its zero byte.
-int QueryStringValue(HKEY root, const char* subkey, const char* name, char* buffer, int size)
+int QueryStringValue(PlatRoot root, const char* subkey, const char* name, char* buffer, int size)
 {
     if (size <= 0)
         return 0;
     HKEY key;
-    if (RegOpenKeyExA(root, subkey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(RootKey(root), subkey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return 0;
     // Read into our own buffer first: a value that does not fit must leave
     // the caller's text as it was.
@@ -42,11 +47,6 @@ int FitsDirectory(UINT length, int size)
     return length > 0 && length < static_cast<UINT>(size) ? 1 : 0;
 }
 
-HKEY RootKey(PlatRoot root)
-{
-    return root == PlatRoot::User ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-}
-
 }  // namespace
 
 int PlatGetWindowsDirectory(char* buffer, int size)
@@ -61,13 +61,13 @@ int PlatGetSystemDirectory(char* buffer, int size)
 
 int PlatGetProgramFilesDir(char* buffer, int size)
 {
-    return QueryStringValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
+    return QueryStringValue(PlatRoot::Machine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
                             buffer, size);
 }
 
 int PlatGetProgramsFolder(char* buffer, int size)
 {
-    return QueryStringValue(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+    return QueryStringValue(PlatRoot::User, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                             "Programs", buffer, size);
 }
 
@@ -142,7 +142,7 @@ int PlatEnumSubkey(PlatRoot root, const char* subkey, int index, char* name, int
 
 int PlatQueryStringValue(PlatRoot root, const char* subkey, const char* name, char* buffer, int size)
 {
-    return QueryStringValue(RootKey(root), subkey, name, buffer, size);
+    return QueryStringValue(root, subkey, name, buffer, size);
 }
 
 void PlatSleep(int milliseconds)
