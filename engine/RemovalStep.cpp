@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "engine/InstallScope.h"
 #include "platform/Platform.h"
 
 const char kDeletingFileText[] = "Deleting file:";
@@ -110,7 +111,8 @@ int CarryOutRemovalStep(const RemovalStep& step)
     case RemovalAction::RemoveDir:
         return PlatRemoveDirectory(step.target);
     case RemovalAction::DeleteKey:
-        return PlatDeleteKey(step.target);
+        // CreateKey lines name keys of the machine scope.
+        return PlatDeleteKey(CInstallScope::Machine().Root(), step.target);
     case RemovalAction::MoveBack:
         return PlatMoveFile(step.source, step.target);
     default:
