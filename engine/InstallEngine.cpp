@@ -29,7 +29,6 @@ const int kBackupSize = kRowBufferSize + 8;
 // A file body's header: length, date, time; the uninstaller's: its length.
 const int kFileHeaderSize = 8;
 const int kStoredHeaderSize = 4;
-const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 uint32_t GetU32(const unsigned char* p)
 {
@@ -44,13 +43,13 @@ uint16_t GetU16(const unsigned char* p)
 
 // Copies text into a kRowBufferSize buffer and expands its macros; 0 when the text
 // or its expansion does not fit.
-int ExpandInto(CProjectRecord& record, char* buffer, const char* text)
+int ExpandInto(const CInstallEngine& engine, char* buffer, const char* text)
 {
     const size_t length = strlen(text);
     if (length + 1 > static_cast<size_t>(kRowBufferSize))
         return 0;
     memcpy(buffer, text, length + 1);
-    return record.ReplaceMacro(buffer, kRowBufferSize);
+    return engine.ReplaceMacro(buffer, kRowBufferSize);
 }
 
 // Formats into a kRowBufferSize buffer; 0 when the result does not fit.
@@ -169,8 +168,10 @@ void Pause(int milliseconds)
 
 }  // namespace
 
-CInstallEngine::CInstallEngine()
-    : m_installedBytes(0),
+CInstallEngine::CInstallEngine(const CProjectRecord& record, const CInstallScope& scope)
+    : m_record(record),
+      m_scope(scope),
+      m_installedBytes(0),
       m_rowShared(0),
       m_backupIndex(m_backups, CTextIndex::kSameName),
       m_earlierBackupIndex(m_earlierBackups, CTextIndex::kSameName),
@@ -181,6 +182,12 @@ CInstallEngine::CInstallEngine()
 
 CInstallEngine::~CInstallEngine()
 {
+}
+
+int CInstallEngine::OfferDestination()
+{
+    m_destDir = m_record.m_destDir;
+    return FindEarlierInstallation();
 }
 
 void CInstallEngine::AddLine(LogLine kind, const char* a, const char* b)
@@ -196,16 +203,16 @@ void CInstallEngine::AddFailure(const char* path, InstallFailure kind)
 int CInstallEngine::ReadBodyHeader(unsigned char* header, int headerSize, long* end)
 {
     memset(header, 0, static_cast<size_t>(headerSize));
-    *end = m_packageEnd;
-    if (!m_package)
+    *end = m_record.m_packageEnd;
+    if (!m_record.m_package)
         return 0;
-    const long start = ftell(m_package);
-    if (start < 0 || start > m_packageEnd || m_packageEnd - start < headerSize)
+    const long start = ftell(m_record.m_package);
+    if (start < 0 || start > m_record.m_packageEnd || m_record.m_packageEnd - start < headerSize)
         return 0;
-    if (fread(header, 1, static_cast<size_t>(headerSize), m_package) != static_cast<size_t>(headerSize))
+    if (fread(header, 1, static_cast<size_t>(headerSize), m_record.m_package) != static_cast<size_t>(headerSize))
         return 0;
     const uint32_t length = GetU32(header);
-    const unsigned long room = static_cast<unsigned long>(m_packageEnd - start - headerSize);
+    const unsigned long room = static_cast<unsigned long>(m_record.m_packageEnd - start - headerSize);
     if (length > room)
         return 0;
     *end = start + headerSize + static_cast<long>(length);
@@ -214,11 +221,11 @@ int CInstallEngine::ReadBodyHeader(unsigned char* header, int headerSize, long* 
 
 void CInstallEngine::SeekForward(long position)
 {
-    if (!m_package)
+    if (!m_record.m_package)
         return;
-    const long here = ftell(m_package);
+    const long here = ftell(m_record.m_package);
     if (here >= 0 && position > here)
-        fseek(m_package, position, SEEK_SET);
+        fseek(m_record.m_package, position, SEEK_SET);
 }
 
 void CInstallEngine::SkipBody(int headerSize)
@@ -385,7 +392,7 @@ int CInstallEngine::WriteTarget(FileCopy& copy)
     FILE* file = OpenForWriting(copy.target, viaTemp, temp, &written);
     if (!file)
         return 0;
-    const int whole = InflateBody(m_package, copy.length, file);
+    const int whole = InflateBody(m_record.m_package, copy.length, file);
     long size;
     if (!FinishFile(file, whole, copy.date, copy.time, viaTemp ? temp : nullptr, copy.target, written, &size))
         return 0;
@@ -446,7 +453,7 @@ void CInstallEngine::RecordSharedFile(const char* target, int existed)
     // A file the earlier installation of this product wrote is ours, not
     // another product's that did not count it.
     if (FindEarlierLine(LogLine::SharedFile, target) < 0)
-        AddSharedFileUse(target, existed && FindEarlierCopyLine(target) < 0);
+        AddSharedFileUse(m_scope.Root(), target, existed && FindEarlierCopyLine(target) < 0);
     AddLine(LogLine::SharedFile, target);
 }
 
@@ -480,7 +487,7 @@ int CInstallEngine::CopyFileA(char* path)
     char buffer[kStoredCopySize];
     while (left > 0) {
         const size_t chunk = left < static_cast<uint32_t>(kStoredCopySize) ? left : kStoredCopySize;
-        if (fread(buffer, 1, chunk, m_package) != chunk || fwrite(buffer, 1, chunk, file) != chunk) {
+        if (fread(buffer, 1, chunk, m_record.m_package) != chunk || fwrite(buffer, 1, chunk, file) != chunk) {
             failed = 1;
             break;
         }
@@ -505,18 +512,18 @@ void CInstallEngine::RunInstallation(const char* destination, CInstallProgress* 
     CInstallProgress& window = progress ? *progress : noWindow;
 
     ReserveLogLines();
-    if (!m_runEntryEarly.IsEmpty())
-        AddLine(LogLine::Run, m_runEntryEarly);
+    if (!m_record.m_runEntryEarly.IsEmpty())
+        AddLine(LogLine::Run, m_record.m_runEntryEarly);
     SetDestination(destination);
     InstallFileRows(window, pauseMs);
-    if (m_installUninstaller == 1) {
+    if (m_record.m_installUninstaller == 1) {
         CopyUninstaller();
         RegisterUninstaller();
     }
     CreateProgramObjects(window);
-    if (!m_runEntryLate.IsEmpty())
-        AddLine(LogLine::Run, m_runEntryLate);
-    AddLine(LogLine::Application, m_product, m_version);
+    if (!m_record.m_runEntryLate.IsEmpty())
+        AddLine(LogLine::Run, m_record.m_runEntryLate);
+    AddLine(LogLine::Application, m_record.m_product, m_record.m_version);
     MergeEarlierLog();
     KeepRefusedLog();
     if (WriteLog())
@@ -531,7 +538,7 @@ void CInstallEngine::ReserveLogLines()
     // At most two lines per file row (Rename and CopyFile), one per program
     // object and five more: the log grows in eighths of that rather than four
     // slots at a time, each growth copying every slot.
-    const int mostLines = 2 * m_files.GetSize() + m_objectClasses.GetSize() + 5;
+    const int mostLines = 2 * m_record.m_files.GetSize() + m_record.m_objectClasses.GetSize() + 5;
     m_journal.SetGrowBy(mostLines / 8 > 4 ? mostLines / 8 : 4);
 }
 
@@ -550,7 +557,7 @@ void CInstallEngine::SetDestination(const char* destination)
 
 void CInstallEngine::InstallFileRows(CInstallProgress& window, int pauseMs)
 {
-    const int rows = m_files.GetSize();
+    const int rows = m_record.m_files.GetSize();
     window.SetPosition(0, rows + 1);
     AddLine(LogLine::CreateFolder, m_destDir);
     window.SetText(0, "Copying file:");
@@ -561,13 +568,13 @@ void CInstallEngine::InstallFileRows(CInstallProgress& window, int pauseMs)
         char row[kRowBufferSize];
         // A relative target would be taken against the current directory,
         // and logged so: it goes below the destination instead.
-        if (!ExpandInto(*this, row, m_files[i]) ||
+        if (!ExpandInto(*this, row, m_record.m_files[i]) ||
             (row[0] != 0 && row[1] != 0 &&
              !MakeTargetAbsolute(row + kRowPathStart, kRowBufferSize - kRowPathStart, m_destDir))) {
             // Not installed; a file row's body must still go by.
-            if (m_files[i].GetAt(0) == kRowKindFile)
+            if (m_record.m_files[i].GetAt(0) == kRowKindFile)
                 SkipBody(kFileHeaderSize);
-            AddFailure(RowPath(m_files[i]));
+            AddFailure(RowPath(m_record.m_files[i]));
         } else if (row[0] == kRowKindFile) {
             window.SetText(1, RowPath(row));
             m_rowShared = i < m_sharedRows.GetLength() && m_sharedRows.GetAt(i) == '1';
@@ -583,23 +590,23 @@ void CInstallEngine::InstallFileRows(CInstallProgress& window, int pauseMs)
 void CInstallEngine::CopyUninstaller()
 {
     char path[kRowBufferSize];
-    if (FormatRow(path, "%s\\ZAPREM.EXE", m_windowsDir)) {
+    if (m_scope.FormatUninstallerPath(m_record.m_windowsDir, path, sizeof path)) {
         CopyFileA(path);
     } else {
         SkipBody(kStoredHeaderSize);
-        AddFailure("ZAPREM.EXE");
+        AddFailure(m_scope.UninstallerFile());
     }
 }
 
 void CInstallEngine::RegisterUninstaller()
 {
-    PlatCloseKey(PlatCreateKey(kUninstallKey));
+    PlatCloseKey(PlatCreateKey(m_scope.Root(), m_scope.UninstallKey()));
     char key[kRowBufferSize];
-    if (!FormatRow(key, "%s\\%s", kUninstallKey, m_product)) {
-        AddFailure(m_product);
+    if (!m_scope.FormatProductKey(m_record.m_product, key, sizeof key)) {
+        AddFailure(m_record.m_product);
         return;
     }
-    PlatKey productKey = PlatCreateKey(key);
+    PlatKey productKey = PlatCreateKey(m_scope.Root(), key);
     AddLine(LogLine::CreateKey, key);
     int registered = productKey != 0;
     // Each text value is formatted into a row; one that does not fit is not
@@ -613,12 +620,12 @@ void CInstallEngine::RegisterUninstaller()
         int fromRecordAlone;    // the value is one record text: none when it is empty
     };
     const TextValue texts[] = {
-        {"DisplayName", "%s %s", m_product, m_version, 0},
-        {"UninstallString", "%s\\zaprem.exe %s\\install.log", m_windowsDir, m_destDir, 0},
+        {"DisplayName", "%s %s", m_record.m_product, m_record.m_version, 0},
+        {"UninstallString", m_scope.UninstallCommandFormat(0), m_record.m_windowsDir, m_destDir, 0},
         // The removal with no window, for deployment tools.
-        {"QuietUninstallString", "%s\\zaprem.exe /S %s\\install.log", m_windowsDir, m_destDir, 0},
-        {"DisplayVersion", "%s", m_version, "", 1},
-        {"Publisher", "%s", m_company, "", 1},
+        {"QuietUninstallString", m_scope.UninstallCommandFormat(1), m_record.m_windowsDir, m_destDir, 0},
+        {"DisplayVersion", "%s", m_record.m_version, "", 1},
+        {"Publisher", "%s", m_record.m_company, "", 1},
         {"InstallLocation", "%s", m_destDir, "", 1},
     };
     char value[kRowBufferSize];
@@ -655,45 +662,45 @@ int CInstallEngine::FindDisplayIcon(char* icon)
 {
     // The program of the first shortcut that names one; without such a
     // shortcut, the uninstaller.
-    const int objects = m_objectClasses.GetSize() < m_objectPaths.GetSize() ? m_objectClasses.GetSize()
-                                                                             : m_objectPaths.GetSize();
+    const int objects = m_record.m_objectClasses.GetSize() < m_record.m_objectPaths.GetSize() ? m_record.m_objectClasses.GetSize()
+                                                                             : m_record.m_objectPaths.GetSize();
     for (int i = 0; i < objects; ++i) {
-        if (IsFolderClass(m_objectClasses[i]) || m_objectPaths[i].IsEmpty())
+        if (IsFolderClass(m_record.m_objectClasses[i]) || m_record.m_objectPaths[i].IsEmpty())
             continue;
-        if (ExpandInto(*this, icon, m_objectPaths[i]))
+        if (ExpandInto(*this, icon, m_record.m_objectPaths[i]))
             return 1;
         break;
     }
-    return FormatRow(icon, "%s\\zaprem.exe", m_windowsDir);
+    return m_scope.FormatUninstallerName(m_record.m_windowsDir, icon, kRowBufferSize);
 }
 
 void CInstallEngine::CreateProgramObjects(CInstallProgress& window)
 {
-    const int rows = m_files.GetSize();
+    const int rows = m_record.m_files.GetSize();
     window.SetPosition(rows, rows + 1);
     window.SetPosition(rows + 1, rows + 1);
     window.SetText(0, "Creating program objects...");
     window.SetText(1, "");
 
     // The six lists always have the same length; the shortest bounds the walk.
-    int objects = m_objectClasses.GetSize();
-    const CStringArray* lists[] = {&m_objectTitles, &m_objectIds, &m_objectLocations, &m_objectWorkDirs,
-                                   &m_objectPaths};
+    int objects = m_record.m_objectClasses.GetSize();
+    const CStringArray* lists[] = {&m_record.m_objectTitles, &m_record.m_objectIds, &m_record.m_objectLocations, &m_record.m_objectWorkDirs,
+                                   &m_record.m_objectPaths};
     for (const CStringArray* list : lists) {
         if (list->GetSize() < objects)
             objects = list->GetSize();
     }
     for (int i = 0; i < objects; ++i) {
-        const char* cls = m_objectClasses[i];
-        const char* title = m_objectTitles[i];
-        const char* location = m_objectLocations[i];
+        const char* cls = m_record.m_objectClasses[i];
+        const char* title = m_record.m_objectTitles[i];
+        const char* location = m_record.m_objectLocations[i];
         char path[kRowBufferSize], arguments[kRowBufferSize], workDir[kRowBufferSize];
-        if (!ExpandInto(*this, path, m_objectPaths[i]) || !ExpandInto(*this, arguments, m_objectIds[i]) ||
-            !ExpandInto(*this, workDir, m_objectWorkDirs[i])) {
+        if (!ExpandInto(*this, path, m_record.m_objectPaths[i]) || !ExpandInto(*this, arguments, m_record.m_objectIds[i]) ||
+            !ExpandInto(*this, workDir, m_record.m_objectWorkDirs[i])) {
             AddFailure(title);
             continue;
         }
-        const int made = CreateProgramObject(cls, title, path, arguments, workDir, location);
+        const int made = CreateProgramObject(m_scope, cls, title, path, arguments, workDir, location);
         if (IsFolderClass(cls))
             AddLine(LogLine::CreateFolder, title);
         else
@@ -706,26 +713,16 @@ void CInstallEngine::CreateProgramObjects(CInstallProgress& window)
 int CInstallEngine::FindEarlierInstallation()
 {
     char key[kRowBufferSize];
-    if (!FormatRow(key, "%s\\%s", kUninstallKey, m_product))
+    if (!m_scope.FormatProductKey(m_record.m_product, key, sizeof key))
         return 0;
-    // "<Windows directory>\zaprem.exe <destination>\install.log", unquoted.
     char command[kLogLineSize];
-    if (!PlatGetMachineString(key, "UninstallString", command, sizeof command))
+    if (!PlatQueryStringValue(m_scope.Root(), key, "UninstallString", command, sizeof command))
         return 0;
-    const char kProgram[] = "zaprem.exe ";
-    const int program = FindNoCase(command, kProgram);
-    if (program < 0)
-        return 0;
-    const char* log = command + program + strlen(kProgram);
-    const char kLogName[] = "\\install.log";
-    const size_t length = strlen(log);
-    const size_t nameLength = strlen(kLogName);
-    if (length <= nameLength || length - nameLength > static_cast<size_t>(kRowLimit) ||
-        !VekEqualNoCase(log + length - nameLength, kLogName))
-        return 0;
+    char directory[kRowBufferSize];
+    const char* log = m_scope.ParseUninstallCommand(command, 0, directory, sizeof directory);
     CStringArray lines;
     LogCheck check;
-    if (!ReadCheckedLog(log, lines, &check))
+    if (!log || !ReadCheckedLog(log, lines, &check))
         return 0;
     // Lines someone added or changed would be carried into the new log and
     // sealed with it.
@@ -734,9 +731,6 @@ int CInstallEngine::FindEarlierInstallation()
         return 0;
     }
 
-    char directory[kRowBufferSize];
-    memcpy(directory, log, length - nameLength);
-    directory[length - nameLength] = 0;
     m_earlierDir = directory;
     m_destDir = directory;
     m_earlierLog = lines;
@@ -772,7 +766,7 @@ void CInstallEngine::MergeEarlierLog()
 void CInstallEngine::KeepRefusedLog()
 {
     char path[kRowBufferSize];
-    if (m_refusedLog.IsEmpty() || !FormatRow(path, "%s\\install.log", m_destDir) || !IsSameName(path, m_refusedLog))
+    if (m_refusedLog.IsEmpty() || !m_scope.FormatLogPath(m_destDir, path, sizeof path) || !IsSameName(path, m_refusedLog))
         return;
     // The new log takes its name; an administrator may still want to see it.
     if (FormatRow(path, "%s\\install-changed.log", m_destDir))
@@ -786,22 +780,22 @@ void CInstallEngine::RetireEarlierLog()
     // Its lines are in the new log now; the list of what that earlier run
     // could not install goes with it, so that its directory can go too.
     char path[kRowBufferSize];
-    if (FormatRow(path, "%s\\install.log", m_earlierDir))
+    if (m_scope.FormatLogPath(m_earlierDir, path, sizeof path))
         PlatDeleteFile(path);
     if (FormatRow(path, "%s\\%s", m_earlierDir, kFailuresFileName))
         PlatDeleteFile(path);
     // Two texts for one directory (a short name, say) would have deleted the
     // log just written: it is written again.
-    if (FormatRow(path, "%s\\install.log", m_destDir) && !PlatFileExists(path))
+    if (m_scope.FormatLogPath(m_destDir, path, sizeof path) && !PlatFileExists(path))
         WriteLog();
 }
 
 int CInstallEngine::WriteLog()
 {
-    if (m_journal.WriteLog(m_destDir))
+    if (m_journal.WriteLog(m_destDir, m_scope))
         return 1;
-    char log[kRowBufferSize];
-    FormatRow(log, "%s\\install.log", m_destDir);
+    char log[kRowBufferSize] = "";
+    m_scope.FormatLogPath(m_destDir, log, sizeof log);
     AddFailure(log, InstallFailure::LogNotWritten);
     return 0;
 }
@@ -809,20 +803,20 @@ int CInstallEngine::WriteLog()
 void CInstallEngine::ProtectAndRegisterLog()
 {
     char log[kRowBufferSize];
-    if (!FormatRow(log, "%s\\install.log", m_destDir))
+    if (!m_scope.FormatLogPath(m_destDir, log, sizeof log))
         return;
     const int written = PlatFileExists(log);
     if (written && !PlatProtectFile(log))
         AddFailure(log, InstallFailure::Unprotected);
-    if (m_installUninstaller != 1)
+    if (m_record.m_installUninstaller != 1)
         return;
     char key[kRowBufferSize];
-    if (!FormatRow(key, "%s\\%s", kUninstallKey, m_product))
+    if (!m_scope.FormatProductKey(m_record.m_product, key, sizeof key))
         return;
     // A check value left by an earlier installation would refuse the log
     // that is there now; without a log there is nothing to check. A key that
     // could not be made is reported already.
-    PlatKey productKey = PlatOpenKey(key);
+    PlatKey productKey = PlatOpenKey(m_scope.Root(), key);
     if (!productKey)
         return;
     // The seal is made of the lines as they were written, not of the file

@@ -1,13 +1,16 @@
-// The installation engine: the project record together with what the
-// installation does with it (file bodies, the uninstaller and its registry
-// entry, the program objects) and the install-log lines collected meanwhile.
-// The wizard holds one and runs it behind its progress dialog.
+// The installation engine: what the installation does with a loaded project
+// record (file bodies, the uninstaller and its registry entry, the program
+// objects) in the install scope it is given, the destination it installs
+// into and the install-log lines collected meanwhile. The record is only
+// read; its package stream is read forward from the first file body. The
+// installation session (engine/InstallSession.h) holds record and engine.
 #pragma once
 
 #include <stdint.h>
 
 #include "engine/InstallJournal.h"
 #include "engine/InstallLog.h"
+#include "engine/InstallScope.h"
 #include "framework/String.h"
 #include "framework/StringArray.h"
 #include "package/ProjectRecord.h"
@@ -15,11 +18,26 @@
 
 class CInstallProgress;
 
-class CInstallEngine : public CProjectRecord
+class CInstallEngine
 {
+    // First in the object: they are read everywhere, and short offsets keep
+    // those reads small.
+    const CProjectRecord& m_record;
+    const CInstallScope m_scope;
+
 public:
-    CInstallEngine();
-    virtual ~CInstallEngine();
+    // record stays the caller's and must outlive the engine.
+    explicit CInstallEngine(const CProjectRecord& record, const CInstallScope& scope = CInstallScope::Machine());
+    ~CInstallEngine();
+
+// The destination
+    // Once the record is loaded: its destination is the one offered, or the
+    // directory of an earlier installation of the product when there is one
+    // (FindEarlierInstallation, whose result this returns).
+    int OfferDestination();
+    // Expands the record's macros in text (size bytes) in place, %MAINDIR%
+    // as m_destDir; 1 when it fit, else 0 and the text is unchanged.
+    int ReplaceMacro(char* text, int size = kRowBufferSize) const { return m_record.ReplaceMacro(text, size, m_destDir); }
 
 // Operations
     // Reads the next compressed body and applies it, under the row's overwrite
@@ -38,7 +56,7 @@ public:
     // time. Returns 1 when the whole file was written, else 0 (recorded; a
     // partly written file is removed).
     int CopyFileA(char* path);
-    // The whole installation into destination (at most 255 characters; null
+    // The whole installation into destination (cut to 255 characters; null
     // keeps m_destDir): file rows, uninstaller and its registry entry, program
     // objects and the install log, protected and sealed (engine/LogSeal.h).
     // progress may be null; pauseMs is the pause
@@ -57,6 +75,12 @@ public:
     // run keeps it as install-changed.log when the new log takes its place.
     int FindEarlierInstallation();
 
+    const CProjectRecord& Record() const { return m_record; }
+
+    // The destination: the one offered until the run, then the one it
+    // installs into. The record's own stays as it was loaded.
+    CString m_destDir;
+
     // The log's entries in the order of the actions (the file holds them
     // reversed), and what could not be written or was refused.
     CInstallJournal m_journal;
@@ -71,6 +95,9 @@ public:
     int m_rowShared;            // the row CopyCompressedFile takes is shared
 
 private:
+    CInstallEngine(const CInstallEngine&) = delete;
+    CInstallEngine& operator=(const CInstallEngine&) = delete;
+
     // CopyCompressedFile's steps, in their order. FileCopy is one file row on
     // its way to the disk; a step that refuses the row returns 0.
     struct FileCopy;

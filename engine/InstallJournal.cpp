@@ -172,10 +172,10 @@ int CInstallJournal::Render()
     return 1;
 }
 
-int CInstallJournal::WriteLog(const char* destDir)
+int CInstallJournal::WriteLog(const char* destDir, const CInstallScope& scope)
 {
     char path[kLogLineSize];
-    if (VekFormat(path, sizeof path, "%s\\install.log", destDir) < 0 || !Render())
+    if (!scope.FormatLogPath(destDir, path, sizeof path) || !Render())
         return 0;
     // The line ends are in the rendering already: the bytes go as they are.
     FILE* file = PlatOpenFile(path, "wb");

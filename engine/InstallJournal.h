@@ -10,6 +10,7 @@
 #include <stddef.h>
 
 #include "engine/InstallLog.h"
+#include "engine/InstallScope.h"
 #include "framework/StringArray.h"
 
 enum class InstallFailure : int
@@ -67,9 +68,9 @@ public:
     const CStringArray& GetFailures() const;
 
 // The log's bytes
-    // Writes "<destDir>\install.log" from the rendering. Returns 1 when the
-    // whole file was written.
-    int WriteLog(const char* destDir);
+    // Writes the scope's log in destDir (CInstallScope::FormatLogPath) from
+    // the rendering. Returns 1 when the whole file was written.
+    int WriteLog(const char* destDir, const CInstallScope& scope = CInstallScope::Machine());
     // The log's check value (kLogCheckSize bytes) from the same rendering.
     // 0 when it could not be made.
     int HashLog(char* check);

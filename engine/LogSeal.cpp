@@ -4,10 +4,9 @@
 #include <string.h>
 
 #include "engine/InstallLog.h"
+#include "engine/InstallScope.h"
 #include "framework/Ascii.h"
-#include "framework/Format.h"
 #include "framework/Limits.h"
-#include "package/Macro.h"
 #include "platform/Platform.h"
 
 const char kLogCheckValueName[] = "InstallLogSHA256";
@@ -15,17 +14,15 @@ const char kNoLogCheck[] = "none";
 
 namespace {
 
-const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-const char kProgram[] = "zaprem.exe ";
-const char kQuietSwitch[] = "/S ";
 // An uninstall command longer than this names no log of ours.
 const int kCommandSize = 512;
 
 // The Uninstall key's value named `name` names the log, when it is there.
-int ValueNamesLog(const char* key, const char* name, const char* switches, const char* logPath)
+int ValueNamesLog(const CInstallScope& scope, const char* key, const char* name, int quiet, const char* logPath)
 {
     char command[kCommandSize];
-    return PlatQueryStringValue(key, name, command, sizeof command) && CommandNamesLog(command, switches, logPath);
+    return PlatQueryStringValue(scope.Root(), key, name, command, sizeof command) &&
+           scope.CommandNamesLog(command, quiet, logPath);
 }
 
 // 64 hex digits, either case.
@@ -81,34 +78,21 @@ int HashLogBytes(const void* bytes, size_t size, char* check)
     return 1;
 }
 
-int CommandNamesLog(const char* command, const char* switches, const char* logPath)
-{
-    // The log's own path may hold "zaprem.exe " too: every place counts.
-    const size_t programLength = sizeof kProgram - 1;
-    const size_t switchesLength = strlen(switches);
-    for (const char* at = command; *at != 0; ++at) {
-        if (!StartsWithNoCase(at, kProgram))
-            continue;
-        const char* rest = at + programLength;
-        if (strncmp(rest, switches, switchesLength) == 0 && VekEqualNoCase(rest + switchesLength, logPath))
-            return 1;
-    }
-    return 0;
-}
-
 void FindLogCheckValues(const char* logPath, CStringArray& checks)
 {
+    // Installations are machine-wide: their keys are the machine scope's.
+    const CInstallScope scope = CInstallScope::Machine();
     char name[kRowBufferSize];
-    for (int i = 0; PlatEnumSubkey(kUninstallKey, i, name, sizeof name); ++i) {
-        char key[kRowBufferSize + sizeof kUninstallKey];
-        if (VekFormat(key, sizeof key, "%s\\%s", kUninstallKey, name) < 0)
+    for (int i = 0; PlatEnumSubkey(scope.Root(), scope.UninstallKey(), i, name, sizeof name); ++i) {
+        char key[2 * kRowBufferSize];
+        if (!scope.FormatProductKey(name, key, sizeof key))
             continue;
-        if (!ValueNamesLog(key, "UninstallString", "", logPath) &&
-            !ValueNamesLog(key, "QuietUninstallString", kQuietSwitch, logPath))
+        if (!ValueNamesLog(scope, key, "UninstallString", 0, logPath) &&
+            !ValueNamesLog(scope, key, "QuietUninstallString", 1, logPath))
             continue;
         // Any text there is a check value: one that is no hash matches no log.
         char check[kCommandSize];
-        if (PlatQueryStringValue(key, kLogCheckValueName, check, sizeof check))
+        if (PlatQueryStringValue(scope.Root(), key, kLogCheckValueName, check, sizeof check))
             checks.Add(check);
     }
 }

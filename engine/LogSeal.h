@@ -31,11 +31,6 @@ int HashLogFile(const char* path, char* check);
 // their own bytes sealed in between.
 int HashLogBytes(const void* bytes, size_t size, char* check);
 
-// 1 when command, an uninstall command, runs zaprem.exe on logPath: the text
-// behind "zaprem.exe " and then `switches` ("" or "/S ") equals logPath, ASCII
-// case ignored.
-int CommandNamesLog(const char* command, const char* switches, const char* logPath);
-
 enum class LogCheck : int
 {
     Unchecked,      // no Uninstall key names the log, or none holds a check value
@@ -44,7 +39,7 @@ enum class LogCheck : int
     Unverifiable    // the log's hash could not be made, or no check value is a hash
 };
 
-// The check values of the Uninstall keys (below HKEY_LOCAL_MACHINE) whose
+// The check values of the Uninstall keys (CInstallScope) whose
 // UninstallString or QuietUninstallString names logPath.
 void FindLogCheckValues(const char* logPath, CStringArray& checks);
 

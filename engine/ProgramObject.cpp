@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "engine/InstallScope.h"
 #include "package/Macro.h"
 #include "platform/Platform.h"
 
@@ -48,11 +49,11 @@ int IsFolderClass(const char* cls)
     return cls[i] == 0;
 }
 
-int CreateProgramObject(const char* cls, const char* title, const char* path, const char* arguments,
+int CreateProgramObject(const CInstallScope& scope, const char* cls, const char* title, const char* path, const char* arguments,
                         const char* workDir, const char* location)
 {
     char link[kSystemPathSize];
-    if (!PlatGetProgramsFolder(link, sizeof link))
+    if (!scope.GetProgramsFolder(link, sizeof link))
         return 0;
 
     if (IsFolderClass(cls)) {

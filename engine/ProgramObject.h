@@ -1,5 +1,8 @@
-// Start-menu folders and program shortcuts in the user's Programs folder.
+// Start-menu folders and program shortcuts in the Programs folder of the
+// install scope.
 #pragma once
+
+class CInstallScope;
 
 // 1 when cls names the folder class "WPFolder" (ASCII case ignored).
 int IsFolderClass(const char* cls);
@@ -11,5 +14,5 @@ int IsFolderClass(const char* cls);
 // contains ".exe". Returns 1 when the folder exists or the shortcut was
 // saved; 0 when the Programs folder is unknown, a path would not fit 259
 // characters (nothing is made then), or the system refused.
-int CreateProgramObject(const char* cls, const char* title, const char* path, const char* arguments,
+int CreateProgramObject(const CInstallScope& scope, const char* cls, const char* title, const char* path, const char* arguments,
                         const char* workDir, const char* location);

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "engine/InstallScope.h"
 #include "engine/SharedFiles.h"
 #include "platform/Platform.h"
 
@@ -121,12 +122,14 @@ int CarryOutRemovalStep(const RemovalStep& step)
     case RemovalAction::RemoveDir:
         return PlatRemoveDirectory(step.target);
     case RemovalAction::DeleteKey:
-        return PlatDeleteKey(step.target);
+        // CreateKey lines name keys of the machine scope.
+        return PlatDeleteKey(CInstallScope::Machine().Root(), step.target);
     case RemovalAction::MoveBack:
         return PlatMoveFile(step.source, step.target);
     case RemovalAction::ReleaseShared:
         // Other products still count it: it stays, and that is done.
-        if (!ReleaseSharedFileUse(step.target))
+        // The counts of the machine scope, where CreateKey lines name keys too.
+        if (!ReleaseSharedFileUse(CInstallScope::Machine().Root(), step.target))
             return 1;
         return PlatResolvesToItself(step.target) ? PlatDeleteFile(step.target) : kRemovalLeftAlone;
     default:

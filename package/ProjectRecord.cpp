@@ -280,10 +280,10 @@ char* CProjectRecord::ReadTextBody(int keep)
     return text;
 }
 
-int CProjectRecord::ReplaceMacro(char* text, int size)
+int CProjectRecord::ReplaceMacro(char* text, int size, const char* mainDir) const
 {
     MacroValues values;
-    values.mainDir = m_destDir;
+    values.mainDir = mainDir;
     values.programDir = m_programFilesDir;
     values.windowsDir = m_windowsDir;
     values.systemDir = m_systemDir;
@@ -322,8 +322,7 @@ int CProjectRecord::LoadProject()
 
     // %MAINDIR% in the stored destination stands for the empty text.
     reader.String(buffer, kWorkSize);
-    m_destDir = "";
-    ReplaceMacro(buffer, kWorkSize);
+    ReplaceMacro(buffer, kWorkSize, "");
     m_destDir = buffer;
 
     // File rows: kind character, mode character, the path as stored. Every

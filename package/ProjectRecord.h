@@ -66,10 +66,11 @@ public:
     // same, where the next body begins.
     char* ReadTextBody(int keep);
 
-// Macro expansion, with m_destDir, m_programFilesDir, m_windowsDir, m_systemDir.
+// Macro expansion, with mainDir for %MAINDIR% (the destination, which the
+// installation holds) and m_programFilesDir, m_windowsDir, m_systemDir.
     // Expands in place within size bytes; returns 1 when it fit, else 0 and the
     // text is left unchanged.
-    int ReplaceMacro(char* text, int size = kRowBufferSize);
+    int ReplaceMacro(char* text, int size, const char* mainDir) const;
 
 // The record, in stored order
     CString m_product;
@@ -78,7 +79,7 @@ public:
     CString m_copyright;
     int m_showReadme;
     int m_showLicense;
-    CString m_destDir;
+    CString m_destDir;          // as stored, its macros expanded (%MAINDIR%: empty)
     int m_installUninstaller;
     int m_askPassword;
     uint32_t m_passwordCheck;

@@ -56,28 +56,30 @@ int PlatGetProgramFilesDir(char* buffer, int size);
 // HKCU\...\Explorer\Shell Folders "Programs"; 0 when missing or it does not fit.
 int PlatGetProgramsFolder(char* buffer, int size);
 
-// Registry below HKEY_LOCAL_MACHINE
+// Registry. Keys are named below one of two roots.
+enum class PlatRoot
+{
+    Machine,    // HKEY_LOCAL_MACHINE
+    User        // HKEY_CURRENT_USER
+};
 typedef void* PlatKey;
-PlatKey PlatCreateKey(const char* subkey);            // RegCreateKeyA; null on failure
-PlatKey PlatOpenKey(const char* subkey);              // RegOpenKeyExA to set values; null when missing
+PlatKey PlatCreateKey(PlatRoot root, const char* subkey);   // RegCreateKeyA; null on failure
+PlatKey PlatOpenKey(PlatRoot root, const char* subkey);     // RegOpenKeyExA to set values; null when missing
 int PlatSetStringValue(PlatKey key, const char* name, const char* value);  // REG_SZ, NUL stored
 int PlatSetDwordValue(PlatKey key, const char* name, uint32_t value);      // REG_DWORD
-// A REG_SZ value of a key below HKEY_LOCAL_MACHINE into buffer (size bytes);
-// 0 when the key or value is missing, is no text, or does not fit.
-int PlatGetMachineString(const char* subkey, const char* name, char* buffer, int size);
 void PlatCloseKey(PlatKey key);
-int PlatDeleteKey(const char* subkey);                // RegDeleteKeyA
-int PlatDeleteValue(PlatKey key, const char* name);   // RegDeleteValueA
+int PlatDeleteKey(PlatRoot root, const char* subkey);       // RegDeleteKeyA
+int PlatDeleteValue(PlatKey key, const char* name);         // RegDeleteValueA
 // The index-th subkey name of subkey (RegEnumKeyExA) into name (size bytes;
 // key names have at most 255 characters); 0 when there is none (or the key
 // cannot be opened).
-int PlatEnumSubkey(const char* subkey, int index, char* name, int size);
+int PlatEnumSubkey(PlatRoot root, const char* subkey, int index, char* name, int size);
 // A REG_SZ value of subkey into buffer (size bytes); 0 when the key or value
 // is missing, is not a text, or does not fit with its zero byte.
-int PlatQueryStringValue(const char* subkey, const char* name, char* buffer, int size);
+int PlatQueryStringValue(PlatRoot root, const char* subkey, const char* name, char* buffer, int size);
 // A REG_DWORD value of subkey into *value; 0 when the key or value is missing
 // or the value is of another type.
-int PlatQueryDwordValue(const char* subkey, const char* name, uint32_t* value);
+int PlatQueryDwordValue(PlatRoot root, const char* subkey, const char* name, uint32_t* value);
 
 // What the install log's integrity rests on.
 // Gives the file a protected DACL (nothing inherited from its directory):

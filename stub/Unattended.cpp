@@ -8,9 +8,9 @@
 #include "engine/InstallLog.h"
 #include "framework/Format.h"
 #include "platform/Platform.h"
+#include "engine/InstallSession.h"
 #include "stub/FailureText.h"
 #include "stub/PageFlow.h"
-#include "stub/WizardDlg.h"
 
 namespace {
 
@@ -84,19 +84,20 @@ void WriteStandardError(const char* text)
     ::WriteFile(handle, text, (DWORD)strlen(text), &written, nullptr);
 }
 
-int RunUnattended(CWizardDlg& wizard, const InstallCommand& command)
+int RunUnattended(CInstallSession& session, const InstallCommand& command)
 {
-    if (!wizard.PackageIsSound()) {
+    if (!session.PackageIsSound()) {
         WriteStandardError(kDamagedText);
         return kExitPackageDamaged;
     }
-    CInstallEngine& engine = wizard.m_engine;
+    const CProjectRecord& record = session.m_record;
+    CInstallEngine& engine = session.m_engine;
     // The wizard asks on its password page, which it shows unless the switch is 0.
-    if (engine.m_askPassword != 0 && !PasswordAccepted(command, engine.m_passwordCheck)) {
+    if (record.m_askPassword != 0 && !PasswordAccepted(command, record.m_passwordCheck)) {
         WriteStandardError(kPasswordText);
         return kExitPasswordRefused;
     }
-    // The wizard read the two text bodies with the record: the stream stands
+    // The session read the two text bodies with the record: the stream stands
     // on the first file body.
     // Without /D= the destination is what the wizard's edit would have
     // shown and given back: the record's, read at most kRowLimit characters long.

@@ -7,7 +7,7 @@
 
 #include "stub/CommandLine.h"
 
-class CWizardDlg;
+class CInstallSession;
 
 // The unattended installer's exit codes.
 enum UnattendedExit
@@ -20,11 +20,11 @@ enum UnattendedExit
     kExitBadDestination = 5     // the destination cannot be used: nothing was written
 };
 
-// Installs the wizard's package as the wizard would with its defaults: the
+// Installs the session's package as the wizard would with its defaults: the
 // password from the command, the licence accepted, the destination from the
-// command or else the record's. The wizard object's window is never made.
-// Returns the exit code.
-int RunUnattended(CWizardDlg& wizard, const InstallCommand& command);
+// command or else the one the session offers. No window is made. Returns
+// the exit code.
+int RunUnattended(CInstallSession& session, const InstallCommand& command);
 
 // Writes text to the standard error handle the program was started with;
 // nothing when it has none (a windowed program usually has not).

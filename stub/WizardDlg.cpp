@@ -215,34 +215,16 @@ VEK_BEGIN_MESSAGE_MAP(CWizardDlg, CDialog)
     { WM_COMMAND, 0, IDC_NEXT, IDC_NEXT, SIG_VOID, VEK_HANDLER_VOID(&CWizardDlg::OnOK) },
 VEK_END_MESSAGE_MAP()
 
-CWizardDlg::CWizardDlg(CWnd* parent)
+CWizardDlg::CWizardDlg(CInstallSession& session, CWnd* parent)
     : CDialog(IDD_WIZARD, parent),
       m_templateBase(IDD_TEMPLATE_BASE),
-      m_packageSound(0),
+      m_session(session),
       m_currentPage(0),
       m_sideBitmap(nullptr),
       m_progress(nullptr)
 {
     for (int i = 0; i < kPageCount; i++)
         m_pages[i] = nullptr;
-
-    CString exePath(AfxGetApp()->m_exeName);
-    exePath += ".exe";
-    // The start-up code keeps at most kShortTextLimit characters of the
-    // module path; an installer in a deeper directory would not find itself
-    // through them, so a name of that length is asked for again, whole.
-    if (strlen(AfxGetApp()->m_exeName ? AfxGetApp()->m_exeName : "") >= static_cast<size_t>(kModulePathSize - 1)) {
-        char modulePath[kPlatPathSize];
-        const DWORD n = GetModuleFileNameA(nullptr, modulePath, sizeof modulePath);
-        if (n > 0 && n < sizeof modulePath)
-            exePath = modulePath;
-    }
-    // The stream then stands on the first file body; OnInitDialog shows the
-    // two texts read on the way.
-    m_packageSound = m_engine.OpenToFirstBody(exePath, &m_readmeText, &m_licenceText);
-    // A reinstallation or upgrade starts where the product already is.
-    if (m_packageSound)
-        m_engine.FindEarlierInstallation();
 }
 
 CWizardDlg::~CWizardDlg()
@@ -271,7 +253,7 @@ void CWizardDlg::DoDataExchange(CDataExchange* exchange)
 
 PageSwitches CWizardDlg::Switches() const
 {
-    PageSwitches switches = { m_engine.m_askPassword, m_engine.m_showReadme, m_engine.m_showLicense };
+    PageSwitches switches = { Record().m_askPassword, Record().m_showReadme, Record().m_showLicense };
     return switches;
 }
 
@@ -288,8 +270,8 @@ void CWizardDlg::ExpandPageText(int page, int id)
     char text[kRowBufferSize];
     text[0] = 0;
     control->GetWindowTextA(text, kRowBufferSize);
-    ReplaceEach(text, "%PRODUCT%", m_engine.m_product);
-    ReplaceEach(text, "%VERSION%", m_engine.m_version);
+    ReplaceEach(text, "%PRODUCT%", Record().m_product);
+    ReplaceEach(text, "%VERSION%", Record().m_version);
     control->SetWindowTextA(text);
 }
 
@@ -326,27 +308,27 @@ int CWizardDlg::OnInitDialog()
     char caption[kRowBufferSize];
     caption[0] = 0;
     GetWindowTextA(caption, kRowBufferSize);
-    ReplaceFirstWithin(caption, kRowBufferSize, 0, "%PRODUCT%", m_engine.m_product);
+    ReplaceFirstWithin(caption, kRowBufferSize, 0, "%PRODUCT%", Record().m_product);
     SetWindowTextA(caption);
 
     ExpandPageText(kPageWelcome, IDC_PAGE_TEXT1);
     ExpandPageText(kPageWelcome, IDC_PAGE_TEXT2);
     char productVersion[kRowBufferSize];
-    VekFormat(productVersion, sizeof productVersion, "%s %s", (const char*)m_engine.m_product,
-              (const char*)m_engine.m_version);
+    VekFormat(productVersion, sizeof productVersion, "%s %s", (const char*)Record().m_product,
+              (const char*)Record().m_version);
     if (CWnd* control = PageControl(kPageWelcome, IDC_PRODUCT_VERSION))
         control->SetWindowTextA(productVersion);
     if (CWnd* control = PageControl(kPageWelcome, IDC_COMPANY))
-        control->SetWindowTextA(m_engine.m_company);
+        control->SetWindowTextA(Record().m_company);
     if (CWnd* control = PageControl(kPageWelcome, IDC_COPYRIGHT))
-        control->SetWindowTextA(m_engine.m_copyright);
+        control->SetWindowTextA(Record().m_copyright);
 
-    if (m_engine.m_showReadme == 1)
-        ShowText(kPageReadme, m_readmeText);
-    if (m_engine.m_showLicense == 1)
-        ShowText(kPageLicense, m_licenceText);
+    if (Record().m_showReadme == 1)
+        ShowText(kPageReadme, m_session.m_readmeText);
+    if (Record().m_showLicense == 1)
+        ShowText(kPageLicense, m_session.m_licenceText);
 
-    if (m_engine.m_askPassword == 1)
+    if (Record().m_askPassword == 1)
     {
         if (CWnd* edit = PageControl(kPagePassword, IDC_PASSWORD))
             static_cast<CEdit*>(edit)->LimitText(kShortTextSize);
@@ -356,7 +338,7 @@ int CWizardDlg::OnInitDialog()
         static_cast<CEdit*>(edit)->LimitText(kShortTextSize);
     ExpandPageText(kPageDestination, IDC_PAGE_TEXT1);
     if (CWnd* edit = PageControl(kPageDestination, IDC_DESTINATION))
-        edit->SetWindowTextA(m_engine.m_destDir);
+        edit->SetWindowTextA(Engine().m_destDir);
 
     ExpandPageText(kPageReady, IDC_PAGE_TEXT1);
     ExpandPageText(kPageCompleted, IDC_PAGE_TEXT1);
@@ -375,7 +357,7 @@ int CWizardDlg::OnInitDialog()
 
 void CWizardDlg::DisplayFile(CDialog* page, int controlId)
 {
-    char* text = m_engine.ReadTextBody(page != nullptr);
+    char* text = m_session.m_record.ReadTextBody(page != nullptr);
     CWnd* viewer = page != nullptr ? page->GetDlgItem(controlId) : nullptr;
     if (viewer != nullptr)
         viewer->SetWindowTextA(text != nullptr ? text : "");
@@ -465,7 +447,7 @@ void CWizardDlg::OnOK()
     if (m_currentPage == kPageDestination && !DestinationAccepted())
         return;
 
-    const NextDecision decision = DecideNext(m_currentPage, Switches(), entries, m_engine.m_passwordCheck);
+    const NextDecision decision = DecideNext(m_currentPage, Switches(), entries, Record().m_passwordCheck);
     // The typed password is needed only for the check.
     SecureZeroMemory(password, sizeof password);
     switch (decision.action)
@@ -556,14 +538,14 @@ void CWizardDlg::RunInstallation()
         shown = 1;
     }
     CProgressWindow window(m_progress);
-    m_engine.RunInstallation(edit != nullptr ? destination : nullptr, shown ? &window : nullptr, kRunPauseMs);
+    Engine().RunInstallation(edit != nullptr ? destination : nullptr, shown ? &window : nullptr, kRunPauseMs);
 
     ReportFailures();
 }
 
 void CWizardDlg::ReportFailures()
 {
-    const CInstallJournal& journal = m_engine.m_journal;
+    const CInstallJournal& journal = Engine().m_journal;
     const int count = journal.GetFailureCount();
     if (count == 0)
         return;
@@ -587,12 +569,12 @@ void CWizardDlg::ReportFailures()
 
 int CWizardDlg::LoadProject()
 {
-    return m_engine.LoadProject();
+    return m_session.m_record.LoadProject();
 }
 
 int CWizardDlg::ReplaceMacro(char* text)
 {
-    return m_engine.ReplaceMacro(text, kRowBufferSize);
+    return Engine().ReplaceMacro(text, kRowBufferSize);
 }
 
 void CWizardDlg::BuildPath(char* path)
@@ -602,10 +584,10 @@ void CWizardDlg::BuildPath(char* path)
 
 int CWizardDlg::CopyCompressedFile(char* row)
 {
-    return m_engine.CopyCompressedFile(row);
+    return Engine().CopyCompressedFile(row);
 }
 
 int CWizardDlg::CopyFileA(char* path)
 {
-    return m_engine.CopyFileA(path);
+    return Engine().CopyFileA(path);
 }

@@ -1,11 +1,11 @@
 // CWizardDlg: the installer's wizard, a frame dialog with the picture strip
 // on the left, one of seven page dialogs on the right and Back / Next /
-// Cancel below. It holds the installation engine (the project record, the
-// package stream and the installation operations); this class is the window
-// side and the page flow.
+// Cancel below. It shows the installation session it is given (the project
+// record, the package stream and the engine, engine/InstallSession.h) and
+// runs its installation; this class is the window side and the page flow.
 #pragma once
 
-#include "engine/InstallEngine.h"
+#include "engine/InstallSession.h"
 #include "framework/Dialog.h"
 #include "stub/PageFlow.h"
 
@@ -14,11 +14,9 @@ class CProgressDlg;
 class CWizardDlg : public CDialog
 {
 public:
-    // Opens the package, records the three system directories, reads the
-    // project record and the readme and licence texts, and leaves the stream
-    // on the first file body (CProjectRecord::OpenToFirstBody). Creates no
-    // window: DoModal does.
-    explicit CWizardDlg(CWnd* parent);
+    // session is opened already (CInstallSession::Open) and outlives the
+    // wizard. Creates no window: DoModal does.
+    CWizardDlg(CInstallSession& session, CWnd* parent);
     virtual ~CWizardDlg();
 
 // CDialog overrides
@@ -33,9 +31,6 @@ public:
     virtual void OnBack();
 
 // Operations
-    // 1 when the package was found and its project record read whole; the
-    // application shows the wizard only then.
-    int PackageIsSound() const { return m_packageSound; }
     // Reads the next stored body of the package as text into a control of a
     // page; with a null page the body is passed over.
     void DisplayFile(CDialog* page, int controlId);
@@ -44,7 +39,8 @@ public:
     void RunInstallation();
 
 // The record's and the engine's operations, reached through the wizard.
-// Each forwards to m_engine (rows and paths in 256-byte buffers, as there).
+// Each forwards to the session's record or engine (rows and paths in
+// 256-byte buffers, as there).
     // Reads the record from the package stream's current position.
     int LoadProject();
     // Expands the directory macros in a 256-byte text, in place.
@@ -59,16 +55,15 @@ public:
     VEK_DECLARE_MESSAGE_MAP()
 
     int m_templateBase;             // page k is template m_templateBase + 2 + k, progress + 9
-    CInstallEngine m_engine;        // record, package stream, installation, log lines
-    int m_packageSound;
-    CString m_readmeText;           // the text bodies, read with the record
-    CString m_licenceText;
+    CInstallSession& m_session;     // record, package stream, engine; not owned
     int m_currentPage;
     CDialog* m_pages[kPageCount];   // owned
     HBITMAP m_sideBitmap;           // bitmap resource 129
     CProgressDlg* m_progress;       // made by RunInstallation, owned
 
 private:
+    const CProjectRecord& Record() const { return m_session.m_record; }
+    CInstallEngine& Engine() { return m_session.m_engine; }
     PageSwitches Switches() const;
     CWnd* PageControl(int page, int id);
     // Hides the page shown, makes `page` current, places and shows it.

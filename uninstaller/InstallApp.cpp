@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "engine/InstallLog.h"
+#include "engine/InstallScope.h"
 #include "engine/LogSeal.h"
 #include "engine/RemovalStep.h"
 #include "engine/ui/ProgressDlg.h"
@@ -32,10 +33,6 @@ const int kExitLogChanged = 2;
 
 // Pause after every line, whatever it did.
 const int kLinePauseMs = 50;
-
-// A command line that begins so asks for the unattended removal of the log
-// named by the rest.
-const char kUnattendedPrefix[] = "/S ";
 
 // A run that stops before the first line tells the user so.
 void TellNothingRemoved(RemovalFailure why, const char* logPath, const char* caption)
@@ -79,7 +76,8 @@ void DeleteLogAndFailures(const char* logPath)
 
 // Undoes the lines in file order; progress (may be null) shows each step.
 // What leads elsewhere through a link is left alone and named in leftAlone.
-void UndoLines(CStringArray& lines, CProgressDlg* progress, int pauseMs, CStringArray& leftAlone)
+void UndoLines(const CInstallScope& scope, CStringArray& lines, CProgressDlg* progress, int pauseMs,
+               CStringArray& leftAlone)
 {
     CWnd* firstLine = progress != nullptr ? progress->GetDlgItem(kProgressIds.firstLine) : nullptr;
     CWnd* secondLine = progress != nullptr ? progress->GetDlgItem(kProgressIds.secondLine) : nullptr;
@@ -92,7 +90,7 @@ void UndoLines(CStringArray& lines, CProgressDlg* progress, int pauseMs, CString
             ShowStep(progress, i, count);
             ShowStep(progress, i + 1, count);
         }
-        PrepareRemovalStep(lines[i], PlatGetProgramsFolder, &step);
+        PrepareRemovalStep(lines[i], scope.ProgramsFolder(), &step);
         SetLineText(firstLine, step.label);
         SetLineText(secondLine, step.operand);
         if (CarryOutRemovalStep(step) == kRemovalLeftAlone)
@@ -116,7 +114,7 @@ void TellRefused(LogCheck check, const char* logPath, const char* caption)
 }
 
 // "/S <log>": the same removal without a question, a window or a pause.
-int RemoveUnattended(const char* logPath)
+int RemoveUnattended(const CInstallScope& scope, const char* logPath)
 {
     CStringArray lines;
     LogCheck check;
@@ -126,7 +124,7 @@ int RemoveUnattended(const char* logPath)
         return kExitLogChanged;
     DeleteLogAndFailures(logPath);
     CStringArray leftAlone;
-    UndoLines(lines, nullptr, 0, leftAlone);
+    UndoLines(scope, lines, nullptr, 0, leftAlone);
     const HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
     for (int i = 0; i < leftAlone.GetSize() && handle != nullptr && handle != INVALID_HANDLE_VALUE; ++i) {
         CString line(kLeftAloneLine);
@@ -156,9 +154,10 @@ int CInstallApp::InitInstance()
 void CInstallApp::Run()
 {
     // The whole command line is the log's path: a path with spaces needs no quotes.
+    const CInstallScope scope = CInstallScope::Machine();
     const char* logPath = m_commandLine != nullptr ? m_commandLine : "";
-    if (strncmp(logPath, kUnattendedPrefix, sizeof kUnattendedPrefix - 1) == 0) {
-        m_exitCode = RemoveUnattended(logPath + sizeof kUnattendedPrefix - 1);
+    if (const char* quietLog = scope.QuietLogPath(logPath)) {
+        m_exitCode = RemoveUnattended(scope, quietLog);
         return;
     }
 
@@ -207,7 +206,7 @@ void CInstallApp::Run()
     // nothing to repeat, whatever the lines below do.
     DeleteLogAndFailures(logPath);
     CStringArray leftAlone;
-    UndoLines(lines, progress, kLinePauseMs, leftAlone);
+    UndoLines(scope, lines, progress, kLinePauseMs, leftAlone);
 
     progress->ShowWindow(SW_HIDE);
     CString done(kDoneText);

@@ -1,5 +1,5 @@
 // The fake platform of the host tree: what it keeps in place of the system
-// (the directories it reports, an in-memory registry below HKEY_LOCAL_MACHINE,
+// (the directories it reports, an in-memory registry below each root,
 // the shell links it made and the pauses it was asked for) and the faults it
 // injects on request (write limits, files held open, keys that cannot be
 // made). Host tests and fuzzers set it up and inspect it through this header;
@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "platform/Platform.h"
 
 namespace fake {
 
@@ -35,11 +37,12 @@ void SetSystemDirectory(const char* path);
 void SetProgramFilesDir(const char* path);
 void SetProgramsFolder(const char* path);
 
-// Key path below HKEY_LOCAL_MACHINE (as given, exact case) -> value name -> text.
+// Key path below a root (as given, exact case) -> value name -> text; one
+// map per root, HKEY_LOCAL_MACHINE's by default.
 // A REG_DWORD value is kept as the text "dword:" and its decimal number.
 using Key = std::map<std::string, std::string>;
-std::map<std::string, Key>& Registry();
-// Every PlatCreateKey call, in order, and the keys not closed yet.
+std::map<std::string, Key>& Registry(PlatRoot root = PlatRoot::Machine);
+// Every PlatCreateKey call (below either root), in order, and the keys not closed yet.
 std::vector<std::string>& CreatedKeys();
 int OpenKeyCount();
 // PlatCreateKey of this key path fails.

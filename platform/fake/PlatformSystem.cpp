@@ -22,7 +22,7 @@ struct State
     std::string system = "C:\\WINDOWS\\SYSTEM";
     std::string programFiles = "C:\\Program Files";
     std::string programs = "C:\\Programs";
-    std::map<std::string, Key> registry;
+    std::map<std::string, Key> machine, user;
     std::vector<std::string> createdKeys;
     std::set<std::string> failingKeys;
     int openKeys = 0;
@@ -37,9 +37,15 @@ State& TheState()
     return state;
 }
 
-// An open key: the path it names.
+std::map<std::string, Key>& RootMap(PlatRoot root)
+{
+    return root == PlatRoot::User ? TheState().user : TheState().machine;
+}
+
+// An open key: its root's map and the path it names.
 struct OpenKey
 {
+    std::map<std::string, Key>* registry;
     std::string path;
 };
 
@@ -71,7 +77,7 @@ void SetSystemDirectory(const char* path) { SetText(&TheState().hasSystem, &TheS
 void SetProgramFilesDir(const char* path) { SetText(&TheState().hasProgramFiles, &TheState().programFiles, path); }
 void SetProgramsFolder(const char* path) { SetText(&TheState().hasPrograms, &TheState().programs, path); }
 
-std::map<std::string, Key>& Registry() { return TheState().registry; }
+std::map<std::string, Key>& Registry(PlatRoot root) { return RootMap(root); }
 std::vector<std::string>& CreatedKeys() { return TheState().createdKeys; }
 int OpenKeyCount() { return TheState().openKeys; }
 void FailKeyCreation(const std::string& subkey) { TheState().failingKeys.insert(subkey); }
@@ -109,24 +115,26 @@ int PlatGetProgramsFolder(char* buffer, int size)
     return fake::CopyOut(TheState().hasPrograms, TheState().programs, buffer, size);
 }
 
-PlatKey PlatCreateKey(const char* subkey)
+PlatKey PlatCreateKey(PlatRoot root, const char* subkey)
 {
     fake::State& state = TheState();
     state.createdKeys.push_back(subkey);
     if (state.failingKeys.count(subkey))
         return nullptr;
-    state.registry[subkey];   // created, or opened when it exists
+    std::map<std::string, fake::Key>& registry = fake::RootMap(root);
+    registry[subkey];   // created, or opened when it exists
     ++state.openKeys;
-    return new fake::OpenKey{subkey};
+    return new fake::OpenKey{&registry, subkey};
 }
 
-PlatKey PlatOpenKey(const char* subkey)
+PlatKey PlatOpenKey(PlatRoot root, const char* subkey)
 {
     fake::State& state = TheState();
-    if (!state.registry.count(subkey))
+    std::map<std::string, fake::Key>& registry = fake::RootMap(root);
+    if (!registry.count(subkey))
         return nullptr;
     ++state.openKeys;
-    return new fake::OpenKey{subkey};
+    return new fake::OpenKey{&registry, subkey};
 }
 
 int PlatSetStringValue(PlatKey key, const char* name, const char* value)
@@ -134,7 +142,7 @@ int PlatSetStringValue(PlatKey key, const char* name, const char* value)
     if (!key)
         return 0;
     const fake::OpenKey* open = static_cast<const fake::OpenKey*>(key);
-    TheState().registry[open->path][name] = value;
+    (*open->registry)[open->path][name] = value;
     return 1;
 }
 
@@ -143,20 +151,8 @@ int PlatSetDwordValue(PlatKey key, const char* name, uint32_t value)
     if (!key)
         return 0;
     const fake::OpenKey* open = static_cast<const fake::OpenKey*>(key);
-    TheState().registry[open->path][name] = "dword:" + std::to_string(value);
+    (*open->registry)[open->path][name] = "dword:" + std::to_string(value);
     return 1;
-}
-
-int PlatGetMachineString(const char* subkey, const char* name, char* buffer, int size)
-{
-    const std::map<std::string, fake::Key>& registry = TheState().registry;
-    auto key = registry.find(subkey);
-    if (key == registry.end())
-        return 0;
-    auto value = key->second.find(name);
-    if (value == key->second.end() || value->second.compare(0, 6, "dword:") == 0)
-        return 0;
-    return fake::CopyOut(true, value->second, buffer, size);
 }
 
 void PlatCloseKey(PlatKey key)
@@ -167,10 +163,10 @@ void PlatCloseKey(PlatKey key)
     --TheState().openKeys;
 }
 
-int PlatDeleteKey(const char* subkey)
+int PlatDeleteKey(PlatRoot root, const char* subkey)
 {
     // RegDeleteKeyA refuses a key that has subkeys.
-    std::map<std::string, fake::Key>& registry = TheState().registry;
+    std::map<std::string, fake::Key>& registry = fake::RootMap(root);
     auto found = registry.find(subkey);
     if (found == registry.end())
         return 0;
@@ -188,15 +184,15 @@ int PlatDeleteValue(PlatKey key, const char* name)
     if (!key)
         return 0;
     const fake::OpenKey* open = static_cast<const fake::OpenKey*>(key);
-    return TheState().registry[open->path].erase(name) ? 1 : 0;
+    return (*open->registry)[open->path].erase(name) ? 1 : 0;
 }
 
-int PlatEnumSubkey(const char* subkey, int index, char* name, int size)
+int PlatEnumSubkey(PlatRoot root, const char* subkey, int index, char* name, int size)
 {
     // Direct subkeys only, in the map's order.
     const std::string prefix = std::string(subkey) + "\\";
     int found = 0;
-    for (const auto& entry : TheState().registry) {
+    for (const auto& entry : fake::RootMap(root)) {
         const std::string& path = entry.first;
         if (path.compare(0, prefix.size(), prefix) != 0 || path.find('\\', prefix.size()) != std::string::npos)
             continue;
@@ -206,19 +202,22 @@ int PlatEnumSubkey(const char* subkey, int index, char* name, int size)
     return 0;
 }
 
-int PlatQueryStringValue(const char* subkey, const char* name, char* buffer, int size)
+int PlatQueryStringValue(PlatRoot root, const char* subkey, const char* name, char* buffer, int size)
 {
-    const std::map<std::string, fake::Key>& registry = TheState().registry;
+    const std::map<std::string, fake::Key>& registry = fake::RootMap(root);
     auto key = registry.find(subkey);
     if (key == registry.end())
         return 0;
+    // A REG_DWORD value is no text.
     auto value = key->second.find(name);
-    return value != key->second.end() && fake::CopyOut(true, value->second, buffer, size);
+    if (value == key->second.end() || value->second.compare(0, 6, "dword:") == 0)
+        return 0;
+    return fake::CopyOut(true, value->second, buffer, size);
 }
 
-int PlatQueryDwordValue(const char* subkey, const char* name, uint32_t* value)
+int PlatQueryDwordValue(PlatRoot root, const char* subkey, const char* name, uint32_t* value)
 {
-    const std::map<std::string, fake::Key>& registry = TheState().registry;
+    const std::map<std::string, fake::Key>& registry = fake::RootMap(root);
     auto key = registry.find(subkey);
     if (key == registry.end())
         return 0;

@@ -9,14 +9,19 @@ namespace {
 // The largest registry text we ever ask for (the Programs folder, 260 bytes).
 const int kValueLimit = 512;
 
+HKEY RootKey(PlatRoot root)
+{
+    return root == PlatRoot::User ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+}
+
 // Reads a string value into buffer (size bytes). 0 when the key or value is
 // missing, is not a text, or does not fit with its zero byte.
-int QueryStringValue(HKEY root, const char* subkey, const char* name, char* buffer, int size)
+int QueryStringValue(PlatRoot root, const char* subkey, const char* name, char* buffer, int size)
 {
     if (size <= 0)
         return 0;
     HKEY key;
-    if (RegOpenKeyExA(root, subkey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(RootKey(root), subkey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return 0;
     // Read into our own buffer first: a value that does not fit must leave
     // the caller's text as it was.
@@ -56,28 +61,28 @@ int PlatGetSystemDirectory(char* buffer, int size)
 
 int PlatGetProgramFilesDir(char* buffer, int size)
 {
-    return QueryStringValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
+    return QueryStringValue(PlatRoot::Machine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
                             buffer, size);
 }
 
 int PlatGetProgramsFolder(char* buffer, int size)
 {
-    return QueryStringValue(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+    return QueryStringValue(PlatRoot::User, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                             "Programs", buffer, size);
 }
 
-PlatKey PlatCreateKey(const char* subkey)
+PlatKey PlatCreateKey(PlatRoot root, const char* subkey)
 {
     HKEY key;
-    if (RegCreateKeyA(HKEY_LOCAL_MACHINE, subkey, &key) != ERROR_SUCCESS)
+    if (RegCreateKeyA(RootKey(root), subkey, &key) != ERROR_SUCCESS)
         return 0;
     return reinterpret_cast<PlatKey>(key);
 }
 
-PlatKey PlatOpenKey(const char* subkey)
+PlatKey PlatOpenKey(PlatRoot root, const char* subkey)
 {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(RootKey(root), subkey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
         return 0;
     return reinterpret_cast<PlatKey>(key);
 }
@@ -104,20 +109,15 @@ int PlatSetDwordValue(PlatKey key, const char* name, uint32_t value)
                : 0;
 }
 
-int PlatGetMachineString(const char* subkey, const char* name, char* buffer, int size)
-{
-    return QueryStringValue(HKEY_LOCAL_MACHINE, subkey, name, buffer, size);
-}
-
 void PlatCloseKey(PlatKey key)
 {
     if (key)
         RegCloseKey(reinterpret_cast<HKEY>(key));
 }
 
-int PlatDeleteKey(const char* subkey)
+int PlatDeleteKey(PlatRoot root, const char* subkey)
 {
-    return RegDeleteKeyA(HKEY_LOCAL_MACHINE, subkey) == ERROR_SUCCESS ? 1 : 0;
+    return RegDeleteKeyA(RootKey(root), subkey) == ERROR_SUCCESS ? 1 : 0;
 }
 
 int PlatDeleteValue(PlatKey key, const char* name)
@@ -127,12 +127,12 @@ int PlatDeleteValue(PlatKey key, const char* name)
     return RegDeleteValueA(reinterpret_cast<HKEY>(key), name) == ERROR_SUCCESS ? 1 : 0;
 }
 
-int PlatEnumSubkey(const char* subkey, int index, char* name, int size)
+int PlatEnumSubkey(PlatRoot root, const char* subkey, int index, char* name, int size)
 {
     if (size <= 0 || index < 0)
         return 0;
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, KEY_ENUMERATE_SUB_KEYS, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(RootKey(root), subkey, 0, KEY_ENUMERATE_SUB_KEYS, &key) != ERROR_SUCCESS)
         return 0;
     DWORD length = static_cast<DWORD>(size);
     const LONG result = RegEnumKeyExA(key, static_cast<DWORD>(index), name, &length, NULL, NULL, NULL, NULL);
@@ -140,15 +140,15 @@ int PlatEnumSubkey(const char* subkey, int index, char* name, int size)
     return result == ERROR_SUCCESS ? 1 : 0;
 }
 
-int PlatQueryStringValue(const char* subkey, const char* name, char* buffer, int size)
+int PlatQueryStringValue(PlatRoot root, const char* subkey, const char* name, char* buffer, int size)
 {
-    return QueryStringValue(HKEY_LOCAL_MACHINE, subkey, name, buffer, size);
+    return QueryStringValue(root, subkey, name, buffer, size);
 }
 
-int PlatQueryDwordValue(const char* subkey, const char* name, uint32_t* value)
+int PlatQueryDwordValue(PlatRoot root, const char* subkey, const char* name, uint32_t* value)
 {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(RootKey(root), subkey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return 0;
     DWORD type = 0, data = 0, length = sizeof data;
     const LONG result = RegQueryValueExA(key, name, NULL, &type, reinterpret_cast<BYTE*>(&data), &length);

@@ -66,19 +66,19 @@ struct Body
     std::string content;    // the content, when whole
 };
 
-Body PeekBody(CInstallEngine& engine, int headerSize)
+Body PeekBody(const CProjectRecord& record, int headerSize)
 {
     Body body;
-    FILE* package = engine.m_package;
+    FILE* package = record.m_package;
     body.start = ftell(package);
-    body.end = engine.m_packageEnd;
-    FUZZ_CHECK(body.start >= 0 && body.start <= engine.m_packageEnd);
-    if (engine.m_packageEnd - body.start < headerSize)
+    body.end = record.m_packageEnd;
+    FUZZ_CHECK(body.start >= 0 && body.start <= record.m_packageEnd);
+    if (record.m_packageEnd - body.start < headerSize)
         return body;
     unsigned char header[8];
     FUZZ_CHECK(fread(header, 1, static_cast<size_t>(headerSize), package) == static_cast<size_t>(headerSize));
     body.length = GetU32(header);
-    const long room = engine.m_packageEnd - body.start - headerSize;
+    const long room = record.m_packageEnd - body.start - headerSize;
     if (body.length <= static_cast<unsigned long>(room)) {
         body.whole = true;
         body.end = body.start + headerSize + static_cast<long>(body.length);
@@ -302,12 +302,12 @@ public:
 
     void ExtractUninstaller()
     {
-        std::string path = static_cast<const char*>(m_engine.m_windowsDir);
+        std::string path = static_cast<const char*>(m_engine.Record().m_windowsDir);
         path += "\\ZAPREM.EXE";
         FUZZ_CHECK(m_scratch.Contains(path.c_str()));
-        const Body body = PeekBody(m_engine, 4);
+        const Body body = PeekBody(m_engine.Record(), 4);
         const int written = m_engine.CopyFileA(&path[0]);
-        FUZZ_CHECK(ftell(m_engine.m_package) == body.end);
+        FUZZ_CHECK(ftell(m_engine.Record().m_package) == body.end);
         if (written) {
             FUZZ_CHECK(body.whole);
             std::string bytes;
@@ -328,7 +328,7 @@ private:
         const std::string local = LocalPath(target);
         const bool existed = checkable && IsRegularFile(local);
 
-        const Body body = PeekBody(m_engine, 8);
+        const Body body = PeekBody(m_engine.Record(), 8);
         const long room = kScratchQuota - m_written;
         // Only a body that might inflate beyond the quota gets a limit: the
         // limit's stream has no file descriptor, so the file time is not set.
@@ -337,7 +337,7 @@ private:
 
         const int lines = m_engine.m_journal.GetLines().GetSize();
         const int result = m_engine.CopyCompressedFile(row);
-        FUZZ_CHECK(ftell(m_engine.m_package) == body.end);
+        FUZZ_CHECK(ftell(m_engine.Record().m_package) == body.end);
         if (!mayWrite)
             FUZZ_CHECK(result == 0 && m_engine.m_journal.GetLines().GetSize() == lines);
 
@@ -379,11 +379,12 @@ bool Install(fuzz::InputStream& input, bool repaired, long* written)
     fake::SetWindowsDirectory((root + "\\WINDOWS").c_str());
     fake::SetSystemDirectory((root + "\\WINDOWS\\SYSTEM").c_str());
     fake::SetProgramFilesDir((root + "\\Program Files").c_str());
-    CInstallEngine engine;
-    engine.AttachPackage(input.Open());
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    record.AttachPackage(input.Open());
     // The wizard's road to the first file body, with both texts read.
     CString readme, licence;
-    const int loaded = engine.OpenToFirstBody(nullptr, &readme, &licence);
+    const int loaded = record.OpenToFirstBody(nullptr, &readme, &licence);
     if (repaired)
         FUZZ_CHECK(loaded == 1);
     // The stub shows its "damaged" message and reads no body.
@@ -392,20 +393,21 @@ bool Install(fuzz::InputStream& input, bool repaired, long* written)
 
     // The destination the user confirms: the package's own, unless it lies
     // outside the scratch directory.
+    engine.m_destDir = record.m_destDir;
     if (!fuzz::Scratch::Get().Contains(engine.m_destDir))
         engine.m_destDir = (root + "\\dest").c_str();
 
     const Texts expected = ExpectedTexts(input);
     FUZZ_CHECK(expected.readme == static_cast<const char*>(readme));
     FUZZ_CHECK(expected.licence == static_cast<const char*>(licence));
-    FUZZ_CHECK(ftell(engine.m_package) == expected.end);
+    FUZZ_CHECK(ftell(record.m_package) == expected.end);
 
     CBodyWalk walk(engine, written);
-    for (int i = 0; i < engine.m_files.GetSize(); ++i) {
-        if (engine.m_files[i].GetAt(0) == '0')
-            walk.ExtractRow(engine.m_files[i]);
+    for (int i = 0; i < record.m_files.GetSize(); ++i) {
+        if (record.m_files[i].GetAt(0) == '0')
+            walk.ExtractRow(record.m_files[i]);
     }
-    if (engine.m_installUninstaller == 1)
+    if (record.m_installUninstaller == 1)
         walk.ExtractUninstaller();
     return true;
 }

@@ -70,20 +70,20 @@ bool StaysHere(const char* path)
 
 // Every place the installation would write to stays below the current
 // directory (the host's "C:\..." is "./C:/...").
-bool InstallsHere(CInstallEngine& engine)
+bool InstallsHere(const CProjectRecord& record, const CInstallEngine& engine)
 {
-    for (int i = 0; i < engine.m_files.GetSize(); ++i) {
+    for (int i = 0; i < record.m_files.GetSize(); ++i) {
         char row[kRowBufferSize];
-        const char* stored = engine.m_files[i];
+        const char* stored = record.m_files[i];
         if (strlen(stored) + 1 > sizeof row)
             continue;
         strcpy(row, stored);
         if (engine.ReplaceMacro(row, sizeof row) && strlen(row) >= 2 && !StaysHere(row + 2))
             return false;
     }
-    for (int i = 0; i < engine.m_objectTitles.GetSize(); ++i) {
-        const std::string link = "x\\" + std::string(engine.m_objectLocations[i]) + "\\" +
-                                 std::string(engine.m_objectTitles[i]);
+    for (int i = 0; i < record.m_objectTitles.GetSize(); ++i) {
+        const std::string link = "x\\" + std::string(record.m_objectLocations[i]) + "\\" +
+                                 std::string(record.m_objectTitles[i]);
         if (!StaysHere(link.c_str()))
             return false;
     }
@@ -95,16 +95,18 @@ bool InstallsHere(CInstallEngine& engine)
 std::string InstallLog(const std::string& package)
 {
     fake::Reset();
-    CInstallEngine engine;
+    CProjectRecord record;
+    CInstallEngine engine(record);
     FILE* stream = fopen(package.c_str(), "rb");
     if (!stream)
         return "";
-    engine.AttachPackage(stream);
-    if (!engine.OpenToFirstBody(nullptr, nullptr, nullptr))
+    record.AttachPackage(stream);
+    if (!record.OpenToFirstBody(nullptr, nullptr, nullptr))
         return "";
+    engine.m_destDir = record.m_destDir;
     if (!StaysHere(engine.m_destDir))
         engine.m_destDir = "C:\\Dest";
-    if (!InstallsHere(engine))
+    if (!InstallsHere(record, engine))
         return "";
     engine.RunInstallation(nullptr, nullptr, 0);
     // The log is written through the platform layer, which turns '\' into '/'.

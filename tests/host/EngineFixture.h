@@ -108,16 +108,16 @@ protected:
         RemoveTree(m_dir);
     }
 
-    // Gives the engine a package stream holding bytes, read from the start.
-    void Attach(CInstallEngine& engine, const std::string& bytes)
+    // Gives the record a package stream holding bytes, read from the start.
+    void Attach(CProjectRecord& record, const std::string& bytes)
     {
         FILE* f = testbytes::StreamOf(bytes);
         ASSERT_NE(nullptr, f);
-        engine.m_package = f;
-        engine.m_packageEnd = static_cast<long>(bytes.size());
+        record.m_package = f;
+        record.m_packageEnd = static_cast<long>(bytes.size());
     }
 
-    static long Position(CInstallEngine& engine) { return ftell(engine.m_package); }
+    static long Position(CProjectRecord& record) { return ftell(record.m_package); }
 
     // Local path of an engine path.
     static std::string Local(const std::string& path) { return fake::LocalPath(path); }

@@ -14,15 +14,16 @@ const uint16_t kEntryTime = DosTime(10, 30, 20);
 
 TEST_F(Extraction, EmptyBodyWritesAnEmptyFileAndLogsIt)
 {
-    CInstallEngine engine;
+    CProjectRecord record;
+    CInstallEngine engine(record);
     std::string package = CompressedBodyOf("", kEntryDate, kEntryTime) + StoredBody("next");
-    Attach(engine, package);
+    Attach(record, package);
     WriteFile("C:/old.txt", "previous content");
     char row[] = "00C:\\old.txt";
     EXPECT_EQ(1, engine.CopyCompressedFile(row));
     EXPECT_EQ("", ReadFile("C:/old.txt"));
     EXPECT_EQ(std::vector<std::string>{"CopyFile C:\\old.txt"}, Lines(engine.m_journal.GetLines()));
-    EXPECT_EQ(8, Position(engine));
+    EXPECT_EQ(8, Position(record));
     EXPECT_EQ(0, engine.m_journal.GetFailureCount());
     EXPECT_EQ(strcmp(row, "00C:\\old.txt"), 0) << "the row is not changed";
 }
@@ -37,12 +38,13 @@ TEST_F(Extraction, BodiesAroundTheChunkSizeAreWrittenWhole)
         const std::string data = NoiseBytes(streamSize - 11, static_cast<uint32_t>(streamSize));
         const std::string stream = ZlibStream(data, 0);
         ASSERT_EQ(streamSize, stream.size());
-        CInstallEngine engine;
-        Attach(engine, CompressedBodyOf(stream, kEntryDate, kEntryTime) + StoredBody("after"));
+        CProjectRecord record;
+        CInstallEngine engine(record);
+        Attach(record, CompressedBodyOf(stream, kEntryDate, kEntryTime) + StoredBody("after"));
         char row[] = "00C:\\dir\\data.bin";
         EXPECT_EQ(1, engine.CopyCompressedFile(row));
         EXPECT_EQ(data, ReadFile("C:/dir/data.bin"));
-        EXPECT_EQ(static_cast<long>(8 + streamSize), Position(engine));
+        EXPECT_EQ(static_cast<long>(8 + streamSize), Position(record));
         char next[] = "C:\\after.txt";
         EXPECT_EQ(1, engine.CopyFileA(next));
         EXPECT_EQ("after", ReadFile("C:/after.txt"));
@@ -56,18 +58,20 @@ TEST_F(Extraction, OutputManyTimesLargerThanEachChunkIsWrittenCompletely)
         data[i] = static_cast<char>('b' + i % 7);
     const std::string body = CompressedBody(data);
     ASSERT_GT(body.size(), 520u) << "several input chunks";
-    CInstallEngine engine;
-    Attach(engine, body);
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    Attach(record, body);
     char row[] = "00C:\\big.dat";
     EXPECT_EQ(1, engine.CopyCompressedFile(row));
     EXPECT_TRUE(ReadFile("C:/big.dat") == data);
-    EXPECT_EQ(static_cast<long>(body.size()), Position(engine));
+    EXPECT_EQ(static_cast<long>(body.size()), Position(record));
 }
 
 TEST_F(Extraction, TargetGetsTheEntryStampAsLocalTime)
 {
-    CInstallEngine engine;
-    Attach(engine, CompressedBody("stamp", DosDate(2003, 11, 28), DosTime(23, 59, 58)));
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    Attach(record, CompressedBody("stamp", DosDate(2003, 11, 28), DosTime(23, 59, 58)));
     char row[] = "00C:\\a\\b\\stamp.txt";
     EXPECT_EQ(1, engine.CopyCompressedFile(row));
     struct tm t = LocalWriteTime("C:/a/b/stamp.txt");
@@ -143,8 +147,9 @@ TEST_F(Extraction, OverwriteModesDecideFromTheExistingFilesStamp)
             WriteFile("C:/app/file.txt", "old");
             SetExisting("C:/app/file.txt", c.existing);
         }
-        CInstallEngine engine;
-        Attach(engine, CompressedBody("new", kEntryDate, kEntryTime) + CompressedBody("second"));
+        CProjectRecord record;
+        CInstallEngine engine(record);
+        Attach(record, CompressedBody("new", kEntryDate, kEntryTime) + CompressedBody("second"));
         char row[] = "0?C:\\app\\file.txt";
         row[1] = c.mode;
         EXPECT_EQ(1, engine.CopyCompressedFile(row));
@@ -188,8 +193,9 @@ TEST_F(Extraction, BackupNameIsCutAtTheFirstDotOfTheFileName)
         ASSERT_EQ(0, mkdir("C:/MyApp", 0777));
         WriteFile(Local(c.target), "before");
         WriteFile(Local(c.backup), "stale backup");
-        CInstallEngine engine;
-        Attach(engine, CompressedBody("after"));
+        CProjectRecord record;
+        CInstallEngine engine(record);
+        Attach(record, CompressedBody("after"));
         std::string row = std::string("03") + c.target;
         EXPECT_EQ(1, engine.CopyCompressedFile(&row[0]));
         EXPECT_EQ("before", ReadFile(Local(c.backup)));
@@ -243,9 +249,10 @@ TEST_F(Extraction, ModeThreeRefusesATargetThatIsItsOwnBackupName)
         ASSERT_EQ(0, mkdir("C:/app", 0777));
         const std::string local = std::string("C:/app/") + c.name;
         WriteFile(local, "kept");
-        CInstallEngine engine;
+        CProjectRecord record;
+        CInstallEngine engine(record);
         const std::string body = CompressedBody("new");
-        Attach(engine, body + CompressedBody("next"));
+        Attach(record, body + CompressedBody("next"));
         std::string row = std::string("03C:\\app\\") + c.name;
         const std::string target = row.substr(2);
         if (c.refused) {
@@ -262,7 +269,7 @@ TEST_F(Extraction, ModeThreeRefusesATargetThatIsItsOwnBackupName)
             EXPECT_EQ(2, engine.m_journal.GetLines().GetSize());
             EXPECT_EQ(0, engine.m_journal.GetFailureCount());
         }
-        EXPECT_EQ(static_cast<long>(body.size()), Position(engine));
+        EXPECT_EQ(static_cast<long>(body.size()), Position(record));
         char next[] = "00C:\\app\\next.txt";
         EXPECT_EQ(1, engine.CopyCompressedFile(next));
         EXPECT_EQ("next", ReadFile("C:/app/next.txt"));
@@ -282,10 +289,11 @@ TEST_F(Extraction, ModeThreeRefusesABackupNameThisInstallationAlreadyMade)
         WriteFile("C:/app/a.txt", "earlier text");
         WriteFile(std::string("C:/app/") + second, "earlier data");
         WriteFile("C:/app/a.bak", "stale backup");
-        CInstallEngine engine;
+        CProjectRecord record;
+        CInstallEngine engine(record);
         const std::string first = CompressedBody("new text");
         const std::string refused = CompressedBody("new data");
-        Attach(engine, first + refused + CompressedBody("next"));
+        Attach(record, first + refused + CompressedBody("next"));
         engine.m_journal.Add(LogLine::CopyFile, "C:\\app\\other.txt");    // lines of other rows are no backups
 
         char row[] = "03C:\\app\\a.txt";
@@ -308,7 +316,7 @@ TEST_F(Extraction, ModeThreeRefusesABackupNameThisInstallationAlreadyMade)
         EXPECT_EQ(lines, Lines(engine.m_journal.GetLines()));
         ASSERT_EQ(1, engine.m_journal.GetFailureCount());
         EXPECT_EQ(secondRow.substr(2), static_cast<const char*>(engine.m_journal.GetFailurePath(0)));
-        EXPECT_EQ(static_cast<long>(first.size() + refused.size()), Position(engine));
+        EXPECT_EQ(static_cast<long>(first.size() + refused.size()), Position(record));
         char next[] = "00C:\\app\\next.txt";
         EXPECT_EQ(1, engine.CopyCompressedFile(next));
         EXPECT_EQ("next", ReadFile("C:/app/next.txt"));
@@ -324,10 +332,11 @@ TEST_F(Extraction, LaterRowsDoNotWriteOverABackupThisInstallationMade)
         RemoveTree("C:/app");
         ASSERT_EQ(0, mkdir("C:/app", 0777));
         WriteFile("C:/app/a.txt", "earlier text");
-        CInstallEngine engine;
+        CProjectRecord record;
+        CInstallEngine engine(record);
         const std::string first = CompressedBody("new text");
         const std::string refused = CompressedBody("over the backup");
-        Attach(engine, first + refused);
+        Attach(record, first + refused);
         char row[] = "03C:\\app\\a.txt";
         EXPECT_EQ(1, engine.CopyCompressedFile(row));
         std::string secondRow = second;
@@ -340,7 +349,7 @@ TEST_F(Extraction, LaterRowsDoNotWriteOverABackupThisInstallationMade)
         };
         EXPECT_EQ(lines, Lines(engine.m_journal.GetLines()));
         EXPECT_EQ(1, engine.m_journal.GetFailureCount());
-        EXPECT_EQ(static_cast<long>(first.size() + refused.size()), Position(engine));
+        EXPECT_EQ(static_cast<long>(first.size() + refused.size()), Position(record));
     }
 }
 
@@ -363,10 +372,11 @@ TEST_F(Extraction, BackupNamesCompareAsWindowsComparesNames)
         WriteFile(std::string("C:/app/") + c.firstFile, "the user's file");
         if (c.secondFile)
             WriteFile(std::string("C:/app/") + c.secondFile, "the same file, as Windows finds it");
-        CInstallEngine engine;
+        CProjectRecord record;
+        CInstallEngine engine(record);
         const std::string first = CompressedBody("ours");
         const std::string refused = CompressedBody("over the backup");
-        Attach(engine, first + refused);
+        Attach(record, first + refused);
         std::string row = c.first, secondRow = c.second;
         EXPECT_EQ(1, engine.CopyCompressedFile(&row[0]));
         EXPECT_EQ(0, engine.CopyCompressedFile(&secondRow[0]));
@@ -374,7 +384,7 @@ TEST_F(Extraction, BackupNamesCompareAsWindowsComparesNames)
         backup = backup.substr(0, backup.find('.')) + ".bak";
         EXPECT_EQ("the user's file", ReadFile(backup));
         EXPECT_EQ(1, engine.m_journal.GetFailureCount());
-        EXPECT_EQ(static_cast<long>(first.size() + refused.size()), Position(engine));
+        EXPECT_EQ(static_cast<long>(first.size() + refused.size()), Position(record));
     }
 }
 
@@ -391,8 +401,9 @@ TEST_F(Extraction, ExistingFileBehindALinkIsNotReplaced)
         WriteFile("C:/app/sub/x.txt", "elsewhere");
         WriteFile("C:/app/SUB/x.txt", "elsewhere");
         fake::MarkLink("C:\\app\\sub");
-        CInstallEngine engine;
-        Attach(engine, CompressedBody("ours"));
+        CProjectRecord record;
+        CInstallEngine engine(record);
+        Attach(record, CompressedBody("ours"));
         std::string text = row;
         EXPECT_EQ(0, engine.CopyCompressedFile(&text[0]));
         EXPECT_EQ("elsewhere", ReadFile(row[3] == 's' ? "C:/app/sub/x.txt" : "C:/app/SUB/x.txt"));
@@ -411,8 +422,9 @@ TEST_F(Extraction, WithdrawnBackupNameIsFreeForALaterRow)
     WriteFile("C:/app/a.dat", "earlier data");
     std::string damaged = ZlibStream(NoiseBytes(2000));
     damaged[damaged.size() / 2] ^= 0x55;
-    CInstallEngine engine;
-    Attach(engine, CompressedBodyOf(damaged, kEntryDate, kEntryTime) + CompressedBody("new data"));
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    Attach(record, CompressedBodyOf(damaged, kEntryDate, kEntryTime) + CompressedBody("new data"));
     char first[] = "03C:\\app\\a.txt";
     EXPECT_EQ(0, engine.CopyCompressedFile(first));
     EXPECT_EQ("earlier text", ReadFile("C:/app/a.txt"));
@@ -431,8 +443,9 @@ TEST_F(Extraction, WithdrawnBackupNameIsFreeForALaterRow)
 TEST_F(Extraction, TargetThatCannotBeCreatedIsLoggedAndCountedAndItsBodySkipped)
 {
     ASSERT_EQ(0, mkdir("C:/taken", 0777));   // a directory where the file should go
-    CInstallEngine engine;
-    Attach(engine, CompressedBody(NoiseBytes(3000)) + CompressedBody("next"));
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    Attach(record, CompressedBody(NoiseBytes(3000)) + CompressedBody("next"));
     char row[] = "00C:\\taken";
     EXPECT_EQ(0, engine.CopyCompressedFile(row));
     EXPECT_TRUE(IsDirectory("C:/taken"));
@@ -448,15 +461,16 @@ TEST_F(Extraction, WriteFailureRemovesThePartialFileAndCountsIt)
 {
     const std::string data = NoiseBytes(20000);
     const std::string body = CompressedBody(data);
-    CInstallEngine engine;
-    Attach(engine, body + CompressedBody("next"));
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    Attach(record, body + CompressedBody("next"));
     fake::SetWriteLimit("C:\\full.bin", 5000);
     char row[] = "00C:\\full.bin";
     EXPECT_EQ(0, engine.CopyCompressedFile(row));
     EXPECT_FALSE(Exists("C:/full.bin"));
     EXPECT_EQ(std::vector<std::string>{"CopyFile C:\\full.bin"}, Lines(engine.m_journal.GetLines()));
     EXPECT_EQ(1, engine.m_journal.GetFailureCount());
-    EXPECT_EQ(static_cast<long>(body.size()), Position(engine));
+    EXPECT_EQ(static_cast<long>(body.size()), Position(record));
 }
 
 // A file that is there before, under every mode that writes over it, and a
@@ -487,8 +501,9 @@ TEST_F(Extraction, ExistingFileOutlivesARowThatCannotBeWritten)
                 body[body.size() / 2] ^= 0x55;
             if (f.fault == kDiskFull)
                 fake::SetWriteLimit("C:\\app\\", 5000);
-            CInstallEngine engine;
-            Attach(engine, body + CompressedBody("next"));
+            CProjectRecord record;
+            CInstallEngine engine(record);
+            Attach(record, body + CompressedBody("next"));
             char row[] = "0?C:\\app\\file.txt";
             row[1] = mode;
             EXPECT_EQ(0, engine.CopyCompressedFile(row));
@@ -497,7 +512,7 @@ TEST_F(Extraction, ExistingFileOutlivesARowThatCannotBeWritten)
             EXPECT_EQ(std::vector<std::string>{}, Lines(engine.m_journal.GetLines()));
             ASSERT_EQ(1, engine.m_journal.GetFailureCount());
             EXPECT_STREQ("C:\\app\\file.txt", engine.m_journal.GetFailurePath(0));
-            EXPECT_EQ(static_cast<long>(body.size()), Position(engine));
+            EXPECT_EQ(static_cast<long>(body.size()), Position(record));
             fake::Reset();
             char next[] = "00C:\\app\\next.txt";
             EXPECT_EQ(1, engine.CopyCompressedFile(next));
@@ -511,8 +526,9 @@ TEST_F(Extraction, ExistingFileOutlivesARowThatCannotBeWritten)
 TEST_F(Extraction, NewTargetThatCannotBeCreatedKeepsItsLine)
 {
     WriteFile("C:/plain", "a file where a directory should be");
-    CInstallEngine engine;
-    Attach(engine, CompressedBody("x"));
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    Attach(record, CompressedBody("x"));
     char row[] = "00C:\\plain\\x.txt";
     EXPECT_EQ(0, engine.CopyCompressedFile(row));
     EXPECT_EQ("a file where a directory should be", ReadFile("C:/plain"));
@@ -522,14 +538,15 @@ TEST_F(Extraction, NewTargetThatCannotBeCreatedKeepsItsLine)
 
 TEST_F(Extraction, RowLongerThanTheRowBufferIsRefusedAndItsBodyConsumed)
 {
-    CInstallEngine engine;
+    CProjectRecord record;
+    CInstallEngine engine(record);
     const std::string body = CompressedBody("x");
-    Attach(engine, body + CompressedBody("next"));
+    Attach(record, body + CompressedBody("next"));
     std::string row = "00C:\\" + std::string(260, 'n');
     EXPECT_EQ(0, engine.CopyCompressedFile(&row[0]));
     EXPECT_EQ(0, engine.m_journal.GetLines().GetSize());
     EXPECT_EQ(1, engine.m_journal.GetFailureCount());
-    EXPECT_EQ(static_cast<long>(body.size()), Position(engine));
+    EXPECT_EQ(static_cast<long>(body.size()), Position(record));
 }
 
 // Corruptions of a body in the middle of a package.
@@ -615,14 +632,15 @@ TEST_F(Extraction, DamagedStreamFailsRemovesTheFileAndLeavesTheReadPositionBehin
         SCOPED_TRACE(c.name);
         RemoveTree("C:/d");
         const std::string body = c.make(data);
-        CInstallEngine engine;
-        Attach(engine, body + CompressedBody("next"));
+        CProjectRecord record;
+        CInstallEngine engine(record);
+        Attach(record, body + CompressedBody("next"));
         char row[] = "00C:\\d\\damaged.bin";
         EXPECT_EQ(0, engine.CopyCompressedFile(row));
         EXPECT_FALSE(Exists("C:/d/damaged.bin"));
         EXPECT_EQ(1, engine.m_journal.GetFailureCount());
         EXPECT_EQ(std::vector<std::string>{"CopyFile C:\\d\\damaged.bin"}, Lines(engine.m_journal.GetLines()));
-        EXPECT_EQ(static_cast<long>(body.size()), Position(engine));
+        EXPECT_EQ(static_cast<long>(body.size()), Position(record));
         char next[] = "00C:\\d\\next.txt";
         EXPECT_EQ(1, engine.CopyCompressedFile(next));
         EXPECT_EQ("next", ReadFile("C:/d/next.txt"));
@@ -636,8 +654,9 @@ TEST_F(Extraction, DamagedStreamUnderModeThreeGivesTheEarlierFileItsNameBack)
         RemoveTree("C:/app");
         ASSERT_EQ(0, mkdir("C:/app", 0777));
         WriteFile("C:/app/tool.exe", "earlier version");
-        CInstallEngine engine;
-        Attach(engine, c.make(NoiseBytes(2000)));
+        CProjectRecord record;
+        CInstallEngine engine(record);
+        Attach(record, c.make(NoiseBytes(2000)));
         char row[] = "03C:\\app\\tool.exe";
         EXPECT_EQ(0, engine.CopyCompressedFile(row));
         EXPECT_EQ("earlier version", ReadFile("C:/app/tool.exe"));
@@ -667,8 +686,9 @@ TEST_F(Extraction, ShortBodyTouchesNothingAndLeavesTheReadPositionAtTheEnd)
         ASSERT_EQ(0, mkdir("C:/app", 0777));
         WriteFile("C:/app/keep.txt", "kept");
         for (char mode : {'0', '3'}) {
-            CInstallEngine engine;
-            Attach(engine, c.package);
+            CProjectRecord record;
+            CInstallEngine engine(record);
+            Attach(record, c.package);
             char row[] = "0?C:\\app\\keep.txt";
             row[1] = mode;
             EXPECT_EQ(0, engine.CopyCompressedFile(row));
@@ -676,7 +696,7 @@ TEST_F(Extraction, ShortBodyTouchesNothingAndLeavesTheReadPositionAtTheEnd)
             EXPECT_FALSE(Exists("C:/app/keep.bak"));
             EXPECT_EQ(0, engine.m_journal.GetLines().GetSize());
             EXPECT_EQ(1, engine.m_journal.GetFailureCount());
-            EXPECT_EQ(static_cast<long>(c.package.size()), Position(engine));
+            EXPECT_EQ(static_cast<long>(c.package.size()), Position(record));
         }
     }
 }
@@ -686,20 +706,22 @@ TEST_F(Extraction, ReadsStayWithinThePackageEnd)
     // The stream goes on past the stated end of the package (an appended
     // trailer, say): the body counts as short and nothing behind is read.
     const std::string body = CompressedBody("inside") + "TRAILER";
-    CInstallEngine engine;
-    Attach(engine, body);
-    engine.m_packageEnd = 10;
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    Attach(record, body);
+    record.m_packageEnd = 10;
     char row[] = "00C:\\f.txt";
     EXPECT_EQ(0, engine.CopyCompressedFile(row));
-    EXPECT_EQ(10, Position(engine));
+    EXPECT_EQ(10, Position(record));
     EXPECT_FALSE(Exists("C:/f.txt"));
 }
 
 TEST_F(Extraction, StoredBodyIsCopiedInChunksWithoutLogOrStamp)
 {
     const std::string data = NoiseBytes(2048 * 3 + 17);
-    CInstallEngine engine;
-    Attach(engine, StoredBody(data) + StoredBody("second"));
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    Attach(record, StoredBody(data) + StoredBody("second"));
     char path[] = "C:\\WINDOWS\\ZAPREM.EXE";
     const time_t before = time(nullptr);
     EXPECT_EQ(1, engine.CopyFileA(path));
@@ -708,7 +730,7 @@ TEST_F(Extraction, StoredBodyIsCopiedInChunksWithoutLogOrStamp)
     struct stat st;
     ASSERT_EQ(0, stat("C:/WINDOWS/ZAPREM.EXE", &st));
     EXPECT_GE(st.st_mtime, before - 1);
-    EXPECT_EQ(static_cast<long>(4 + data.size()), Position(engine));
+    EXPECT_EQ(static_cast<long>(4 + data.size()), Position(record));
     char second[] = "C:\\second";
     EXPECT_EQ(1, engine.CopyFileA(second));
     EXPECT_EQ("second", ReadFile("C:/second"));
@@ -720,32 +742,35 @@ TEST_F(Extraction, StoredBodyFailuresKeepTheReadPositionRight)
     {
         SCOPED_TRACE("target cannot be created");
         ASSERT_EQ(0, mkdir("C:/dir", 0777));
-        CInstallEngine engine;
+        CProjectRecord record;
+        CInstallEngine engine(record);
         const std::string body = StoredBody(NoiseBytes(5000));
-        Attach(engine, body + StoredBody("x"));
+        Attach(record, body + StoredBody("x"));
         char path[] = "C:\\dir";
         EXPECT_EQ(0, engine.CopyFileA(path));
         EXPECT_EQ(1, engine.m_journal.GetFailureCount());
-        EXPECT_EQ(static_cast<long>(body.size()), Position(engine));
+        EXPECT_EQ(static_cast<long>(body.size()), Position(record));
     }
     {
         SCOPED_TRACE("short body");
-        CInstallEngine engine;
+        CProjectRecord record;
+        CInstallEngine engine(record);
         const std::string package = StoredBody(NoiseBytes(5000)).substr(0, 3000);
-        Attach(engine, package);
+        Attach(record, package);
         char path[] = "C:\\short.exe";
         EXPECT_EQ(0, engine.CopyFileA(path));
         EXPECT_FALSE(Exists("C:/short.exe"));
         EXPECT_EQ(1, engine.m_journal.GetFailureCount());
-        EXPECT_EQ(static_cast<long>(package.size()), Position(engine));
+        EXPECT_EQ(static_cast<long>(package.size()), Position(record));
     }
     {
         SCOPED_TRACE("short body over an earlier uninstaller");
         mkdir("C:/WINDOWS", 0777);
         WriteFile("C:/WINDOWS/ZAPREM.EXE", "earlier");
-        CInstallEngine engine;
+        CProjectRecord record;
+        CInstallEngine engine(record);
         const std::string package = StoredBody(NoiseBytes(5000)).substr(0, 3000);
-        Attach(engine, package);
+        Attach(record, package);
         char path[] = "C:\\WINDOWS\\ZAPREM.EXE";
         EXPECT_EQ(0, engine.CopyFileA(path));
         EXPECT_EQ("earlier", ReadFile("C:/WINDOWS/ZAPREM.EXE"));
@@ -754,15 +779,16 @@ TEST_F(Extraction, StoredBodyFailuresKeepTheReadPositionRight)
     }
     {
         SCOPED_TRACE("write failure");
-        CInstallEngine engine;
+        CProjectRecord record;
+        CInstallEngine engine(record);
         const std::string body = StoredBody(NoiseBytes(9000));
-        Attach(engine, body);
+        Attach(record, body);
         fake::SetWriteLimit("C:\\full.exe", 100);
         char path[] = "C:\\full.exe";
         EXPECT_EQ(0, engine.CopyFileA(path));
         EXPECT_FALSE(Exists("C:/full.exe"));
         EXPECT_EQ(1, engine.m_journal.GetFailureCount());
-        EXPECT_EQ(static_cast<long>(body.size()), Position(engine));
+        EXPECT_EQ(static_cast<long>(body.size()), Position(record));
     }
 }
 

@@ -31,36 +31,36 @@ public:
 };
 
 // The project record as the loader leaves it.
-void SetProject(CInstallEngine& engine)
+void SetProject(CProjectRecord& record, CInstallEngine& engine)
 {
-    engine.m_product = "MyApp";
-    engine.m_version = "1.0";
+    record.m_product = "MyApp";
+    record.m_version = "1.0";
     engine.m_destDir = "C:\\Default";
-    engine.m_windowsDir = "C:\\WINDOWS";
-    engine.m_systemDir = "C:\\WINDOWS\\SYSTEM";
-    engine.m_programFilesDir = "C:\\Program Files";
-    engine.m_installUninstaller = 0;
+    record.m_windowsDir = "C:\\WINDOWS";
+    record.m_systemDir = "C:\\WINDOWS\\SYSTEM";
+    record.m_programFilesDir = "C:\\Program Files";
+    record.m_installUninstaller = 0;
 }
 
-void AddFolderObject(CInstallEngine& engine, const char* title, const char* id, const char* location = "")
+void AddFolderObject(CProjectRecord& record, const char* title, const char* id, const char* location = "")
 {
-    engine.m_objectClasses.Add("WPFolder");
-    engine.m_objectTitles.Add(title);
-    engine.m_objectIds.Add(std::string("OBJECTID=").append(id).c_str());
-    engine.m_objectLocations.Add(location);
-    engine.m_objectWorkDirs.Add("");
-    engine.m_objectPaths.Add("");
+    record.m_objectClasses.Add("WPFolder");
+    record.m_objectTitles.Add(title);
+    record.m_objectIds.Add(std::string("OBJECTID=").append(id).c_str());
+    record.m_objectLocations.Add(location);
+    record.m_objectWorkDirs.Add("");
+    record.m_objectPaths.Add("");
 }
 
-void AddProgramObject(CInstallEngine& engine, const char* title, const char* location, const char* path,
+void AddProgramObject(CProjectRecord& record, const char* title, const char* location, const char* path,
                       const char* arguments = "", const char* workDir = "")
 {
-    engine.m_objectClasses.Add("WPProgram");
-    engine.m_objectTitles.Add(title);
-    engine.m_objectIds.Add(arguments);
-    engine.m_objectLocations.Add(location);
-    engine.m_objectWorkDirs.Add(workDir);
-    engine.m_objectPaths.Add(path);
+    record.m_objectClasses.Add("WPProgram");
+    record.m_objectTitles.Add(title);
+    record.m_objectIds.Add(arguments);
+    record.m_objectLocations.Add(location);
+    record.m_objectWorkDirs.Add(workDir);
+    record.m_objectPaths.Add(path);
 }
 
 std::vector<std::string> Reversed(std::vector<std::string> lines)
@@ -70,13 +70,14 @@ std::vector<std::string> Reversed(std::vector<std::string> lines)
 
 TEST_F(InstallRun, ExampleInstallationGivesExactlyTheDesignedLog)
 {
-    CInstallEngine engine;
-    SetProject(engine);
-    engine.m_installUninstaller = 1;
-    engine.m_files.Add("00%MAINDIR%\\APP.EXE");
-    AddFolderObject(engine, "MyApp", "<MYAPP>");
-    AddProgramObject(engine, "MyApp", "MyApp", "%MAINDIR%\\APP.EXE", "", "%MAINDIR%");
-    Attach(engine, CompressedBody("application") + StoredBody("uninstaller program"));
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record, engine);
+    record.m_installUninstaller = 1;
+    record.m_files.Add("00%MAINDIR%\\APP.EXE");
+    AddFolderObject(record, "MyApp", "<MYAPP>");
+    AddProgramObject(record, "MyApp", "MyApp", "%MAINDIR%\\APP.EXE", "", "%MAINDIR%");
+    Attach(record, CompressedBody("application") + StoredBody("uninstaller program"));
     ASSERT_EQ(0, mkdir("C:/WINDOWS", 0777));
     ASSERT_EQ(0, mkdir("C:/Programs", 0777));
 
@@ -96,7 +97,7 @@ TEST_F(InstallRun, ExampleInstallationGivesExactlyTheDesignedLog)
 
     EXPECT_EQ("application", ReadFile("C:/MyApp/APP.EXE"));
     EXPECT_EQ("uninstaller program", ReadFile("C:/WINDOWS/ZAPREM.EXE"));
-    EXPECT_EQ(ftell(engine.m_package), engine.m_packageEnd);
+    EXPECT_EQ(ftell(record.m_package), record.m_packageEnd);
 
     const std::vector<std::string> keys = {kUninstallKey, kProductKey};
     EXPECT_EQ(keys, fake::CreatedKeys());
@@ -130,12 +131,13 @@ TEST_F(InstallRun, ExampleInstallationGivesExactlyTheDesignedLog)
 
 TEST_F(InstallRun, RegistryValuesNameTheUninstallerAndTheLog)
 {
-    CInstallEngine engine;
-    SetProject(engine);
-    engine.m_installUninstaller = 1;
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record, engine);
+    record.m_installUninstaller = 1;
     ASSERT_EQ(0, mkdir("D:", 0777));
     ASSERT_EQ(0, mkdir("C:/WINDOWS", 0777));
-    Attach(engine, StoredBody("u"));
+    Attach(record, StoredBody("u"));
     engine.RunInstallation("D:\\Apps\\MyApp", nullptr, 0);
     EXPECT_EQ("MyApp 1.0", fake::Registry()[kProductKey]["DisplayName"]);
     EXPECT_EQ("C:\\WINDOWS\\zaprem.exe D:\\Apps\\MyApp\\install.log",
@@ -177,21 +179,22 @@ TEST_F(InstallRun, UninstallEntryDescribesTheInstallation)
         ASSERT_EQ(0, mkdir("D:/Apps", 0777));   // the log's place, when no file makes it
         mkdir("C:/WINDOWS", 0777);
         mkdir("C:/Programs", 0777);
-        CInstallEngine engine;
-        SetProject(engine);
-        engine.m_company = c.company;
-        engine.m_version = c.version;
-        engine.m_installUninstaller = 1;
+        CProjectRecord record;
+        CInstallEngine engine(record);
+        SetProject(record, engine);
+        record.m_company = c.company;
+        record.m_version = c.version;
+        record.m_installUninstaller = 1;
         std::string package;
         for (size_t i = 0; i < c.bodies.size(); ++i) {
-            engine.m_files.Add(("00%MAINDIR%\\APP" + std::to_string(i)).c_str());
+            record.m_files.Add(("00%MAINDIR%\\APP" + std::to_string(i)).c_str());
             package += CompressedBody(c.bodies[i]);
         }
         if (c.shortcut) {
-            AddFolderObject(engine, "Acme", "<ACME>");
-            AddProgramObject(engine, "App", "Acme", "%MAINDIR%\\APP0");
+            AddFolderObject(record, "Acme", "<ACME>");
+            AddProgramObject(record, "App", "Acme", "%MAINDIR%\\APP0");
         }
-        Attach(engine, package + StoredBody("u"));
+        Attach(record, package + StoredBody("u"));
         engine.RunInstallation("D:\\Apps", nullptr, 0);
         EXPECT_EQ(0, engine.m_journal.GetFailureCount());
 
@@ -218,10 +221,11 @@ TEST_F(InstallRun, ModeThreeReplacementReadsCopyFileThenRenameInTheFile)
 {
     ASSERT_EQ(0, mkdir("C:/MyApp", 0777));
     WriteFile("C:/MyApp/APP.EXE", "installed before");
-    CInstallEngine engine;
-    SetProject(engine);
-    engine.m_files.Add("03%MAINDIR%\\APP.EXE");
-    Attach(engine, CompressedBody("new"));
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record, engine);
+    record.m_files.Add("03%MAINDIR%\\APP.EXE");
+    Attach(record, CompressedBody("new"));
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     const std::vector<std::string> file = {
         "Application MyApp 1.0",
@@ -235,14 +239,15 @@ TEST_F(InstallRun, ModeThreeReplacementReadsCopyFileThenRenameInTheFile)
 
 TEST_F(InstallRun, WithoutUninstallerNoKeyNoFileAndNoStoredBodyIsRead)
 {
-    CInstallEngine engine;
-    SetProject(engine);
-    engine.m_files.Add("00%MAINDIR%\\A.TXT");
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record, engine);
+    record.m_files.Add("00%MAINDIR%\\A.TXT");
     const std::string body = CompressedBody("a");
-    Attach(engine, body + StoredBody("not for us"));
+    Attach(record, body + StoredBody("not for us"));
     ASSERT_EQ(0, mkdir("C:/WINDOWS", 0777));
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
-    EXPECT_EQ(static_cast<long>(body.size()), ftell(engine.m_package));
+    EXPECT_EQ(static_cast<long>(body.size()), ftell(record.m_package));
     EXPECT_TRUE(fake::CreatedKeys().empty());
     EXPECT_TRUE(fake::Registry().empty());
     EXPECT_FALSE(Exists("C:/WINDOWS/ZAPREM.EXE"));
@@ -253,11 +258,12 @@ TEST_F(InstallRun, WithoutUninstallerNoKeyNoFileAndNoStoredBodyIsRead)
 
 TEST_F(InstallRun, FolderRowIsLoggedButNotCreated)
 {
-    CInstallEngine engine;
-    SetProject(engine);
-    engine.m_files.Add("1 %MAINDIR%\\DATA");
-    engine.m_files.Add("  %MAINDIR%\\UNKNOWN");   // a kind the loader did not know: nothing
-    Attach(engine, "");
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record, engine);
+    record.m_files.Add("1 %MAINDIR%\\DATA");
+    record.m_files.Add("  %MAINDIR%\\UNKNOWN");   // a kind the loader did not know: nothing
+    Attach(record, "");
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     EXPECT_FALSE(Exists("C:/MyApp/DATA"));
     EXPECT_FALSE(Exists("C:/MyApp"));
@@ -273,12 +279,13 @@ TEST_F(InstallRun, FolderRowIsLoggedButNotCreated)
 // below the destination, and so does its log line.
 TEST_F(InstallRun, RelativeTargetsGoBelowTheDestination)
 {
-    CInstallEngine engine;
-    SetProject(engine);
-    engine.m_files.Add("00notes.txt");
-    engine.m_files.Add("1 notes-dir");
-    engine.m_files.Add("00\\ROOTED.TXT");
-    Attach(engine, CompressedBody("notes") + CompressedBody("rooted"));
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record, engine);
+    record.m_files.Add("00notes.txt");
+    record.m_files.Add("1 notes-dir");
+    record.m_files.Add("00\\ROOTED.TXT");
+    Attach(record, CompressedBody("notes") + CompressedBody("rooted"));
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     EXPECT_EQ("notes", ReadFile("C:/MyApp/notes.txt"));
     EXPECT_EQ("rooted", ReadFile("C:/ROOTED.TXT"));
@@ -291,13 +298,14 @@ TEST_F(InstallRun, RelativeTargetsGoBelowTheDestination)
 
 TEST_F(InstallRun, RunEntriesComeFirstAndAfterTheObjects)
 {
-    CInstallEngine engine;
-    SetProject(engine);
-    engine.m_runEntryEarly = "early.exe";
-    engine.m_runEntryLate = "late.exe";
-    AddFolderObject(engine, "Group", "<G>");
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record, engine);
+    record.m_runEntryEarly = "early.exe";
+    record.m_runEntryLate = "late.exe";
+    AddFolderObject(record, "Group", "<G>");
     ASSERT_EQ(0, mkdir("C:/Programs", 0777));
-    Attach(engine, "");
+    Attach(record, "");
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     const std::vector<std::string> lines = {"Run early.exe", "CreateFolder C:\\MyApp", "CreateFolder Group",
                                             "Run late.exe", "Application MyApp 1.0"};
@@ -308,13 +316,14 @@ TEST_F(InstallRun, RunEntriesComeFirstAndAfterTheObjects)
 // are cut to 511 characters, not left out.
 TEST_F(InstallRun, OverlongApplicationAndRunLinesAreCut)
 {
-    CInstallEngine engine;
-    SetProject(engine);
-    engine.m_product = std::string(127, 'p').c_str();
-    engine.m_version = std::string(kRecordTextLimit, 'v').c_str();
-    engine.m_runEntryEarly = std::string(kRecordTextLimit, 'e').c_str();
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record, engine);
+    record.m_product = std::string(127, 'p').c_str();
+    record.m_version = std::string(kRecordTextLimit, 'v').c_str();
+    record.m_runEntryEarly = std::string(kRecordTextLimit, 'e').c_str();
     ASSERT_EQ(0, mkdir("C:/MyApp", 0777));   // where the log goes
-    Attach(engine, "");
+    Attach(record, "");
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     const std::vector<std::string> lines = Lines(engine.m_journal.GetLines());
     ASSERT_EQ(3u, lines.size());
@@ -325,9 +334,10 @@ TEST_F(InstallRun, OverlongApplicationAndRunLinesAreCut)
 
 TEST_F(InstallRun, ProgressOfAnEmptyProject)
 {
-    CInstallEngine engine;
-    SetProject(engine);
-    Attach(engine, "");
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record, engine);
+    Attach(record, "");
     RecordingProgress progress;
     engine.RunInstallation("C:\\MyApp", &progress, 50);
     const std::vector<std::string> calls = {
@@ -340,12 +350,13 @@ TEST_F(InstallRun, ProgressOfAnEmptyProject)
 
 TEST_F(InstallRun, ProgressAndPausesFollowTheRows)
 {
-    CInstallEngine engine;
-    SetProject(engine);
-    engine.m_files.Add("00%MAINDIR%\\ONE.TXT");
-    engine.m_files.Add("1 %MAINDIR%\\SUB");
-    engine.m_files.Add("02%MAINDIR%\\SUB\\TWO.TXT");
-    Attach(engine, CompressedBody("1") + CompressedBody("2"));
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record, engine);
+    record.m_files.Add("00%MAINDIR%\\ONE.TXT");
+    record.m_files.Add("1 %MAINDIR%\\SUB");
+    record.m_files.Add("02%MAINDIR%\\SUB\\TWO.TXT");
+    Attach(record, CompressedBody("1") + CompressedBody("2"));
     RecordingProgress progress;
     engine.RunInstallation("C:\\MyApp", &progress, 50);
     const std::vector<std::string> calls = {
@@ -364,24 +375,26 @@ TEST_F(InstallRun, ProgressAndPausesFollowTheRows)
 
 TEST_F(InstallRun, NoPausesWhenAskedForNone)
 {
-    CInstallEngine engine;
-    SetProject(engine);
-    engine.m_files.Add("1 %MAINDIR%\\SUB");
-    Attach(engine, "");
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record, engine);
+    record.m_files.Add("1 %MAINDIR%\\SUB");
+    Attach(record, "");
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     EXPECT_TRUE(fake::Sleeps().empty());
 }
 
 TEST_F(InstallRun, RowsWhoseExpansionDoesNotFitAreRefusedAndTheirBodiesSkipped)
 {
-    CInstallEngine engine;
-    SetProject(engine);
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record, engine);
     const std::string longDir = "C:\\" + std::string(240, 'd');
-    engine.m_files.Add("00%MAINDIR%\\%MAINDIR%\\TOO.LONG");   // twice the destination: 480 characters
-    engine.m_files.Add("1 %MAINDIR%\\%MAINDIR%\\FOLDER");
-    engine.m_files.Add("00C:\\FITS.TXT");
+    record.m_files.Add("00%MAINDIR%\\%MAINDIR%\\TOO.LONG");   // twice the destination: 480 characters
+    record.m_files.Add("1 %MAINDIR%\\%MAINDIR%\\FOLDER");
+    record.m_files.Add("00C:\\FITS.TXT");
     ASSERT_EQ(0, mkdir(("C:/" + longDir.substr(3)).c_str(), 0777));   // where the log goes
-    Attach(engine, CompressedBody("refused") + CompressedBody("fits"));
+    Attach(record, CompressedBody("refused") + CompressedBody("fits"));
     engine.RunInstallation(longDir.c_str(), nullptr, 0);
     EXPECT_EQ("fits", ReadFile("C:/FITS.TXT"));
     EXPECT_EQ(2, engine.m_journal.GetFailureCount());
@@ -389,14 +402,15 @@ TEST_F(InstallRun, RowsWhoseExpansionDoesNotFitAreRefusedAndTheirBodiesSkipped)
     const std::vector<std::string> lines = {"CreateFolder " + longDir, "CopyFile C:\\FITS.TXT",
                                             "Application MyApp 1.0"};
     EXPECT_EQ(lines, Lines(engine.m_journal.GetLines()));
-    EXPECT_EQ(ftell(engine.m_package), engine.m_packageEnd);
+    EXPECT_EQ(ftell(record.m_package), record.m_packageEnd);
 }
 
 TEST_F(InstallRun, DestinationIsCutTo255Characters)
 {
-    CInstallEngine engine;
-    SetProject(engine);
-    Attach(engine, "");
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record, engine);
+    Attach(record, "");
     const std::string typed = "C:\\" + std::string(300, 'x');
     engine.RunInstallation(typed.c_str(), nullptr, 0);
     EXPECT_EQ(typed.substr(0, kRowLimit), std::string(engine.m_destDir));
@@ -404,9 +418,10 @@ TEST_F(InstallRun, DestinationIsCutTo255Characters)
 
 TEST_F(InstallRun, NullDestinationKeepsTheRecordsDefault)
 {
-    CInstallEngine engine;
-    SetProject(engine);
-    Attach(engine, "");
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record, engine);
+    Attach(record, "");
     engine.RunInstallation(nullptr, nullptr, 0);
     EXPECT_STREQ("C:\\Default", engine.m_destDir);
     EXPECT_EQ("CreateFolder C:\\Default", Lines(engine.m_journal.GetLines())[0]);
@@ -416,16 +431,17 @@ TEST_F(InstallRun, FailedFilesAreCountedAndTheRunGoesOn)
 {
     ASSERT_EQ(0, mkdir("C:/MyApp", 0777));
     ASSERT_EQ(0, mkdir("C:/MyApp/BLOCKED", 0777));   // a directory where a file should go
-    CInstallEngine engine;
-    SetProject(engine);
-    engine.m_installUninstaller = 1;
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record, engine);
+    record.m_installUninstaller = 1;
     ASSERT_EQ(0, mkdir("C:/WINDOWS", 0777));
-    engine.m_files.Add("00%MAINDIR%\\BLOCKED");
-    engine.m_files.Add("00%MAINDIR%\\OK.TXT");
+    record.m_files.Add("00%MAINDIR%\\BLOCKED");
+    record.m_files.Add("00%MAINDIR%\\OK.TXT");
     std::string damaged = ZlibStream("damaged body");
     damaged[4] ^= 0x40;
-    engine.m_files.Add("00%MAINDIR%\\DAMAGED.TXT");
-    Attach(engine, CompressedBody(NoiseBytes(900)) + CompressedBody("ok") +
+    record.m_files.Add("00%MAINDIR%\\DAMAGED.TXT");
+    Attach(record, CompressedBody(NoiseBytes(900)) + CompressedBody("ok") +
                        CompressedBodyOf(damaged, DosDate(2001, 1, 1), 0) + StoredBody("u"));
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     EXPECT_EQ("ok", ReadFile("C:/MyApp/OK.TXT"));
@@ -442,15 +458,16 @@ TEST_F(InstallRun, FailedFilesAreCountedAndTheRunGoesOn)
 TEST_F(InstallRun, LongRunsCollectLinesAndFailuresInListsThatGrowInProportion)
 {
     const int kPairs = 30000;
-    CInstallEngine engine;
-    SetProject(engine);
-    engine.m_files.SetSize(2 * kPairs);
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record, engine);
+    record.m_files.SetSize(2 * kPairs);
     for (int i = 0; i < kPairs; ++i) {
-        engine.m_files.Add(("1 %MAINDIR%\\D" + std::to_string(i)).c_str());
-        engine.m_files.Add(("00%MAINDIR%\\F" + std::to_string(i) + ".TXT").c_str());
+        record.m_files.Add(("1 %MAINDIR%\\D" + std::to_string(i)).c_str());
+        record.m_files.Add(("00%MAINDIR%\\F" + std::to_string(i) + ".TXT").c_str());
     }
     ASSERT_EQ(0, mkdir("C:/MyApp", 0777));   // where the log goes
-    Attach(engine, "");
+    Attach(record, "");
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
 
     ASSERT_EQ(kPairs + 2, engine.m_journal.GetLines().GetSize());
@@ -467,13 +484,14 @@ TEST_F(InstallRun, LongRunsCollectLinesAndFailuresInListsThatGrowInProportion)
 
 TEST_F(InstallRun, KeyThatCannotBeCreatedIsStillLoggedAndCounted)
 {
-    CInstallEngine engine;
-    SetProject(engine);
-    engine.m_installUninstaller = 1;
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record, engine);
+    record.m_installUninstaller = 1;
     ASSERT_EQ(0, mkdir("C:/WINDOWS", 0777));
     fake::FailKeyCreation(kProductKey);
     ASSERT_EQ(0, mkdir("C:/MyApp", 0777));   // where the log goes
-    Attach(engine, StoredBody("u"));
+    Attach(record, StoredBody("u"));
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     EXPECT_EQ(0u, fake::Registry().count(kProductKey));
     EXPECT_EQ(std::string("CreateKey ") + kProductKey, Lines(engine.m_journal.GetLines())[1]);
@@ -483,26 +501,28 @@ TEST_F(InstallRun, KeyThatCannotBeCreatedIsStillLoggedAndCounted)
 
 TEST_F(InstallRun, UninstallerPathThatDoesNotFitSkipsItsBody)
 {
-    CInstallEngine engine;
-    SetProject(engine);
-    engine.m_installUninstaller = 1;
-    engine.m_windowsDir = ("C:\\" + std::string(250, 'w')).c_str();
-    Attach(engine, StoredBody("uninstaller"));
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record, engine);
+    record.m_installUninstaller = 1;
+    record.m_windowsDir = ("C:\\" + std::string(250, 'w')).c_str();
+    Attach(record, StoredBody("uninstaller"));
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
-    EXPECT_EQ(ftell(engine.m_package), engine.m_packageEnd);
+    EXPECT_EQ(ftell(record.m_package), record.m_packageEnd);
     EXPECT_GE(engine.m_journal.GetFailureCount(), 1);
     EXPECT_STREQ("ZAPREM.EXE", engine.m_journal.GetFailurePath(0));
 }
 
 TEST_F(InstallRun, ProgramObjectsWithoutAProgramsFolderAreCountedButLogged)
 {
-    CInstallEngine engine;
-    SetProject(engine);
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record, engine);
     fake::SetProgramsFolder(nullptr);
-    AddFolderObject(engine, "MyApp", "<MYAPP>");
-    AddProgramObject(engine, "Run", "MyApp", "%MAINDIR%\\APP.EXE");
+    AddFolderObject(record, "MyApp", "<MYAPP>");
+    AddProgramObject(record, "Run", "MyApp", "%MAINDIR%\\APP.EXE");
     ASSERT_EQ(0, mkdir("C:/MyApp", 0777));   // where the log goes
-    Attach(engine, "");
+    Attach(record, "");
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     EXPECT_EQ(2, engine.m_journal.GetFailureCount());
     EXPECT_TRUE(fake::ShellLinks().empty());
@@ -513,14 +533,15 @@ TEST_F(InstallRun, ProgramObjectsWithoutAProgramsFolderAreCountedButLogged)
 
 TEST_F(InstallRun, ObjectWhoseExpansionDoesNotFitIsNotMade)
 {
-    CInstallEngine engine;
-    SetProject(engine);
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record, engine);
     ASSERT_EQ(0, mkdir("C:/Programs", 0777));
     const std::string longDir = "C:\\" + std::string(200, 'd');
-    AddProgramObject(engine, "Long", "G", "%MAINDIR%\\%MAINDIR%\\A.EXE");
-    AddProgramObject(engine, "Short", "G", "C:\\B.EXE", "%SYSTEM%\\x", "%WINDOWS%");
+    AddProgramObject(record, "Long", "G", "%MAINDIR%\\%MAINDIR%\\A.EXE");
+    AddProgramObject(record, "Short", "G", "C:\\B.EXE", "%SYSTEM%\\x", "%WINDOWS%");
     ASSERT_EQ(0, mkdir(("C:/" + longDir.substr(3)).c_str(), 0777));   // where the log goes
-    Attach(engine, "");
+    Attach(record, "");
     engine.RunInstallation(longDir.c_str(), nullptr, 0);
     ASSERT_EQ(1, engine.m_journal.GetFailureCount());
     EXPECT_STREQ("Long", engine.m_journal.GetFailurePath(0));
@@ -535,17 +556,18 @@ TEST_F(InstallRun, ObjectWhoseExpansionDoesNotFitIsNotMade)
 
 TEST_F(InstallRun, ObjectLinesUseTheUnexpandedTitleAndLocation)
 {
-    CInstallEngine engine;
-    SetProject(engine);
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record, engine);
     ASSERT_EQ(0, mkdir("C:/Programs", 0777));
-    engine.m_objectClasses.Add("wpfolder");     // the class is compared without case
-    engine.m_objectTitles.Add("%MAINDIR%");
-    engine.m_objectIds.Add("OBJECTID=<X>");
-    engine.m_objectLocations.Add("");
-    engine.m_objectWorkDirs.Add("");
-    engine.m_objectPaths.Add("");
-    AddProgramObject(engine, "T", "OBJECTID=<NOWHERE>", "C:\\HELP.HLP");
-    Attach(engine, "");
+    record.m_objectClasses.Add("wpfolder");     // the class is compared without case
+    record.m_objectTitles.Add("%MAINDIR%");
+    record.m_objectIds.Add("OBJECTID=<X>");
+    record.m_objectLocations.Add("");
+    record.m_objectWorkDirs.Add("");
+    record.m_objectPaths.Add("");
+    AddProgramObject(record, "T", "OBJECTID=<NOWHERE>", "C:\\HELP.HLP");
+    Attach(record, "");
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     const std::vector<std::string> lines = {"CreateFolder C:\\MyApp", "CreateFolder %MAINDIR%",
                                             "CreateObject OBJECTID=<NOWHERE>\\T.lnk", "Application MyApp 1.0"};

@@ -3,6 +3,7 @@
 #include "EngineFixture.h"
 
 #include "engine/InstallJournal.h"
+#include "engine/InstallScope.h"
 #include "engine/LogSeal.h"
 #include "stub/FailureText.h"
 
@@ -72,34 +73,6 @@ TEST_F(LogSeal, CheckValueOfTheLinesIsThatOfTheFileWritten)
     char check[kLogCheckSize];
     fake::FailHashing();
     EXPECT_EQ(0, journal.HashLog(check));
-}
-
-TEST_F(LogSeal, UninstallCommandsNameTheLogTheyEndWith)
-{
-    const struct
-    {
-        const char* command;
-        const char* switches;
-        int names;
-    } cases[] = {
-        {kCommand, "", 1},
-        {"c:\\windows\\ZAPREM.EXE c:\\myapp\\INSTALL.LOG", "", 1},
-        {"C:\\WINDOWS\\zaprem.exe /S C:\\MyApp\\install.log", "/S ", 1},
-        {"C:\\WINDOWS\\zaprem.exe /s C:\\MyApp\\install.log", "/S ", 0},
-        {kCommand, "/S ", 0},
-        {"C:\\WINDOWS\\zaprem.exe /S C:\\MyApp\\install.log", "", 0},
-        {"C:\\WINDOWS\\zaprem.exe C:\\MyApp\\install.log ", "", 0},
-        {"C:\\WINDOWS\\zaprem.exe C:\\MyApp\\install.lo", "", 0},
-        {"C:\\WINDOWS\\zaprem.exe C:\\Other\\install.log", "", 0},
-        {"C:\\WINDOWS\\other.exe C:\\MyApp\\install.log", "", 0},
-        {"C:\\MyApp\\install.log", "", 0},
-        {"", "", 0},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.names, CommandNamesLog(c.command, c.switches, kLog)) << c.command;
-    // The log's own path may hold the program's name.
-    EXPECT_EQ(1, CommandNamesLog("C:\\WINDOWS\\zaprem.exe D:\\zaprem.exe x\\install.log", "",
-                                 "D:\\zaprem.exe x\\install.log"));
 }
 
 // What zaprem's read makes of the log against a registry set up by the case.
@@ -201,14 +174,14 @@ TEST_F(LogSeal, ReadOfTheLogAsItsKeysCheckIt)
 class SealRun : public EngineTest
 {
 protected:
-    void Run(CInstallEngine& engine, int uninstaller = 1)
+    void Run(CProjectRecord& record, CInstallEngine& engine, int uninstaller = 1)
     {
-        engine.m_product = "MyApp";
-        engine.m_version = "1.0";
-        engine.m_windowsDir = "C:\\WINDOWS";
-        engine.m_installUninstaller = uninstaller;
-        engine.m_files.Add("00%MAINDIR%\\APP.EXE");
-        Attach(engine, CompressedBody("application") + (uninstaller ? StoredBody("uninstaller") : ""));
+        record.m_product = "MyApp";
+        record.m_version = "1.0";
+        record.m_windowsDir = "C:\\WINDOWS";
+        record.m_installUninstaller = uninstaller;
+        record.m_files.Add("00%MAINDIR%\\APP.EXE");
+        Attach(record, CompressedBody("application") + (uninstaller ? StoredBody("uninstaller") : ""));
         mkdir("C:/WINDOWS", 0777);
         engine.RunInstallation("C:\\MyApp", nullptr, 0);
     }
@@ -231,8 +204,9 @@ protected:
 
 TEST_F(SealRun, TheInstalledLogIsProtectedAndMatchesItsKey)
 {
-    CInstallEngine engine;
-    Run(engine);
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    Run(record, engine);
     EXPECT_EQ(std::vector<std::string>{}, Failures(engine));
     EXPECT_EQ(std::vector<std::string>{kLog}, fake::ProtectedFiles());
     EXPECT_EQ(Check(kLog), fake::Registry()[kProductKey]["InstallLogSHA256"]);
@@ -243,8 +217,9 @@ TEST_F(SealRun, TheInstalledLogIsProtectedAndMatchesItsKey)
 
 TEST_F(SealRun, WithoutTheUninstallerTheLogIsProtectedAndNoKeyIsMade)
 {
-    CInstallEngine engine;
-    Run(engine, 0);
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    Run(record, engine, 0);
     EXPECT_EQ(std::vector<std::string>{}, Failures(engine));
     EXPECT_EQ(std::vector<std::string>{kLog}, fake::ProtectedFiles());
     EXPECT_TRUE(fake::Registry().empty());
@@ -252,9 +227,10 @@ TEST_F(SealRun, WithoutTheUninstallerTheLogIsProtectedAndNoKeyIsMade)
 
 TEST_F(SealRun, ProtectionThatFailsIsNamedAndTheRunGoesOn)
 {
-    CInstallEngine engine;
+    CProjectRecord record;
+    CInstallEngine engine(record);
     fake::FailProtection(kLog);
-    Run(engine);
+    Run(record, engine);
     EXPECT_EQ(std::vector<std::string>{Named(kLog, InstallFailure::Unprotected)}, Failures(engine));
     EXPECT_EQ("application", ReadFile("C:/MyApp/APP.EXE"));
     EXPECT_EQ(Check(kLog), fake::Registry()[kProductKey]["InstallLogSHA256"]);
@@ -262,10 +238,11 @@ TEST_F(SealRun, ProtectionThatFailsIsNamedAndTheRunGoesOn)
 
 TEST_F(SealRun, HashThatFailsIsNamedAndTheLogIsRefusedNotTrusted)
 {
-    CInstallEngine engine;
+    CProjectRecord record;
+    CInstallEngine engine(record);
     fake::Registry()[kProductKey] = {{"InstallLogSHA256", std::string(64, '0')}};
     fake::FailHashing();
-    Run(engine);
+    Run(record, engine);
     EXPECT_EQ(std::vector<std::string>{Named(kLog, InstallFailure::CheckNotMade)}, Failures(engine));
     EXPECT_EQ("none", fake::Registry()[kProductKey]["InstallLogSHA256"]);
     EXPECT_EQ(kCommand, fake::Registry()[kProductKey]["UninstallString"]);
@@ -278,9 +255,10 @@ TEST_F(SealRun, NoLogNoCheckValue)
 {
     // The destination cannot be made: a file stands in its place.
     WriteFile("C:/MyApp", "a file");
-    CInstallEngine engine;
+    CProjectRecord record;
+    CInstallEngine engine(record);
     fake::Registry()[kProductKey] = {{"InstallLogSHA256", std::string(64, '0')}};
-    Run(engine);
+    Run(record, engine);
     EXPECT_EQ(0u, fake::Registry()[kProductKey].count("InstallLogSHA256"));
     EXPECT_TRUE(fake::ProtectedFiles().empty());
     const std::vector<std::string> failures = Failures(engine);
@@ -291,13 +269,15 @@ TEST_F(SealRun, NoLogNoCheckValue)
 TEST_F(SealRun, ReinstallGivesTheNewLogANewCheckValue)
 {
     {
-        CInstallEngine first;
-        Run(first);
+        CProjectRecord firstRecord;
+        CInstallEngine first(firstRecord);
+        Run(firstRecord, first);
     }
     const std::string firstCheck = fake::Registry()[kProductKey]["InstallLogSHA256"];
-    CInstallEngine second;
-    second.m_files.Add("1 %MAINDIR%\\DATA");
-    Run(second);
+    CProjectRecord secondRecord;
+    CInstallEngine second(secondRecord);
+    secondRecord.m_files.Add("1 %MAINDIR%\\DATA");
+    Run(secondRecord, second);
     EXPECT_NE(firstCheck, fake::Registry()[kProductKey]["InstallLogSHA256"]);
     EXPECT_EQ(Check(kLog), fake::Registry()[kProductKey]["InstallLogSHA256"]);
     EXPECT_EQ(static_cast<int>(LogCheck::Matches), static_cast<int>(ReadChecked().check));

@@ -2,6 +2,7 @@
 #include "EngineFixture.h"
 
 #include "platform/Platform.h"
+#include "engine/InstallScope.h"
 #include "engine/ProgramObject.h"
 
 namespace enginetest {
@@ -12,18 +13,18 @@ using ProgramObject = EngineTest;
 TEST_F(ProgramObject, FolderIsMadeDirectlyInTheProgramsFolder)
 {
     ASSERT_EQ(0, mkdir("C:/Programs", 0777));
-    EXPECT_EQ(1, CreateProgramObject("WPFolder", "MyApp", "", "OBJECTID=<MYAPP>", "", "Elsewhere"));
+    EXPECT_EQ(1, CreateProgramObject(CInstallScope::Machine(), "WPFolder", "MyApp", "", "OBJECTID=<MYAPP>", "", "Elsewhere"));
     EXPECT_TRUE(IsDirectory("C:/Programs/MyApp"));
     EXPECT_FALSE(Exists("C:/Programs/Elsewhere"));
     // An existing folder is used as it is.
-    EXPECT_EQ(1, CreateProgramObject("wpFOLDER", "MyApp", "", "", "", ""));
+    EXPECT_EQ(1, CreateProgramObject(CInstallScope::Machine(), "wpFOLDER", "MyApp", "", "", "", ""));
     EXPECT_TRUE(fake::ShellLinks().empty());
 }
 
 TEST_F(ProgramObject, ShortcutGoesIntoItsLocationWhichIsCreatedFirst)
 {
     ASSERT_EQ(0, mkdir("C:/Programs", 0777));
-    EXPECT_EQ(1, CreateProgramObject("WPProgram", "MyApp", "C:\\MyApp\\APP.EXE", "-x", "C:\\MyApp", "MyApp"));
+    EXPECT_EQ(1, CreateProgramObject(CInstallScope::Machine(), "WPProgram", "MyApp", "C:\\MyApp\\APP.EXE", "-x", "C:\\MyApp", "MyApp"));
     EXPECT_TRUE(IsDirectory("C:/Programs/MyApp"));
     EXPECT_TRUE(Exists("C:/Programs/MyApp/MyApp.lnk"));
     ASSERT_EQ(1u, fake::ShellLinks().size());
@@ -54,7 +55,7 @@ TEST_F(ProgramObject, IconOnlyWhenThePathContainsExe)
     for (const IconCase& c : cases) {
         SCOPED_TRACE(c.path);
         fake::ShellLinks().clear();
-        EXPECT_EQ(1, CreateProgramObject("WPProgram", "T", c.path, "C:\\MyApp\\NOTES.TXT", "", "G"));
+        EXPECT_EQ(1, CreateProgramObject(CInstallScope::Machine(), "WPProgram", "T", c.path, "C:\\MyApp\\NOTES.TXT", "", "G"));
         ASSERT_EQ(1u, fake::ShellLinks().size());
         EXPECT_EQ(c.icon, fake::ShellLinks()[0].hasIcon);
         EXPECT_EQ(c.icon ? c.path : "", fake::ShellLinks()[0].iconPath);
@@ -64,8 +65,8 @@ TEST_F(ProgramObject, IconOnlyWhenThePathContainsExe)
 TEST_F(ProgramObject, MissingProgramsFolderMakesNothing)
 {
     fake::SetProgramsFolder(nullptr);
-    EXPECT_EQ(0, CreateProgramObject("WPFolder", "F", "", "", "", ""));
-    EXPECT_EQ(0, CreateProgramObject("WPProgram", "P", "C:\\A.EXE", "", "", "F"));
+    EXPECT_EQ(0, CreateProgramObject(CInstallScope::Machine(), "WPFolder", "F", "", "", "", ""));
+    EXPECT_EQ(0, CreateProgramObject(CInstallScope::Machine(), "WPProgram", "P", "C:\\A.EXE", "", "", "F"));
     EXPECT_TRUE(fake::ShellLinks().empty());
 }
 
@@ -76,15 +77,15 @@ TEST_F(ProgramObject, PathsLongerThan259CharactersMakeNothing)
     ASSERT_EQ(0, mkdir(Local(programs).c_str(), 0777));
     fake::SetProgramsFolder(programs.c_str());
     // 250 + "\" + 8 = 259 characters: fits exactly; one more does not.
-    EXPECT_EQ(1, CreateProgramObject("WPFolder", "12345678", "", "", "", ""));
+    EXPECT_EQ(1, CreateProgramObject(CInstallScope::Machine(), "WPFolder", "12345678", "", "", "", ""));
     EXPECT_TRUE(IsDirectory(Local(programs + "\\12345678")));
-    EXPECT_EQ(0, CreateProgramObject("WPFolder", "123456789", "", "", "", ""));
+    EXPECT_EQ(0, CreateProgramObject(CInstallScope::Machine(), "WPFolder", "123456789", "", "", "", ""));
     EXPECT_FALSE(Exists(Local(programs + "\\123456789")));
     // 250 + "\ab\" + "c" + ".lnk" = 259.
-    EXPECT_EQ(1, CreateProgramObject("WPProgram", "c", "C:\\A.EXE", "", "", "ab"));
+    EXPECT_EQ(1, CreateProgramObject(CInstallScope::Machine(), "WPProgram", "c", "C:\\A.EXE", "", "", "ab"));
     EXPECT_TRUE(Exists(Local(programs + "\\ab\\c.lnk")));
     // One more: the location directory is not made either.
-    EXPECT_EQ(0, CreateProgramObject("WPProgram", "cd", "C:\\A.EXE", "", "", "xy"));
+    EXPECT_EQ(0, CreateProgramObject(CInstallScope::Machine(), "WPProgram", "cd", "C:\\A.EXE", "", "", "xy"));
     EXPECT_FALSE(Exists(Local(programs + "\\xy")));
     EXPECT_EQ(1u, fake::ShellLinks().size());
 }
@@ -93,7 +94,7 @@ TEST_F(ProgramObject, ProgramsFolderThatDoesNotFitItsBufferCountsAsMissing)
 {
     const std::string programs = "C:\\" + std::string(kSystemPathSize - 3, 'p');   // kSystemPathSize characters
     fake::SetProgramsFolder(programs.c_str());
-    EXPECT_EQ(0, CreateProgramObject("WPFolder", "F", "", "", "", ""));
+    EXPECT_EQ(0, CreateProgramObject(CInstallScope::Machine(), "WPFolder", "F", "", "", "", ""));
 }
 
 TEST_F(ProgramObject, RefusedLinkFileCounts)
@@ -101,7 +102,7 @@ TEST_F(ProgramObject, RefusedLinkFileCounts)
     ASSERT_EQ(0, mkdir("C:/Programs", 0777));
     // The location names an existing file: no directory, no link.
     WriteFile("C:/Programs/file", "x");
-    EXPECT_EQ(0, CreateProgramObject("WPProgram", "T", "C:\\A.EXE", "", "", "file"));
+    EXPECT_EQ(0, CreateProgramObject(CInstallScope::Machine(), "WPProgram", "T", "C:\\A.EXE", "", "", "file"));
 }
 
 TEST_F(ProgramObject, FolderClassIgnoresOnlyAsciiCase)
@@ -162,17 +163,17 @@ TEST_F(HostPlatform, FilesBehaveAsOnWin32)
 
 TEST_F(HostPlatform, RegistryKeysAndValues)
 {
-    PlatKey key = PlatCreateKey("SOFTWARE\\A");
+    PlatKey key = PlatCreateKey(PlatRoot::Machine, "SOFTWARE\\A");
     ASSERT_NE(nullptr, key);
     EXPECT_EQ(1, PlatSetStringValue(key, "Name", "Value"));
     PlatCloseKey(key);
-    PlatCloseKey(PlatCreateKey("SOFTWARE\\A\\B"));
+    PlatCloseKey(PlatCreateKey(PlatRoot::Machine, "SOFTWARE\\A\\B"));
     EXPECT_EQ(0, fake::OpenKeyCount());
     EXPECT_EQ("Value", fake::Registry()["SOFTWARE\\A"]["Name"]);
-    EXPECT_EQ(0, PlatDeleteKey("SOFTWARE\\A")) << "a key with subkeys stays";
-    EXPECT_EQ(1, PlatDeleteKey("SOFTWARE\\A\\B"));
-    EXPECT_EQ(1, PlatDeleteKey("SOFTWARE\\A"));
-    EXPECT_EQ(0, PlatDeleteKey("SOFTWARE\\A"));
+    EXPECT_EQ(0, PlatDeleteKey(PlatRoot::Machine, "SOFTWARE\\A")) << "a key with subkeys stays";
+    EXPECT_EQ(1, PlatDeleteKey(PlatRoot::Machine, "SOFTWARE\\A\\B"));
+    EXPECT_EQ(1, PlatDeleteKey(PlatRoot::Machine, "SOFTWARE\\A"));
+    EXPECT_EQ(0, PlatDeleteKey(PlatRoot::Machine, "SOFTWARE\\A"));
     EXPECT_EQ(0, PlatSetStringValue(nullptr, "N", "V"));
 }
 

@@ -34,36 +34,37 @@ protected:
     int Install(const std::vector<Row>& rows, const char* version, const char* destination = nullptr,
                 std::string* offered = nullptr, int* found = nullptr)
     {
-        CInstallEngine engine;
-        engine.m_product = "MyApp";
-        engine.m_version = version;
-        engine.m_company = "Acme";
+        CProjectRecord record;
+        CInstallEngine engine(record);
+        record.m_product = "MyApp";
+        record.m_version = version;
+        record.m_company = "Acme";
         engine.m_destDir = "C:\\MyApp";
-        engine.m_windowsDir = "C:\\WINDOWS";
-        engine.m_systemDir = "C:\\WINDOWS\\SYSTEM";
-        engine.m_programFilesDir = "C:\\Program Files";
-        engine.m_installUninstaller = 1;
-        engine.m_runEntryEarly = "early";
-        engine.m_runEntryLate = "%MAINDIR%\\APP.EXE /setup";
+        record.m_windowsDir = "C:\\WINDOWS";
+        record.m_systemDir = "C:\\WINDOWS\\SYSTEM";
+        record.m_programFilesDir = "C:\\Program Files";
+        record.m_installUninstaller = 1;
+        record.m_runEntryEarly = "early";
+        record.m_runEntryLate = "%MAINDIR%\\APP.EXE /setup";
         std::string package;
         for (const Row& r : rows) {
-            engine.m_files.Add(r.row.c_str());
+            record.m_files.Add(r.row.c_str());
             if (r.row[0] == '0')
                 package += CompressedBody(r.body);
         }
-        engine.m_objectClasses.Add("WPFolder");
-        engine.m_objectTitles.Add("MyApp");
-        engine.m_objectIds.Add("OBJECTID=<MYAPP>");
-        engine.m_objectLocations.Add("");
-        engine.m_objectWorkDirs.Add("");
-        engine.m_objectPaths.Add("");
-        engine.m_objectClasses.Add("WPProgram");
-        engine.m_objectTitles.Add(version[0] == '1' ? "MyApp" : "MyApp Two");
-        engine.m_objectIds.Add("");
-        engine.m_objectLocations.Add("MyApp");
-        engine.m_objectWorkDirs.Add("");
-        engine.m_objectPaths.Add("%MAINDIR%\\APP.EXE");
-        Attach(engine, package + StoredBody("uninstaller"));
+        record.m_objectClasses.Add("WPFolder");
+        record.m_objectTitles.Add("MyApp");
+        record.m_objectIds.Add("OBJECTID=<MYAPP>");
+        record.m_objectLocations.Add("");
+        record.m_objectWorkDirs.Add("");
+        record.m_objectPaths.Add("");
+        record.m_objectClasses.Add("WPProgram");
+        record.m_objectTitles.Add(version[0] == '1' ? "MyApp" : "MyApp Two");
+        record.m_objectIds.Add("");
+        record.m_objectLocations.Add("MyApp");
+        record.m_objectWorkDirs.Add("");
+        record.m_objectPaths.Add("%MAINDIR%\\APP.EXE");
+        Attach(record, package + StoredBody("uninstaller"));
         const int earlier = engine.FindEarlierInstallation();
         if (found)
             *found = earlier;
@@ -179,10 +180,11 @@ TEST_F(Reinstall, AnEarlierLogIsTrustedOnlyWhenItsCheckValueMatches)
         else if (c.check)
             fake::Registry()[kProductKey][kLogCheckValueName] = c.check;
 
-        CInstallEngine probe;
-        probe.m_product = "MyApp";
-        probe.m_destDir = "C:\\MyApp";
-        EXPECT_EQ(c.trusted, probe.FindEarlierInstallation());
+        CProjectRecord record;
+        record.m_product = "MyApp";
+        record.m_destDir = "C:\\MyApp";
+        CInstallEngine probe(record);
+        EXPECT_EQ(c.trusted, probe.OfferDestination());
         EXPECT_EQ(c.trusted ? "" : earlierLog, static_cast<const char*>(probe.m_refusedLog));
         EXPECT_EQ(c.trusted ? c.earlierDir : "C:\\MyApp", std::string(probe.m_destDir));
 
@@ -298,8 +300,9 @@ TEST_F(Reinstall, WithoutAReadableEarlierLogTheInstallationIsFresh)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fake::Registry()[kProductKey]["UninstallString"] = c.uninstallString;
-        CInstallEngine engine;
-        engine.m_product = "MyApp";
+        CProjectRecord record;
+        CInstallEngine engine(record);
+        record.m_product = "MyApp";
         engine.m_destDir = "C:\\Default";
         EXPECT_EQ(0, engine.FindEarlierInstallation());
         EXPECT_STREQ("C:\\Default", engine.m_destDir);
@@ -315,15 +318,16 @@ TEST_F(Reinstall, EarlierBackupsAreNeverWrittenOver)
     WriteFile("C:/MyApp/CONF.INI", "the user's conf");
     ASSERT_EQ(0, Install({{"03%MAINDIR%\\CONF.INI", "ours"}}, "1.0"));
 
-    CInstallEngine engine;
-    engine.m_product = "MyApp";
-    engine.m_version = "2.0";
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    record.m_product = "MyApp";
+    record.m_version = "2.0";
     engine.m_destDir = "C:\\MyApp";
-    engine.m_files.Add("03%MAINDIR%\\CONF.INI");
-    engine.m_files.Add("03%MAINDIR%\\CONF.CFG");
-    engine.m_files.Add("00%MAINDIR%\\conf.bak");
+    record.m_files.Add("03%MAINDIR%\\CONF.INI");
+    record.m_files.Add("03%MAINDIR%\\CONF.CFG");
+    record.m_files.Add("00%MAINDIR%\\conf.bak");
     WriteFile("C:/MyApp/CONF.CFG", "another of the user's files");
-    Attach(engine, CompressedBody("ours 2") + CompressedBody("cfg") + CompressedBody("over the backup"));
+    Attach(record, CompressedBody("ours 2") + CompressedBody("cfg") + CompressedBody("over the backup"));
     ASSERT_EQ(1, engine.FindEarlierInstallation());
     engine.RunInstallation(nullptr, nullptr, 0);
     EXPECT_EQ(2, engine.m_journal.GetFailureCount());

@@ -13,7 +13,7 @@ const char kDll[] = "C:\\Program Files\\Common\\shared.dll";
 // The stored count as the fake keeps it ("dword:N"), or "" when there is none.
 std::string Count(const char* path = kDll)
 {
-    const fake::Key& key = fake::Registry()[kSharedFilesKey];
+    const fake::Key& key = fake::Registry(PlatRoot::Machine)[kSharedFilesKey];
     auto value = key.find(path);
     return value == key.end() ? "" : value->second;
 }
@@ -35,15 +35,15 @@ TEST_F(SharedFilesTest, TheLastRemovalFreesTheFile)
 {
     for (int firstOut = 0; firstOut < 2; ++firstOut) {
         fake::Reset();
-        EXPECT_EQ(1u, AddSharedFileUse(kDll, 0));           // A writes it
-        EXPECT_EQ(2u, AddSharedFileUse(kDll, 1));           // B finds A's
+        EXPECT_EQ(1u, AddSharedFileUse(PlatRoot::Machine, kDll, 0));           // A writes it
+        EXPECT_EQ(2u, AddSharedFileUse(PlatRoot::Machine, kDll, 1));           // B finds A's
         EXPECT_EQ("dword:2", Count());
-        EXPECT_EQ(0, ReleaseSharedFileUse(kDll)) << firstOut;
+        EXPECT_EQ(0, ReleaseSharedFileUse(PlatRoot::Machine, kDll)) << firstOut;
         EXPECT_EQ("dword:1", Count());
-        EXPECT_EQ(1, ReleaseSharedFileUse(kDll)) << firstOut;
+        EXPECT_EQ(1, ReleaseSharedFileUse(PlatRoot::Machine, kDll)) << firstOut;
         EXPECT_EQ("", Count());
         // A second removal of the same product finds no count: the file stays.
-        EXPECT_EQ(0, ReleaseSharedFileUse(kDll));
+        EXPECT_EQ(0, ReleaseSharedFileUse(PlatRoot::Machine, kDll));
     }
 }
 
@@ -52,29 +52,29 @@ TEST_F(SharedFilesTest, TheLastRemovalFreesTheFile)
 TEST_F(SharedFilesTest, CountsOthersLeft)
 {
     // A file there before with no count belongs to someone too.
-    EXPECT_EQ(2u, AddSharedFileUse(kDll, 1));
-    EXPECT_EQ(0, ReleaseSharedFileUse(kDll));
+    EXPECT_EQ(2u, AddSharedFileUse(PlatRoot::Machine, kDll, 1));
+    EXPECT_EQ(0, ReleaseSharedFileUse(PlatRoot::Machine, kDll));
     EXPECT_EQ("dword:1", Count());
 
-    fake::Registry()[kSharedFilesKey]["C:\\text.dll"] = "3";
-    EXPECT_EQ(0, ReleaseSharedFileUse("C:\\text.dll"));
+    fake::Registry(PlatRoot::Machine)[kSharedFilesKey]["C:\\text.dll"] = "3";
+    EXPECT_EQ(0, ReleaseSharedFileUse(PlatRoot::Machine, "C:\\text.dll"));
     EXPECT_EQ("3", Count("C:\\text.dll"));
-    EXPECT_EQ(1u, AddSharedFileUse("C:\\text.dll", 0));
+    EXPECT_EQ(1u, AddSharedFileUse(PlatRoot::Machine, "C:\\text.dll", 0));
     EXPECT_EQ("dword:1", Count("C:\\text.dll"));
 
-    fake::Registry()[kSharedFilesKey]["C:\\zero.dll"] = "dword:0";
-    EXPECT_EQ(1, ReleaseSharedFileUse("C:\\zero.dll"));
+    fake::Registry(PlatRoot::Machine)[kSharedFilesKey]["C:\\zero.dll"] = "dword:0";
+    EXPECT_EQ(1, ReleaseSharedFileUse(PlatRoot::Machine, "C:\\zero.dll"));
     EXPECT_EQ("", Count("C:\\zero.dll"));
 
-    fake::Registry()[kSharedFilesKey]["C:\\full.dll"] = "dword:4294967295";
-    EXPECT_EQ(4294967295u, AddSharedFileUse("C:\\full.dll", 1));
-    EXPECT_EQ(0, ReleaseSharedFileUse("C:\\full.dll"));
+    fake::Registry(PlatRoot::Machine)[kSharedFilesKey]["C:\\full.dll"] = "dword:4294967295";
+    EXPECT_EQ(4294967295u, AddSharedFileUse(PlatRoot::Machine, "C:\\full.dll", 1));
+    EXPECT_EQ(0, ReleaseSharedFileUse(PlatRoot::Machine, "C:\\full.dll"));
     EXPECT_EQ("dword:4294967295", Count("C:\\full.dll"));
 
     fake::Reset();
     fake::FailKeyCreation(kSharedFilesKey);
-    EXPECT_EQ(0u, AddSharedFileUse(kDll, 0));
-    EXPECT_EQ(0, ReleaseSharedFileUse(kDll));
+    EXPECT_EQ(0u, AddSharedFileUse(PlatRoot::Machine, kDll, 0));
+    EXPECT_EQ(0, ReleaseSharedFileUse(PlatRoot::Machine, kDll));
 }
 
 }  // namespace
@@ -96,15 +96,16 @@ protected:
     // log lines, oldest first.
     std::vector<std::string> InstallShared(const char* product, const std::vector<std::string>& earlier = {})
     {
-        CInstallEngine engine;
-        engine.m_product = product;
-        engine.m_version = "1";
+        CProjectRecord record;
+        CInstallEngine engine(record);
+        record.m_product = product;
+        record.m_version = "1";
         engine.m_destDir = "C:\\App";
-        engine.m_files.Add("01C:\\Common\\shared.dll");
+        record.m_files.Add("01C:\\Common\\shared.dll");
         engine.m_sharedRows = "1";
         for (const std::string& line : earlier)
             engine.m_earlierLog.Add(line.c_str());
-        Attach(engine, CompressedBody("the library"));
+        Attach(record, CompressedBody("the library"));
         mkdir("C:/App", 0777);      // where the log goes
         engine.RunInstallation(nullptr, nullptr, 0);
         EXPECT_EQ(0, engine.m_journal.GetFailureCount());
@@ -120,14 +121,14 @@ TEST_F(SharedRows, CountedAndLoggedAlsoWhenTheCopyIsSkipped)
     std::vector<std::string> a = InstallShared("A");
     EXPECT_EQ(expected, a);
     EXPECT_EQ("the library", ReadFile("C:/Common/shared.dll"));
-    EXPECT_EQ("dword:1", fake::Registry()[kSharedFilesKey][kShared]);
+    EXPECT_EQ("dword:1", fake::Registry(PlatRoot::Machine)[kSharedFilesKey][kShared]);
     // B finds A's copy, of the same stamp: not newer, skipped, and counted.
     std::vector<std::string> b = InstallShared("B");
     EXPECT_EQ("SharedFile C:\\Common\\shared.dll", b[1]);
-    EXPECT_EQ("dword:2", fake::Registry()[kSharedFilesKey][kShared]);
+    EXPECT_EQ("dword:2", fake::Registry(PlatRoot::Machine)[kSharedFilesKey][kShared]);
     // A again: its earlier log counted it already.
     InstallShared("A", {"Application A 1", "SharedFile C:\\Common\\shared.dll", "CreateFolder C:\\App"});
-    EXPECT_EQ("dword:2", fake::Registry()[kSharedFilesKey][kShared]);
+    EXPECT_EQ("dword:2", fake::Registry(PlatRoot::Machine)[kSharedFilesKey][kShared]);
 }
 
 TEST_F(SharedRows, AFileThereBeforeCountsForItsOwnerToo)
@@ -135,7 +136,7 @@ TEST_F(SharedRows, AFileThereBeforeCountsForItsOwnerToo)
     ASSERT_EQ(0, mkdir("C:/Common", 0777));
     WriteFile("C:/Common/shared.dll", "another product's copy");
     InstallShared("A");
-    EXPECT_EQ("dword:2", fake::Registry()[kSharedFilesKey][kShared]);
+    EXPECT_EQ("dword:2", fake::Registry(PlatRoot::Machine)[kSharedFilesKey][kShared]);
 }
 
 // An earlier version owned the file (a CopyFile line); this one shares it:
@@ -149,7 +150,7 @@ TEST_F(SharedRows, AnEarlierOwnedCopyIsCountedNow)
         InstallShared("A", {"Application A 0", "CopyFile C:\\Common\\shared.dll", "CreateFolder C:\\App"});
     EXPECT_EQ((std::vector<std::string>{"CreateFolder C:\\App", "SharedFile C:\\Common\\shared.dll", "Application A 1"}),
               lines);
-    EXPECT_EQ("dword:1", fake::Registry()[kSharedFilesKey][kShared]);
+    EXPECT_EQ("dword:1", fake::Registry(PlatRoot::Machine)[kSharedFilesKey][kShared]);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // remaining body in order.
 #include "EngineFixture.h"
 
+#include "engine/InstallSession.h"
 #include "package/PackageCheck.h"
 #include "platform/Platform.h"
 #include "tools/zapack/PackageWriter.h"
@@ -12,21 +13,23 @@ namespace {
 
 using PackageInstall = EngineTest;
 
-// What the wizard does before the run: fill the three directories, load the
-// record, and pass the readme and licence bodies by.
-void Load(CInstallEngine& engine, const std::string& path)
+// What the installation session does before the run: fill the three
+// directories, load the record, pass the readme and licence bodies by, and
+// offer the destination.
+void Load(CProjectRecord& record, CInstallEngine& engine, const std::string& path)
 {
     FILE* f = fopen(path.c_str(), "rb");
     ASSERT_NE(nullptr, f) << path;
-    engine.AttachPackage(f);
-    ASSERT_EQ(1, engine.OpenToFirstBody(nullptr, nullptr, nullptr));
+    record.AttachPackage(f);
+    ASSERT_EQ(1, record.OpenToFirstBody(nullptr, nullptr, nullptr));
+    engine.OfferDestination();
 }
 
 // Where the last body ends: at the package's check block.
-long CheckBlockAt(CInstallEngine& engine)
+long CheckBlockAt(CProjectRecord& record)
 {
     PackageCheckReport report;
-    EXPECT_EQ(1, VerifyPackage(engine, nullptr, &report)) << (report.why ? report.why : "");
+    EXPECT_EQ(1, VerifyPackage(record, nullptr, &report)) << (report.why ? report.why : "");
     EXPECT_EQ(1, report.blockFound);
     return report.blockAt;
 }
@@ -110,12 +113,13 @@ void MakeDrive()
 TEST_F(PackageInstall, BasicFixtureInstallsEveryBodyInOrder)
 {
     MakeDrive();
-    CInstallEngine engine;
-    Load(engine, std::string(FIXTURE_DIR) + "/basic.1");
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    Load(record, engine, std::string(FIXTURE_DIR) + "/basic.1");
     EXPECT_STREQ("C:\\Program Files\\MyApp", engine.m_destDir);
     engine.RunInstallation("C:\\MyApp", nullptr, 50);
     ExpectBasicInstalled(engine);
-    EXPECT_EQ(CheckBlockAt(engine), ftell(engine.m_package));
+    EXPECT_EQ(CheckBlockAt(record), ftell(record.m_package));
     EXPECT_EQ(std::vector<int>(10, 50), fake::Sleeps());
 }
 
@@ -131,57 +135,86 @@ std::string StoredText(const std::string& name)
     return stored;
 }
 
-// The wizard's road: the package opened by name, the texts read on the way,
-// and the stream on the first file body, for the package beside the stub and
-// the one appended to it alike.
+// The installer's road, through its installation session: the package
+// opened by name, the texts read on the way, and the stream on the first file
+// body, for the package beside the stub and the one appended to it alike.
 TEST_F(PackageInstall, TextsAreReadOnTheWayToTheFirstFileBody)
 {
     for (const char* name : {"/basic.1", "/basic.exe"}) {
         SCOPED_TRACE(name);
         fake::Reset();
         MakeDrive();
-        CInstallEngine engine;
-        CString readme, licence;
-        ASSERT_EQ(1, engine.OpenToFirstBody((std::string(FIXTURE_DIR) + name).c_str(), &readme, &licence));
-        EXPECT_EQ(StoredText("/README.txt"), static_cast<const char*>(readme));
-        EXPECT_EQ(StoredText("/LICENSE.txt"), static_cast<const char*>(licence));
+        CInstallSession session;
+        ASSERT_EQ(1, session.Open((std::string(FIXTURE_DIR) + name).c_str()));
+        ASSERT_EQ(1, session.PackageIsSound());
+        CInstallEngine& engine = session.m_engine;
+        EXPECT_EQ(StoredText("/README.txt"), static_cast<const char*>(session.m_readmeText));
+        EXPECT_EQ(StoredText("/LICENSE.txt"), static_cast<const char*>(session.m_licenceText));
         EXPECT_STREQ("C:\\Program Files\\MyApp", engine.m_destDir);
         engine.RunInstallation("C:\\MyApp", nullptr, 0);
         ExpectBasicInstalled(engine);
         RemoveTree("C:");
         ASSERT_EQ(0, mkdir("C:", 0777));
     }
-    CInstallEngine engine;
+    CProjectRecord record;
+    CInstallEngine engine(record);
     CString readme = "untouched";
-    EXPECT_EQ(0, engine.OpenToFirstBody("missing.exe", &readme, nullptr));
+    EXPECT_EQ(0, record.OpenToFirstBody("missing.exe", &readme, nullptr));
     EXPECT_STREQ("untouched", readme);
+}
+
+// A second session of the same product offers the directory the first
+// installed into; the record keeps the destination it was loaded with.
+TEST_F(PackageInstall, SessionOffersTheEarlierInstallationsDirectory)
+{
+    MakeDrive();
+    const std::string package = std::string(FIXTURE_DIR) + "/basic.1";
+    {
+        CInstallSession first;
+        ASSERT_EQ(1, first.Open(package.c_str()));
+        first.m_engine.RunInstallation("C:\\MyApp", nullptr, 0);
+        ExpectBasicInstalled(first.m_engine);
+    }
+    CInstallSession second;
+    ASSERT_EQ(1, second.Open(package.c_str()));
+    EXPECT_STREQ("C:\\MyApp", second.m_engine.m_destDir);
+    EXPECT_STREQ("C:\\MyApp", second.m_engine.m_earlierDir);
+    EXPECT_STREQ("C:\\Program Files\\MyApp", second.m_record.m_destDir);
+
+    CInstallSession missing;
+    EXPECT_EQ(0, missing.Open("missing.exe"));
+    EXPECT_EQ(0, missing.PackageIsSound());
+    EXPECT_STREQ("", missing.m_engine.m_destDir);
 }
 
 TEST_F(PackageInstall, AppendedPackageStopsBeforeTheTrailer)
 {
     MakeDrive();
-    CInstallEngine engine;
-    Load(engine, std::string(FIXTURE_DIR) + "/basic.exe");
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    Load(record, engine, std::string(FIXTURE_DIR) + "/basic.exe");
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     ExpectBasicInstalled(engine);
-    EXPECT_EQ(CheckBlockAt(engine), ftell(engine.m_package));
-    EXPECT_EQ(engine.m_packageEnd - 4, engine.m_dataEnd);
+    EXPECT_EQ(CheckBlockAt(record), ftell(record.m_package));
+    EXPECT_EQ(record.m_packageEnd - 4, record.m_dataEnd);
 }
 
 TEST_F(PackageInstall, SecondRunUnderTheModesKeepsWhatIsNotOlder)
 {
     MakeDrive();
     {
-        CInstallEngine engine;
-        Load(engine, std::string(FIXTURE_DIR) + "/basic.1");
+        CProjectRecord record;
+        CInstallEngine engine(record);
+        Load(record, engine, std::string(FIXTURE_DIR) + "/basic.1");
         engine.RunInstallation("C:\\MyApp", nullptr, 0);
     }
     // Local edits, newer than the package's stamp.
     WriteFile("C:/MyApp/SETTINGS.INI", "edited");
     WriteFile("C:/WINDOWS/SYSTEM/MYLIB.DLL", "newer library");
     fake::Reset();
-    CInstallEngine engine;
-    Load(engine, std::string(FIXTURE_DIR) + "/basic.1");
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    Load(record, engine, std::string(FIXTURE_DIR) + "/basic.1");
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     EXPECT_EQ("edited", ReadFile("C:/MyApp/SETTINGS.INI"));
     EXPECT_EQ("newer library", ReadFile("C:/WINDOWS/SYSTEM/MYLIB.DLL"));
@@ -196,7 +229,7 @@ TEST_F(PackageInstall, SecondRunUnderTheModesKeepsWhatIsNotOlder)
     };
     EXPECT_EQ(expected, files);
     EXPECT_EQ(ReadFile(std::string(GENERATED_DIR) + "/zaprem-standin.exe"), ReadFile("C:/WINDOWS/ZAPREM.EXE"));
-    EXPECT_EQ(CheckBlockAt(engine), ftell(engine.m_package));
+    EXPECT_EQ(CheckBlockAt(record), ftell(record.m_package));
 }
 
 // A package written here: three files, the middle one damaged, and the
@@ -238,8 +271,9 @@ TEST_F(PackageInstall, DamagedBodyInTheMiddleLeavesTheOthersIntact)
 {
     MakeDrive();
     WriteFile("package.1", WrittenPackage(true));
-    CInstallEngine engine;
-    Load(engine, "package.1");
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    Load(record, engine, "package.1");
     engine.RunInstallation(nullptr, nullptr, 0);
     EXPECT_EQ("one", ReadFile("C:/Cut/ONE"));
     EXPECT_FALSE(Exists("C:/Cut/TWO"));
@@ -247,7 +281,7 @@ TEST_F(PackageInstall, DamagedBodyInTheMiddleLeavesTheOthersIntact)
     EXPECT_EQ("MZ uninstaller", ReadFile("C:/WINDOWS/ZAPREM.EXE"));
     ASSERT_EQ(1, engine.m_journal.GetFailureCount());
     EXPECT_STREQ("C:\\Cut\\TWO", engine.m_journal.GetFailurePath(0));
-    EXPECT_EQ(engine.m_packageEnd, ftell(engine.m_package));
+    EXPECT_EQ(record.m_packageEnd, ftell(record.m_package));
 }
 
 TEST_F(PackageInstall, PackageCutInsideALaterBodyInstallsWhatCameBefore)
@@ -255,8 +289,9 @@ TEST_F(PackageInstall, PackageCutInsideALaterBodyInstallsWhatCameBefore)
     MakeDrive();
     // The stored uninstaller is gone too.
     WriteFile("package.1", WrittenPackage(false, true));
-    CInstallEngine engine;
-    Load(engine, "package.1");
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    Load(record, engine, "package.1");
     engine.RunInstallation(nullptr, nullptr, 0);
     EXPECT_EQ("one", ReadFile("C:/Cut/ONE"));
     EXPECT_EQ(NoiseBytes(3000), ReadFile("C:/Cut/TWO"));
@@ -265,7 +300,7 @@ TEST_F(PackageInstall, PackageCutInsideALaterBodyInstallsWhatCameBefore)
     ASSERT_EQ(2, engine.m_journal.GetFailureCount());
     EXPECT_STREQ("C:\\Cut\\THREE", engine.m_journal.GetFailurePath(0));
     EXPECT_STREQ("C:\\WINDOWS\\ZAPREM.EXE", engine.m_journal.GetFailurePath(1));
-    EXPECT_EQ(engine.m_packageEnd, ftell(engine.m_package));
+    EXPECT_EQ(record.m_packageEnd, ftell(record.m_package));
 }
 
 }  // namespace

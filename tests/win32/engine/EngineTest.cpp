@@ -159,26 +159,26 @@ protected:
             RemoveTree(programs + "\\" + kMenuFolder);
     }
 
-    // Gives the engine a package file holding bytes.
-    void Attach(CInstallEngine& engine, const std::string& bytes)
+    // Gives the record a package file holding bytes.
+    void Attach(CProjectRecord& record, const std::string& bytes)
     {
         const std::string path = std::string(kRoot) + "\\package.1";
         WriteFile(path, bytes);
         FILE* f = fopen(path.c_str(), "rb");
         ASSERT_NE(nullptr, f);
-        engine.AttachPackage(f);
+        record.AttachPackage(f);
     }
 
-    static void SetProject(CInstallEngine& engine)
+    static void SetProject(CProjectRecord& record)
     {
-        engine.m_product = kProduct;
-        engine.m_version = "2.5";
-        engine.m_windowsDir = WindowsDirectory().c_str();
+        record.m_product = kProduct;
+        record.m_version = "2.5";
+        record.m_windowsDir = WindowsDirectory().c_str();
         char buffer[kSystemPathSize];
         PlatGetSystemDirectory(buffer, sizeof buffer);
-        engine.m_systemDir = buffer;
+        record.m_systemDir = buffer;
         PlatGetProgramFilesDir(buffer, sizeof buffer);
-        engine.m_programFilesDir = buffer;
+        record.m_programFilesDir = buffer;
     }
 
     std::string m_zaprem, m_zapremAside;
@@ -210,9 +210,10 @@ TEST_F(Engine, SystemDirectoriesOfThePrefix)
 
 TEST_F(Engine, ExtractedFileCarriesTheStampInLocalTime)
 {
-    CInstallEngine engine;
-    SetProject(engine);
-    Attach(engine, CompressedBody("stamped", DosDate(2003, 11, 28), DosTime(23, 59, 58)) +
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record);
+    Attach(record, CompressedBody("stamped", DosDate(2003, 11, 28), DosTime(23, 59, 58)) +
                        CompressedBody("second", DosDate(2003, 11, 28), DosTime(23, 59, 58)));
     std::string row = std::string("00") + kRoot + "\\a\\b\\stamp.txt";
     EXPECT_EQ(1, engine.CopyCompressedFile(&row[0]));
@@ -253,9 +254,10 @@ TEST_F(Engine, ModeThreeBacksUpAndADamagedBodyRestoresTheEarlierFile)
     const uint16_t date = DosDate(2010, 1, 2), time = DosTime(3, 4, 6);
     std::string row = "03" + dir + "\\a.txt";
     {
-        CInstallEngine engine;
-        SetProject(engine);
-        Attach(engine, CompressedBody("second", date, time) + CompressedBody("new data", date, time));
+        CProjectRecord record;
+        CInstallEngine engine(record);
+        SetProject(record);
+        Attach(record, CompressedBody("second", date, time) + CompressedBody("new data", date, time));
         EXPECT_EQ(1, engine.CopyCompressedFile(&row[0]));
         EXPECT_EQ("second", ReadFile(dir + "\\a.txt"));
         EXPECT_EQ("first", ReadFile(dir + "\\a.bak"));
@@ -274,9 +276,10 @@ TEST_F(Engine, ModeThreeBacksUpAndADamagedBodyRestoresTheEarlierFile)
 
     // A later installation with a damaged body: the old backup goes as a
     // stale one, "second" goes to a.bak and comes back.
-    CInstallEngine engine;
-    SetProject(engine);
-    Attach(engine, CompressedBodyOf(Damaged(ZlibStream(std::string(5000, 'x'))), date, time));
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record);
+    Attach(record, CompressedBodyOf(Damaged(ZlibStream(std::string(5000, 'x'))), date, time));
     EXPECT_EQ(0, engine.CopyCompressedFile(&row[0]));
     EXPECT_EQ("second", ReadFile(dir + "\\a.txt"));
     EXPECT_EQ("(missing)", ReadFile(dir + "\\a.bak"));
@@ -291,10 +294,11 @@ TEST_F(Engine, ModeThreeKeepsATargetThatIsItsOwnBackupName)
     const std::string dir = std::string(kRoot) + "\\Own";
     ASSERT_TRUE(CreateDirectoryA(dir.c_str(), NULL));
     WriteFile(dir + "\\Setup.BAK", "kept");
-    CInstallEngine engine;
-    SetProject(engine);
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record);
     const uint16_t date = DosDate(2010, 1, 2), time = DosTime(3, 4, 6);
-    Attach(engine, CompressedBody("new", date, time) + CompressedBody("next", date, time));
+    Attach(record, CompressedBody("new", date, time) + CompressedBody("next", date, time));
     std::string row = "03" + dir + "\\Setup.BAK";
     EXPECT_EQ(0, engine.CopyCompressedFile(&row[0]));
     EXPECT_EQ("kept", ReadFile(dir + "\\Setup.BAK"));
@@ -311,26 +315,27 @@ TEST_F(Engine, InstallationRegistersTheUninstallerMakesShortcutsAndWritesTheLog)
     const std::string dest = std::string(kRoot) + "\\App";
     const std::string programs = ProgramsFolder();
     ASSERT_FALSE(programs.empty());
-    CInstallEngine engine;
-    SetProject(engine);
-    engine.m_installUninstaller = 1;
-    engine.m_runEntryEarly = "early";
-    engine.m_files.Add("00%MAINDIR%\\APP.EXE");
-    engine.m_files.Add("1 %MAINDIR%\\DATA");
-    engine.m_files.Add("00%MAINDIR%\\HELP.HLP");
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record);
+    record.m_installUninstaller = 1;
+    record.m_runEntryEarly = "early";
+    record.m_files.Add("00%MAINDIR%\\APP.EXE");
+    record.m_files.Add("1 %MAINDIR%\\DATA");
+    record.m_files.Add("00%MAINDIR%\\HELP.HLP");
     const char* folderRow[] = {"WPFolder", kMenuFolder, "OBJECTID=<T>", "", "", ""};
     const char* appRow[] = {"WPProgram", "App", "-q %MAINDIR%\\x", kMenuFolder, "%MAINDIR%", "%MAINDIR%\\APP.EXE"};
     const char* helpRow[] = {"WPProgram", "Help", "", kMenuFolder, "", "%MAINDIR%\\HELP.HLP"};
     for (const char** row : {folderRow, appRow, helpRow}) {
-        engine.m_objectClasses.Add(row[0]);
-        engine.m_objectTitles.Add(row[1]);
-        engine.m_objectIds.Add(row[2]);
-        engine.m_objectLocations.Add(row[3]);
-        engine.m_objectWorkDirs.Add(row[4]);
-        engine.m_objectPaths.Add(row[5]);
+        record.m_objectClasses.Add(row[0]);
+        record.m_objectTitles.Add(row[1]);
+        record.m_objectIds.Add(row[2]);
+        record.m_objectLocations.Add(row[3]);
+        record.m_objectWorkDirs.Add(row[4]);
+        record.m_objectPaths.Add(row[5]);
     }
     const uint16_t date = DosDate(2001, 6, 15), time = DosTime(10, 30, 20);
-    Attach(engine, CompressedBody("MZ app", date, time) + CompressedBody("help", date, time) +
+    Attach(record, CompressedBody("MZ app", date, time) + CompressedBody("help", date, time) +
                        StoredBody("MZ uninstaller"));
 
     engine.RunInstallation(dest.c_str(), nullptr, 0);
@@ -390,16 +395,17 @@ TEST_F(Engine, InstallationRegistersTheUninstallerMakesShortcutsAndWritesTheLog)
 
 TEST_F(Engine, WithoutUninstallerNoKeyIsMade)
 {
-    CInstallEngine engine;
-    SetProject(engine);
-    engine.m_installUninstaller = 0;
-    Attach(engine, StoredBody("not read"));
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record);
+    record.m_installUninstaller = 0;
+    Attach(record, StoredBody("not read"));
     const std::string dest = std::string(kRoot) + "\\NoUninstaller";
     ASSERT_TRUE(CreateDirectoryA(dest.c_str(), NULL));
     engine.RunInstallation(dest.c_str(), nullptr, 0);
     EXPECT_FALSE(KeyExists(kProductKey));
     EXPECT_FALSE(Exists(m_zaprem));
-    EXPECT_EQ(0, ftell(engine.m_package));
+    EXPECT_EQ(0, ftell(record.m_package));
     EXPECT_EQ("Application " + std::string(kProduct) + " 2.5\r\nCreateFolder " + dest + "\r\n",
               ReadFile(dest + "\\install.log"));
 }
@@ -423,7 +429,7 @@ TEST_F(Engine, ShellLinkWrapperStoresOnlyWhatItIsGiven)
     // A folder that does not exist: nothing saved.
     EXPECT_EQ(0, PlatCreateShellLink(target.c_str(), "", "", "", NULL, (menu + "\\none\\x.lnk").c_str()));
     // The folder object ignores its location and uses an existing folder.
-    EXPECT_EQ(1, CreateProgramObject("WPFolder", kMenuFolder, "", "", "", "Elsewhere"));
+    EXPECT_EQ(1, CreateProgramObject(CInstallScope::Machine(), "WPFolder", kMenuFolder, "", "", "", "Elsewhere"));
     EXPECT_FALSE(Exists(programs + "\\Elsewhere"));
 }
 

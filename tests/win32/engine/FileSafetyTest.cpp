@@ -54,13 +54,13 @@ protected:
             DeleteFileA(m_package.c_str());
     }
 
-    void Attach(CInstallEngine& engine, const std::string& bytes)
+    void Attach(CProjectRecord& record, const std::string& bytes)
     {
         const std::string path = std::string(kRoot) + "-package.1";
         WriteFile(path, bytes);
         FILE* f = fopen(path.c_str(), "rb");
         ASSERT_NE(nullptr, f);
-        engine.AttachPackage(f);
+        record.AttachPackage(f);
         m_package = path;
     }
     std::string m_package;
@@ -126,9 +126,10 @@ TEST_F(FileSafety, ExistingFileOutlivesARowThatCannotBeWritten)
 
             HANDLE held = damaged ? INVALID_HANDLE_VALUE : HoldOpen(file);
             ASSERT_TRUE(damaged || held != INVALID_HANDLE_VALUE);
-            CInstallEngine engine;
+            CProjectRecord record;
+            CInstallEngine engine(record);
             const std::string body = Body(std::string(30000, 'n'), damaged);
-            Attach(engine, body + Body("next"));
+            Attach(record, body + Body("next"));
             std::string row = "0?" + file;
             row[1] = mode;
             EXPECT_EQ(0, engine.CopyCompressedFile(&row[0]));
@@ -138,12 +139,12 @@ TEST_F(FileSafety, ExistingFileOutlivesARowThatCannotBeWritten)
             EXPECT_EQ(std::vector<std::string>{"KEEP.DAT"}, Names(dir));
             EXPECT_EQ(0, engine.m_journal.GetLines().GetSize());
             EXPECT_EQ(1, engine.m_journal.GetFailureCount());
-            EXPECT_EQ(static_cast<long>(body.size()), ftell(engine.m_package));
+            EXPECT_EQ(static_cast<long>(body.size()), ftell(record.m_package));
             std::string next = "00" + dir + "\\next.txt";
             EXPECT_EQ(1, engine.CopyCompressedFile(&next[0]));
             EXPECT_EQ("next", ReadFile(dir + "\\next.txt"));
-            fclose(engine.m_package);
-            engine.m_package = nullptr;
+            fclose(record.m_package);
+            record.m_package = nullptr;
         }
     }
 }
@@ -154,12 +155,13 @@ TEST_F(FileSafety, WholeBodyReplacesTheExistingFile)
 {
     const std::string file = std::string(kRoot) + "\\FIRST.TXT";
     WriteFile(file, "earlier");
-    CInstallEngine engine;
-    Attach(engine, Body("replaced"));
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    Attach(record, Body("replaced"));
     std::string row = "00" + file;
     EXPECT_EQ(1, engine.CopyCompressedFile(&row[0]));
-    fclose(engine.m_package);
-    engine.m_package = nullptr;
+    fclose(record.m_package);
+    record.m_package = nullptr;
     DeleteFileA(m_package.c_str());
     EXPECT_EQ("replaced", ReadFile(file));
     EXPECT_EQ(std::vector<std::string>{"FIRST.TXT"}, Names(kRoot));

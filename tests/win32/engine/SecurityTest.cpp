@@ -112,20 +112,20 @@ protected:
     }
 
     // One installation of a file and the uninstaller into kRoot\App.
-    void Install(CInstallEngine& engine)
+    void Install(CProjectRecord& record, CInstallEngine& engine)
     {
-        engine.m_product = kProduct;
-        engine.m_version = "1.0";
-        engine.m_windowsDir = WindowsDirectory().c_str();
-        engine.m_installUninstaller = 1;
-        engine.m_files.Add("00%MAINDIR%\\APP.EXE");
+        record.m_product = kProduct;
+        record.m_version = "1.0";
+        record.m_windowsDir = WindowsDirectory().c_str();
+        record.m_installUninstaller = 1;
+        record.m_files.Add("00%MAINDIR%\\APP.EXE");
         // The uninstaller body is what is there already, when it is.
         const std::string uninstaller = m_hadZaprem ? ReadFile(m_zaprem) : std::string("MZ uninstaller");
         const std::string package = std::string(kRoot) + "\\package.1";
         WriteFile(package, CompressedBody("MZ app") + StoredBody(uninstaller));
         FILE* f = fopen(package.c_str(), "rb");
         ASSERT_NE(nullptr, f);
-        engine.AttachPackage(f);
+        record.AttachPackage(f);
         engine.RunInstallation(Dest().c_str(), nullptr, 0);
     }
     static std::string Dest() { return std::string(kRoot) + "\\App"; }
@@ -137,10 +137,11 @@ protected:
 
 TEST_F(LogProtection, TheLogGetsAProtectedDaclAndItsSha256IsRegistered)
 {
-    CInstallEngine engine;
+    CProjectRecord record;
+    CInstallEngine engine(record);
     {
         SecurityHook hook;
-        ASSERT_NO_FATAL_FAILURE(Install(engine));
+        ASSERT_NO_FATAL_FAILURE(Install(record, engine));
     }
     for (int i = 0; i < engine.m_journal.GetFailureCount(); ++i)
         ADD_FAILURE() << engine.m_journal.GetFailurePath(i);
@@ -174,11 +175,12 @@ TEST_F(LogProtection, TheLogGetsAProtectedDaclAndItsSha256IsRegistered)
 
 TEST_F(LogProtection, ADaclThatCannotBeSetIsNamedAndTheInstallationGoesOn)
 {
-    CInstallEngine engine;
+    CProjectRecord record;
+    CInstallEngine engine(record);
     {
         SecurityHook hook;
         g_answer = ERROR_ACCESS_DENIED;
-        ASSERT_NO_FATAL_FAILURE(Install(engine));
+        ASSERT_NO_FATAL_FAILURE(Install(record, engine));
     }
     ASSERT_EQ(1, engine.m_journal.GetFailureCount());
     EXPECT_EQ(static_cast<int>(InstallFailure::Unprotected), static_cast<int>(engine.m_journal.GetFailureKind(0)));

@@ -1,6 +1,7 @@
 // The installation operations called on the wizard object itself, as code
-// written against the wizard's interface calls them: a wizard made over the
-// basic fixture package (install.1 in the current directory), no window.
+// written against the wizard's interface calls them: a wizard made over an
+// installation session of the basic fixture package (install.1 in the
+// current directory), no window.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -58,13 +59,16 @@ protected:
         ASSERT_TRUE(CopyFileA(kFixture, (std::string(kRoot) + "\\install.1").c_str(), FALSE));
         GetCurrentDirectoryA(sizeof m_previous, m_previous);
         ASSERT_TRUE(SetCurrentDirectoryA(kRoot));
-        // The wizard finds its executable through the application object.
         m_app.m_exeName = m_exeName;
-        m_wizard = new CWizardDlg(nullptr);
+        // install.1 in the current directory is taken before the executable.
+        m_session = new CInstallSession;
+        m_session->Open((std::string(m_exeName) + ".exe").c_str());
+        m_wizard = new CWizardDlg(*m_session, nullptr);
     }
     void TearDown() override
     {
         delete m_wizard;
+        delete m_session;
         SetCurrentDirectoryA(m_previous);
         RemoveTree(kRoot);
     }
@@ -72,14 +76,15 @@ protected:
     char m_previous[MAX_PATH] = "";
     char m_exeName[16] = "C:\\nowhere";
     CWinApp m_app;
+    CInstallSession* m_session = nullptr;
     CWizardDlg* m_wizard = nullptr;
 };
 
 TEST_F(WizardMembers, ReplaceMacroExpandsInTheCallersBuffer)
 {
-    ASSERT_TRUE(m_wizard->PackageIsSound());
-    m_wizard->m_engine.m_destDir = "C:\\MyApp";
-    m_wizard->m_engine.m_windowsDir = "C:\\WINDOWS";
+    ASSERT_TRUE(m_session->PackageIsSound());
+    m_session->m_engine.m_destDir = "C:\\MyApp";
+    m_session->m_record.m_windowsDir = "C:\\WINDOWS";
     char text[256] = "%MAINDIR%\\APP.EXE";
     m_wizard->ReplaceMacro(text);
     EXPECT_STREQ("C:\\MyApp\\APP.EXE", text);
@@ -87,10 +92,27 @@ TEST_F(WizardMembers, ReplaceMacroExpandsInTheCallersBuffer)
     m_wizard->ReplaceMacro(twice);
     EXPECT_STREQ("C:\\WINDOWS;C:\\WINDOWS;C:\\MyApp", twice);
     // An expansion past the 256-byte row is refused, the text left as it was.
-    m_wizard->m_engine.m_destDir = std::string(250, 'd').c_str();
+    m_session->m_engine.m_destDir = std::string(250, 'd').c_str();
     char row[256] = "%MAINDIR%\\APP.EXE";
     EXPECT_EQ(0, m_wizard->ReplaceMacro(row));
     EXPECT_STREQ("%MAINDIR%\\APP.EXE", row);
+}
+
+// The package is the session's: a wizard neither opens it nor closes it.
+TEST_F(WizardMembers, TheWizardNeitherOpensNorClosesThePackage)
+{
+    ASSERT_TRUE(m_session->PackageIsSound());
+    FILE* package = m_session->m_record.m_package;
+    ASSERT_NE(nullptr, package);
+    const long firstBody = ftell(package);
+    CWizardDlg* another = new CWizardDlg(*m_session, nullptr);
+    EXPECT_EQ(package, m_session->m_record.m_package);
+    EXPECT_EQ(firstBody, ftell(package));
+    delete another;
+    EXPECT_EQ(package, m_session->m_record.m_package);
+    EXPECT_EQ(firstBody, ftell(package));
+    unsigned char header[4];
+    EXPECT_EQ(4u, fread(header, 1, 4, package));
 }
 
 TEST_F(WizardMembers, BuildPathMakesTheDirectoriesAndLeavesTheText)
@@ -107,37 +129,38 @@ TEST_F(WizardMembers, BuildPathMakesTheDirectoriesAndLeavesTheText)
 
 TEST_F(WizardMembers, LoadProjectReadsTheRecordAgainFromTheStreamsPosition)
 {
-    ASSERT_TRUE(m_wizard->PackageIsSound());
-    CInstallEngine& engine = m_wizard->m_engine;
-    const long firstBody = ftell(engine.m_package);
-    engine.m_product = "Overwrite Me";
-    ASSERT_EQ(0, fseek(engine.m_package, 0, SEEK_SET));
+    ASSERT_TRUE(m_session->PackageIsSound());
+    CProjectRecord& record = m_session->m_record;
+    const long firstBody = ftell(record.m_package);
+    record.m_product = "Overwrite Me";
+    ASSERT_EQ(0, fseek(record.m_package, 0, SEEK_SET));
     EXPECT_EQ(1, m_wizard->LoadProject());
-    EXPECT_STREQ("MyApp", engine.m_product);
-    EXPECT_STREQ("1.0", engine.m_version);
+    EXPECT_STREQ("MyApp", record.m_product);
+    EXPECT_STREQ("1.0", record.m_version);
     // The stream stands behind the record: the readme and licence bodies
-    // follow, then the first file body where the constructor left it.
-    EXPECT_LT(ftell(engine.m_package), firstBody);
+    // follow, then the first file body where the session left it.
+    EXPECT_LT(ftell(record.m_package), firstBody);
     m_wizard->DisplayFile(nullptr, 0);
     m_wizard->DisplayFile(nullptr, 0);
-    EXPECT_EQ(firstBody, ftell(engine.m_package));
+    EXPECT_EQ(firstBody, ftell(record.m_package));
 }
 
 // The body walk through the wizard's members: one compressed body per file
 // row, then the uninstaller's stored body.
 TEST_F(WizardMembers, CopyCompressedFileAndCopyFileAWalkThePackage)
 {
-    ASSERT_TRUE(m_wizard->PackageIsSound());
-    // The constructor has read the two text bodies.
-    CInstallEngine& engine = m_wizard->m_engine;
+    ASSERT_TRUE(m_session->PackageIsSound());
+    // The session has read the two text bodies.
+    CProjectRecord& record = m_session->m_record;
+    CInstallEngine& engine = m_session->m_engine;
     const std::string main = std::string(kRoot) + "\\MyApp";
     const std::string system = std::string(kRoot) + "\\system";
     engine.m_destDir = main.c_str();
-    engine.m_systemDir = system.c_str();
+    record.m_systemDir = system.c_str();
     int files = 0;
-    for (int i = 0; i < engine.m_files.GetSize(); i++) {
+    for (int i = 0; i < record.m_files.GetSize(); i++) {
         char row[256];
-        strcpy(row, engine.m_files[i]);
+        strcpy(row, record.m_files[i]);
         ASSERT_TRUE(m_wizard->ReplaceMacro(row));
         if (row[0] != '0')
             continue;
@@ -156,7 +179,7 @@ TEST_F(WizardMembers, CopyCompressedFileAndCopyFileAWalkThePackage)
     EXPECT_EQ(0, engine.m_journal.GetFailureCount());
     // Every body is consumed: the stream stands on the check block, which
     // ends the package.
-    EXPECT_EQ(engine.m_packageEnd - static_cast<long>(kCheckBlockMin), ftell(engine.m_package));
+    EXPECT_EQ(record.m_packageEnd - static_cast<long>(kCheckBlockMin), ftell(record.m_package));
 }
 
 }  // namespace

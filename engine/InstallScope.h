@@ -1,0 +1,107 @@
+// CInstallScope: where an installation registers itself and what it leaves
+// where: the root and path of the Uninstall keys, the place of the
+// uninstaller, the install log's name, the uninstall commands (formatted by
+// the installer, read back by the installer and by zaprem) and the Programs
+// folder. Every such name is made here and nowhere else. Installations are
+// machine-wide; the scope is a small value so that another kind can be added
+// as a second constructor without new call sites.
+#pragma once
+
+#include <string.h>
+
+#include "platform/Platform.h"
+
+class CInstallScope
+{
+public:
+    // Reads the Programs folder into buffer (size bytes); 0 when there is none.
+    typedef int (*FolderReader)(char* buffer, int size);
+
+    // The Uninstall keys below HKEY_LOCAL_MACHINE, the uninstaller in the
+    // Windows directory, the log in the destination, shortcuts in the
+    // installing user's Programs folder (its "Programs" shell folder).
+    static CInstallScope Machine();
+
+// The Uninstall keys
+    PlatRoot Root() const { return m_root; }
+    // The key every product's key lies below.
+    const char* UninstallKey() const { return m_uninstallKey; }
+    // "<UninstallKey>\<product>" into key (size bytes); 0 when it does not fit.
+    int FormatProductKey(const char* product, char* key, int size) const
+    {
+        return JoinPath(m_uninstallKey, product, key, size);
+    }
+
+// The uninstaller and the install log. Each formats into a buffer of size
+// bytes and returns 0 when the result does not fit.
+    // The uninstaller's file name, "ZAPREM.EXE".
+    const char* UninstallerFile() const { return kUninstallerFile; }
+    // Where the uninstaller is written: "<windowsDir>\ZAPREM.EXE".
+    int FormatUninstallerPath(const char* windowsDir, char* path, int size) const
+    {
+        return JoinPath(windowsDir, kUninstallerFile, path, size);
+    }
+    // The uninstaller as the Uninstall entry names it (its icon, its
+    // commands): "<windowsDir>\zaprem.exe". The file system ignores the case.
+    int FormatUninstallerName(const char* windowsDir, char* path, int size) const
+    {
+        return JoinPath(windowsDir, kUninstallerName, path, size);
+    }
+    // "<directory>\install.log".
+    int FormatLogPath(const char* directory, char* path, int size) const
+    {
+        return JoinPath(directory, kLogName, path, size);
+    }
+
+// The uninstall commands
+    // "<windowsDir>\zaprem.exe <directory>\install.log", and for the quiet
+    // removal "<windowsDir>\zaprem.exe /S <directory>\install.log". Not
+    // quoted: zaprem takes its whole command line (behind "/S ") as the log's
+    // path.
+    int FormatUninstallCommand(const char* windowsDir, const char* directory, int quiet, char* command,
+                               int size) const;
+    // The format of that command, for VekFormat with the Windows directory
+    // and the directory.
+    const char* UninstallCommandFormat(int quiet) const;
+    // 1 when command runs zaprem.exe on logPath: the text behind some
+    // "zaprem.exe " (ASCII case ignored; the log's own path may hold it too)
+    // and, for the quiet command, "/S " (exactly) equals logPath, ASCII case
+    // ignored.
+    int CommandNamesLog(const char* command, int quiet, const char* logPath) const;
+    // The log the first "zaprem.exe " of command names (behind "/S " when
+    // quiet), when it is "<directory>\install.log" (the name's case ignored)
+    // with a directory that fits size bytes: returns the log's path, within
+    // command, and puts the directory into directory. Null otherwise.
+    const char* ParseUninstallCommand(const char* command, int quiet, char* directory, int size) const;
+    // zaprem's own command line: the log's path behind "/S " when it asks for
+    // the quiet removal, null when it does not.
+    const char* QuietLogPath(const char* commandLine) const
+    {
+        return strncmp(commandLine, kQuietSwitch, kQuietSwitchLength) == 0 ? commandLine + kQuietSwitchLength : nullptr;
+    }
+
+// Program objects
+    int GetProgramsFolder(char* buffer, int size) const { return m_readProgramsFolder(buffer, size); }
+    FolderReader ProgramsFolder() const { return m_readProgramsFolder; }
+
+private:
+    CInstallScope(PlatRoot root, const char* uninstallKey, FolderReader readProgramsFolder);
+
+    // The uninstaller is written under the first name; the Uninstall entry
+    // names it by the second.
+    static const char kUninstallerFile[];     // "ZAPREM.EXE"
+    static const char kUninstallerName[];     // "zaprem.exe"
+    static const char kLogName[];             // "install.log"
+    static const char kQuietSwitch[];         // "/S "
+    static const int kQuietSwitchLength = 3;
+    // "<a>\<b>" into text (size bytes); 0 when it does not fit.
+    static int JoinPath(const char* a, const char* b, char* text, int size);
+    // The log path of an uninstall command whose program's name begins at
+    // `at`: behind "zaprem.exe " (ASCII case ignored) and, when quiet, "/S ".
+    // Null when the text there is not so.
+    static const char* LogBehind(const char* at, int quiet);
+
+    PlatRoot m_root;
+    const char* m_uninstallKey;
+    FolderReader m_readProgramsFolder;
+};

@@ -1,0 +1,14 @@
+#include "engine/InstallSession.h"
+
+CInstallSession::CInstallSession() : m_engine(m_record), m_packageSound(0)
+{
+}
+
+int CInstallSession::Open(const char* exePath)
+{
+    m_packageSound = m_record.OpenToFirstBody(exePath, &m_readmeText, &m_licenceText);
+    // A reinstallation or upgrade starts where the product already is.
+    if (m_packageSound)
+        m_engine.OfferDestination();
+    return m_packageSound;
+}

@@ -1,0 +1,37 @@
+// CInstallSession: one installation, from the package to the log. It opens
+// the package and holds its project record (read-only once loaded), the
+// engine that installs it in the machine scope, and the readme and licence
+// texts read on the way. The installer's application object makes one and
+// hands it to the wizard or to the unattended run; neither owns the package.
+#pragma once
+
+#include "engine/InstallEngine.h"
+#include "framework/String.h"
+#include "package/ProjectRecord.h"
+
+class CInstallSession
+{
+public:
+    CInstallSession();
+
+    // Opens the package as CProjectRecord::OpenToFirstBody(exePath) does,
+    // reads the record and the two texts, and offers a destination: the
+    // record's, or an earlier installation's directory. Returns 1 when the
+    // package was found and its record is sound; the stream then stands on
+    // the first file body.
+    int Open(const char* exePath);
+    // 1 when Open succeeded and nothing has refused the package since.
+    int PackageIsSound() const { return m_packageSound; }
+    void RefusePackage() { m_packageSound = 0; }
+
+    CProjectRecord m_record;    // owns the package stream
+    CInstallEngine m_engine;    // installs m_record
+    CString m_readmeText;       // the text bodies, read with the record
+    CString m_licenceText;
+
+private:
+    CInstallSession(const CInstallSession&) = delete;
+    CInstallSession& operator=(const CInstallSession&) = delete;
+
+    int m_packageSound;
+};
