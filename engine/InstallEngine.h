@@ -108,13 +108,6 @@ private:
     // the uninstall key (an earlier one is removed when there is no log).
     void ProtectAndRegisterLog();
 
-    // Reads a body's header (its 4-byte length first) at the read position.
-    // Returns 1 when header and content lie within the package, with *end just
-    // behind the content; else 0 and *end is the end of the package.
-    int ReadBodyHeader(unsigned char* header, int headerSize, long* end);
-    // Moves the read position forward to position (never back).
-    void SeekForward(long position);
-    void SkipBody(int headerSize);
     void AddLine(LogLine kind, const char* a, const char* b = 0);
     void AddFailure(const char* what);
 

@@ -375,7 +375,7 @@ int CWizardDlg::OnInitDialog()
 
 void CWizardDlg::DisplayFile(CDialog* page, int controlId)
 {
-    char* text = m_engine.ReadTextBody(page != nullptr);
+    char* text = m_engine.m_stream.NextTextBody(page != nullptr);
     CWnd* viewer = page != nullptr ? page->GetDlgItem(controlId) : nullptr;
     if (viewer != nullptr)
         viewer->SetWindowTextA(text != nullptr ? text : "");

@@ -69,16 +69,16 @@ struct Body
 Body PeekBody(CInstallEngine& engine, int headerSize)
 {
     Body body;
-    FILE* package = engine.m_package;
+    FILE* package = engine.m_stream.File();
     body.start = ftell(package);
-    body.end = engine.m_packageEnd;
-    FUZZ_CHECK(body.start >= 0 && body.start <= engine.m_packageEnd);
-    if (engine.m_packageEnd - body.start < headerSize)
+    body.end = engine.m_stream.FileEnd();
+    FUZZ_CHECK(body.start >= 0 && body.start <= engine.m_stream.FileEnd());
+    if (engine.m_stream.FileEnd() - body.start < headerSize)
         return body;
     unsigned char header[8];
     FUZZ_CHECK(fread(header, 1, static_cast<size_t>(headerSize), package) == static_cast<size_t>(headerSize));
     body.length = GetU32(header);
-    const long room = engine.m_packageEnd - body.start - headerSize;
+    const long room = engine.m_stream.FileEnd() - body.start - headerSize;
     if (body.length <= static_cast<unsigned long>(room)) {
         body.whole = true;
         body.end = body.start + headerSize + static_cast<long>(body.length);
@@ -210,14 +210,14 @@ private:
 bool RepairChecksum(fuzz::InputStream& input)
 {
     CProjectRecord record;
-    record.AttachPackage(input.Open());
-    if (!record.LocatePackage())
+    record.m_stream.Attach(input.Open());
+    if (!record.m_stream.Locate())
         return false;
     long offset;
     uint32_t crc;
-    if (!CRecordFields(record.m_package, record.m_packageEnd).Checksum(&offset, &crc))
+    if (!CRecordFields(record.m_stream.File(), record.m_stream.FileEnd()).Checksum(&offset, &crc))
         return false;
-    const long start = ftell(record.m_package);
+    const long start = ftell(record.m_stream.File());
     std::vector<uint8_t>& bytes = input.Bytes();
     std::vector<uint8_t> stored(bytes.begin() + offset, bytes.begin() + offset + 4);
     for (int i = 0; i < 4; ++i)
@@ -225,8 +225,8 @@ bool RepairChecksum(fuzz::InputStream& input)
     // In an executable whose record ends the file, the checksum is also the
     // trailer that locates the record: such a record is left as it was.
     CProjectRecord again;
-    again.AttachPackage(input.Open());
-    if (again.LocatePackage() && ftell(again.m_package) == start)
+    again.m_stream.Attach(input.Open());
+    if (again.m_stream.Locate() && ftell(again.m_stream.File()) == start)
         return true;
     std::copy(stored.begin(), stored.end(), bytes.begin() + offset);
     return false;
@@ -246,16 +246,16 @@ Texts ExpectedTexts(fuzz::InputStream& input)
 {
     Texts texts;
     CProjectRecord probe;
-    probe.AttachPackage(input.Open());
-    FUZZ_CHECK(probe.LocatePackage() && probe.LoadProject());
-    FILE* package = probe.m_package;
+    probe.m_stream.Attach(input.Open());
+    FUZZ_CHECK(probe.m_stream.Locate() && probe.LoadProject());
+    FILE* package = probe.m_stream.File();
     std::string* const shown[] = {probe.m_showReadme == 1 ? &texts.readme : nullptr,
                                   probe.m_showLicense == 1 ? &texts.licence : nullptr};
     for (std::string* text : shown) {
         unsigned char header[4];
         if (text == nullptr || fread(header, 1, 4, package) != 4)
             continue;
-        const long rest = probe.m_packageEnd - ftell(package);
+        const long rest = probe.m_stream.FileEnd() - ftell(package);
         const uint32_t length = std::min(GetU32(header), static_cast<uint32_t>(rest));
         std::string bytes(length, '\0');
         if (length > 0)
@@ -307,7 +307,7 @@ public:
         FUZZ_CHECK(m_scratch.Contains(path.c_str()));
         const Body body = PeekBody(m_engine, 4);
         const int written = m_engine.CopyFileA(&path[0]);
-        FUZZ_CHECK(ftell(m_engine.m_package) == body.end);
+        FUZZ_CHECK(ftell(m_engine.m_stream.File()) == body.end);
         if (written) {
             FUZZ_CHECK(body.whole);
             std::string bytes;
@@ -337,7 +337,7 @@ private:
 
         const int lines = m_engine.m_logLines.GetSize();
         const int result = m_engine.CopyCompressedFile(row);
-        FUZZ_CHECK(ftell(m_engine.m_package) == body.end);
+        FUZZ_CHECK(ftell(m_engine.m_stream.File()) == body.end);
         if (!mayWrite)
             FUZZ_CHECK(result == 0 && m_engine.m_logLines.GetSize() == lines);
 
@@ -380,7 +380,7 @@ bool Install(fuzz::InputStream& input, bool repaired, long* written)
     fake::SetSystemDirectory((root + "\\WINDOWS\\SYSTEM").c_str());
     fake::SetProgramFilesDir((root + "\\Program Files").c_str());
     CInstallEngine engine;
-    engine.AttachPackage(input.Open());
+    engine.m_stream.Attach(input.Open());
     // The wizard's road to the first file body, with both texts read.
     CString readme, licence;
     const int loaded = engine.OpenToFirstBody(nullptr, &readme, &licence);
@@ -398,7 +398,7 @@ bool Install(fuzz::InputStream& input, bool repaired, long* written)
     const Texts expected = ExpectedTexts(input);
     FUZZ_CHECK(expected.readme == static_cast<const char*>(readme));
     FUZZ_CHECK(expected.licence == static_cast<const char*>(licence));
-    FUZZ_CHECK(ftell(engine.m_package) == expected.end);
+    FUZZ_CHECK(ftell(engine.m_stream.File()) == expected.end);
 
     CBodyWalk walk(engine, written);
     for (int i = 0; i < engine.m_files.GetSize(); ++i) {

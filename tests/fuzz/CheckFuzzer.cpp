@@ -22,8 +22,8 @@ uint32_t Load32(const std::vector<uint8_t>& b, long at)
 
 int Model(const std::vector<uint8_t>& b, const CProjectRecord& r)
 {
-    const long start = r.m_packageStart, end = r.m_dataEnd;
-    long at = r.m_firstBody;
+    const long start = r.m_stream.Start(), end = r.m_stream.DataEnd();
+    long at = r.m_stream.FirstBody();
     std::vector<int> headers;
     if (r.m_showReadme == 1)
         headers.push_back(4);
@@ -47,7 +47,7 @@ int Model(const std::vector<uint8_t>& b, const CProjectRecord& r)
     const long rest = end - at;
     if (rest == 0) {
         // Unless the package's last eight bytes end a block.
-        if (end - r.m_firstBody < 8)
+        if (end - r.m_stream.FirstBody() < 8)
             return 1;
         const uint32_t l = Load32(b, end - 8);
         return !(memcmp(&b[end - 4], "ONDX", 4) == 0 && l >= 32 && l <= 39);
@@ -71,18 +71,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::InputStream input(data, size);
     CProjectRecord record;
     fuzz::AttachInput(record, input);
-    if (!record.LocatePackage() || !record.LoadProject())
+    if (!record.m_stream.Locate() || !record.LoadProject())
         return 0;
-    FUZZ_CHECK(record.m_packageStart >= 0 && record.m_packageStart <= record.m_firstBody);
-    FUZZ_CHECK(record.m_firstBody <= record.m_dataEnd && record.m_dataEnd <= record.m_packageEnd);
+    FUZZ_CHECK(record.m_stream.Start() >= 0 && record.m_stream.Start() <= record.m_stream.FirstBody());
+    FUZZ_CHECK(record.m_stream.FirstBody() <= record.m_stream.DataEnd() && record.m_stream.DataEnd() <= record.m_stream.FileEnd());
 
-    const long before = ftell(record.m_package);
+    const long before = ftell(record.m_stream.File());
     PackageCheckReport report;
     const int sound = VerifyPackage(record, nullptr, &report);
-    FUZZ_CHECK(ftell(record.m_package) == before);
+    FUZZ_CHECK(ftell(record.m_stream.File()) == before);
     FUZZ_CHECK(sound == Model(input.Bytes(), record));
     FUZZ_CHECK(sound ? report.why == nullptr : report.why != nullptr);
     if (!sound)
-        FUZZ_CHECK(report.damageAt >= record.m_packageStart && report.damageAt <= record.m_dataEnd);
+        FUZZ_CHECK(report.damageAt >= record.m_stream.Start() && report.damageAt <= record.m_stream.DataEnd());
     return 0;
 }

@@ -99,7 +99,7 @@ std::string InstallLog(const std::string& package)
     FILE* stream = fopen(package.c_str(), "rb");
     if (!stream)
         return "";
-    engine.AttachPackage(stream);
+    engine.m_stream.Attach(stream);
     if (!engine.OpenToFirstBody(nullptr, nullptr, nullptr))
         return "";
     if (!StaysHere(engine.m_destDir))
@@ -196,8 +196,8 @@ int main(int argc, char** argv)
         }
 
         CProjectRecord record;
-        record.AttachPackage(fopen(package.c_str(), "rb"));
-        if (!record.LocatePackage() || !record.LoadProject())
+        record.m_stream.Attach(fopen(package.c_str(), "rb"));
+        if (!record.m_stream.Locate() || !record.LoadProject())
             continue;   // a damaged package only seeds the loader
         if (!MacroSeeds(out, name, record))
             ++failures;

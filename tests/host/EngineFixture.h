@@ -119,11 +119,10 @@ protected:
         ASSERT_NE(nullptr, f);
         fwrite(bytes.data(), 1, bytes.size(), f);
         rewind(f);
-        engine.m_package = f;
-        engine.m_packageEnd = static_cast<long>(bytes.size());
+        engine.m_stream.Attach(f);
     }
 
-    static long Position(CInstallEngine& engine) { return ftell(engine.m_package); }
+    static long Position(CInstallEngine& engine) { return ftell(engine.m_stream.File()); }
 
     // Local path of an engine path.
     static std::string Local(const std::string& path) { return fake::LocalPath(path); }

@@ -630,7 +630,7 @@ TEST_F(Extraction, ReadsStayWithinThePackageEnd)
     const std::string body = CompressedBody("inside") + "TRAILER";
     CInstallEngine engine;
     Attach(engine, body);
-    engine.m_packageEnd = 10;
+    engine.m_stream.LimitTo(10);
     char row[] = "00C:\\f.txt";
     EXPECT_EQ(0, engine.CopyCompressedFile(row));
     EXPECT_EQ(10, Position(engine));

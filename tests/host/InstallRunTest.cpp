@@ -96,7 +96,7 @@ TEST_F(InstallRun, ExampleInstallationGivesExactlyTheDesignedLog)
 
     EXPECT_EQ("application", ReadFile("C:/MyApp/APP.EXE"));
     EXPECT_EQ("uninstaller program", ReadFile("C:/WINDOWS/ZAPREM.EXE"));
-    EXPECT_EQ(ftell(engine.m_package), engine.m_packageEnd);
+    EXPECT_EQ(ftell(engine.m_stream.File()), engine.m_stream.FileEnd());
 
     const std::vector<std::string> keys = {kUninstallKey, kProductKey};
     EXPECT_EQ(keys, fake::CreatedKeys());
@@ -242,7 +242,7 @@ TEST_F(InstallRun, WithoutUninstallerNoKeyNoFileAndNoStoredBodyIsRead)
     Attach(engine, body + StoredBody("not for us"));
     ASSERT_EQ(0, mkdir("C:/WINDOWS", 0777));
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
-    EXPECT_EQ(static_cast<long>(body.size()), ftell(engine.m_package));
+    EXPECT_EQ(static_cast<long>(body.size()), ftell(engine.m_stream.File()));
     EXPECT_TRUE(fake::CreatedKeys().empty());
     EXPECT_TRUE(fake::Registry().empty());
     EXPECT_FALSE(Exists("C:/WINDOWS/ZAPREM.EXE"));
@@ -369,7 +369,7 @@ TEST_F(InstallRun, RowsWhoseExpansionDoesNotFitAreRefusedAndTheirBodiesSkipped)
     const std::vector<std::string> lines = {"CreateFolder " + longDir, "CopyFile C:\\FITS.TXT",
                                             "Application MyApp 1.0"};
     EXPECT_EQ(lines, Lines(engine.m_logLines));
-    EXPECT_EQ(ftell(engine.m_package), engine.m_packageEnd);
+    EXPECT_EQ(ftell(engine.m_stream.File()), engine.m_stream.FileEnd());
 }
 
 TEST_F(InstallRun, DestinationIsCutTo255Characters)
@@ -469,7 +469,7 @@ TEST_F(InstallRun, UninstallerPathThatDoesNotFitSkipsItsBody)
     engine.m_windowsDir = ("C:\\" + std::string(250, 'w')).c_str();
     Attach(engine, StoredBody("uninstaller"));
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
-    EXPECT_EQ(ftell(engine.m_package), engine.m_packageEnd);
+    EXPECT_EQ(ftell(engine.m_stream.File()), engine.m_stream.FileEnd());
     EXPECT_GE(engine.GetFailureCount(), 1);
     EXPECT_STREQ("ZAPREM.EXE", engine.m_failures[0]);
 }

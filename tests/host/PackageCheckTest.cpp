@@ -80,14 +80,14 @@ Checked Check(const std::string& bytes)
 {
     Checked c;
     CProjectRecord record;
-    record.AttachPackage(StreamOf(bytes));
-    c.located = record.LocatePackage();
+    record.m_stream.Attach(StreamOf(bytes));
+    c.located = record.m_stream.Locate();
     c.loaded = c.located && record.LoadProject();
     if (!c.loaded)
         return c;
-    const long before = ftell(record.m_package);
+    const long before = ftell(record.m_stream.File());
     c.sound = VerifyPackage(record, nullptr, &c.report);
-    c.positionKept = ftell(record.m_package) == before;
+    c.positionKept = ftell(record.m_stream.File()) == before;
     return c;
 }
 
@@ -165,9 +165,9 @@ TEST(PackageCheck, EveryFlippedByteAndEveryCutBehindTheRecordIsFound)
     const std::string bodies = Bodies();
     const std::string package = WithBlock(bodies);
     CProjectRecord record;
-    record.AttachPackage(StreamOf(package));
+    record.m_stream.Attach(StreamOf(package));
     ASSERT_EQ(1, record.LoadProject());
-    const size_t firstBody = static_cast<size_t>(record.m_firstBody);
+    const size_t firstBody = static_cast<size_t>(record.m_stream.FirstBody());
     for (size_t at = firstBody; at < package.size(); ++at) {
         for (int bits : {0x01, 0x80}) {
             std::string b = package;
@@ -239,18 +239,18 @@ TEST(SignedInstaller, TrailerIsFoundBeforeTheCertificateTable)
     const std::string package = WithBlock(Bodies());
     for (size_t padding = 0; padding <= 7; ++padding) {
         CProjectRecord record;
-        record.AttachPackage(StreamOf(Signed(package, padding)));
-        ASSERT_EQ(1, record.LocatePackage()) << padding;
-        EXPECT_EQ(0x400, ftell(record.m_package)) << padding;
-        EXPECT_EQ(0x400 + static_cast<long>(package.size()), record.m_dataEnd) << padding;
+        record.m_stream.Attach(StreamOf(Signed(package, padding)));
+        ASSERT_EQ(1, record.m_stream.Locate()) << padding;
+        EXPECT_EQ(0x400, ftell(record.m_stream.File())) << padding;
+        EXPECT_EQ(0x400 + static_cast<long>(package.size()), record.m_stream.DataEnd()) << padding;
         EXPECT_EQ(1, record.LoadProject());
         EXPECT_EQ(1, VerifyPackage(record, nullptr, nullptr)) << padding;
     }
 
     auto located = [](const std::string& exe) {
         CProjectRecord record;
-        record.AttachPackage(StreamOf(exe));
-        return record.LocatePackage() && record.LoadProject() && VerifyPackage(record, nullptr, nullptr);
+        record.m_stream.Attach(StreamOf(exe));
+        return record.m_stream.Locate() && record.LoadProject() && VerifyPackage(record, nullptr, nullptr);
     };
     const std::string good = Signed(package, 0);
     auto with = [&](size_t at, uint32_t v) {

@@ -18,17 +18,20 @@ void Load(CInstallEngine& engine, const std::string& path)
 {
     FILE* f = fopen(path.c_str(), "rb");
     ASSERT_NE(nullptr, f) << path;
-    engine.AttachPackage(f);
+    engine.m_stream.Attach(f);
     ASSERT_EQ(1, engine.OpenToFirstBody(nullptr, nullptr, nullptr));
 }
 
-// Where the last body ends: at the package's check block.
-long CheckBlockAt(CInstallEngine& engine)
+// Where the last body ends: at the extension record zapack writes in front
+// of the package's check block.
+long LastBodyEnd(CInstallEngine& engine)
 {
     PackageCheckReport report;
     EXPECT_EQ(1, VerifyPackage(engine, nullptr, &report)) << (report.why ? report.why : "");
     EXPECT_EQ(1, report.blockFound);
-    return report.blockAt;
+    EXPECT_EQ(1, engine.m_stream.Extension().found);
+    EXPECT_EQ(report.extensionAt + static_cast<long>(report.extensionLength), report.blockAt);
+    return report.extensionAt;
 }
 
 void ExpectFixtureStamp(const std::string& path)
@@ -115,7 +118,7 @@ TEST_F(PackageInstall, BasicFixtureInstallsEveryBodyInOrder)
     EXPECT_STREQ("C:\\Program Files\\MyApp", engine.m_destDir);
     engine.RunInstallation("C:\\MyApp", nullptr, 50);
     ExpectBasicInstalled(engine);
-    EXPECT_EQ(CheckBlockAt(engine), ftell(engine.m_package));
+    EXPECT_EQ(LastBodyEnd(engine), ftell(engine.m_stream.File()));
     EXPECT_EQ(std::vector<int>(10, 50), fake::Sleeps());
 }
 
@@ -164,8 +167,8 @@ TEST_F(PackageInstall, AppendedPackageStopsBeforeTheTrailer)
     Load(engine, std::string(FIXTURE_DIR) + "/basic.exe");
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     ExpectBasicInstalled(engine);
-    EXPECT_EQ(CheckBlockAt(engine), ftell(engine.m_package));
-    EXPECT_EQ(engine.m_packageEnd - 4, engine.m_dataEnd);
+    EXPECT_EQ(LastBodyEnd(engine), ftell(engine.m_stream.File()));
+    EXPECT_EQ(engine.m_stream.FileEnd() - 4, engine.m_stream.DataEnd());
 }
 
 TEST_F(PackageInstall, SecondRunUnderTheModesKeepsWhatIsNotOlder)
@@ -196,7 +199,7 @@ TEST_F(PackageInstall, SecondRunUnderTheModesKeepsWhatIsNotOlder)
     };
     EXPECT_EQ(expected, files);
     EXPECT_EQ(ReadFile(std::string(GENERATED_DIR) + "/zaprem-standin.exe"), ReadFile("C:/WINDOWS/ZAPREM.EXE"));
-    EXPECT_EQ(CheckBlockAt(engine), ftell(engine.m_package));
+    EXPECT_EQ(LastBodyEnd(engine), ftell(engine.m_stream.File()));
 }
 
 // A package written here: three files, the middle one damaged, and the
@@ -247,7 +250,7 @@ TEST_F(PackageInstall, DamagedBodyInTheMiddleLeavesTheOthersIntact)
     EXPECT_EQ("MZ uninstaller", ReadFile("C:/WINDOWS/ZAPREM.EXE"));
     ASSERT_EQ(1, engine.GetFailureCount());
     EXPECT_STREQ("C:\\Cut\\TWO", engine.m_failures[0]);
-    EXPECT_EQ(engine.m_packageEnd, ftell(engine.m_package));
+    EXPECT_EQ(engine.m_stream.FileEnd(), ftell(engine.m_stream.File()));
 }
 
 TEST_F(PackageInstall, PackageCutInsideALaterBodyInstallsWhatCameBefore)
@@ -265,7 +268,7 @@ TEST_F(PackageInstall, PackageCutInsideALaterBodyInstallsWhatCameBefore)
     ASSERT_EQ(2, engine.GetFailureCount());
     EXPECT_STREQ("C:\\Cut\\THREE", engine.m_failures[0]);
     EXPECT_STREQ("C:\\WINDOWS\\ZAPREM.EXE", engine.m_failures[1]);
-    EXPECT_EQ(engine.m_packageEnd, ftell(engine.m_package));
+    EXPECT_EQ(engine.m_stream.FileEnd(), ftell(engine.m_stream.File()));
 }
 
 }  // namespace

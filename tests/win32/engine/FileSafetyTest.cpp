@@ -60,7 +60,7 @@ protected:
         WriteFile(path, bytes);
         FILE* f = fopen(path.c_str(), "rb");
         ASSERT_NE(nullptr, f);
-        engine.AttachPackage(f);
+        engine.m_stream.Attach(f);
         m_package = path;
     }
     std::string m_package;
@@ -138,12 +138,11 @@ TEST_F(FileSafety, ExistingFileOutlivesARowThatCannotBeWritten)
             EXPECT_EQ(std::vector<std::string>{"KEEP.DAT"}, Names(dir));
             EXPECT_EQ(0, engine.m_logLines.GetSize());
             EXPECT_EQ(1, engine.GetFailureCount());
-            EXPECT_EQ(static_cast<long>(body.size()), ftell(engine.m_package));
+            EXPECT_EQ(static_cast<long>(body.size()), ftell(engine.m_stream.File()));
             std::string next = "00" + dir + "\\next.txt";
             EXPECT_EQ(1, engine.CopyCompressedFile(&next[0]));
             EXPECT_EQ("next", ReadFile(dir + "\\next.txt"));
-            fclose(engine.m_package);
-            engine.m_package = nullptr;
+            engine.m_stream.Close();
         }
     }
 }
@@ -158,8 +157,7 @@ TEST_F(FileSafety, WholeBodyReplacesTheExistingFile)
     Attach(engine, Body("replaced"));
     std::string row = "00" + file;
     EXPECT_EQ(1, engine.CopyCompressedFile(&row[0]));
-    fclose(engine.m_package);
-    engine.m_package = nullptr;
+    engine.m_stream.Close();
     DeleteFileA(m_package.c_str());
     EXPECT_EQ("replaced", ReadFile(file));
     EXPECT_EQ(std::vector<std::string>{"FIRST.TXT"}, Names(kRoot));

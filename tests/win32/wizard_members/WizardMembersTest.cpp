@@ -109,18 +109,18 @@ TEST_F(WizardMembers, LoadProjectReadsTheRecordAgainFromTheStreamsPosition)
 {
     ASSERT_TRUE(m_wizard->PackageIsSound());
     CInstallEngine& engine = m_wizard->m_engine;
-    const long firstBody = ftell(engine.m_package);
+    const long firstBody = ftell(engine.m_stream.File());
     engine.m_product = "Overwrite Me";
-    ASSERT_EQ(0, fseek(engine.m_package, 0, SEEK_SET));
+    ASSERT_EQ(0, fseek(engine.m_stream.File(), 0, SEEK_SET));
     EXPECT_EQ(1, m_wizard->LoadProject());
     EXPECT_STREQ("MyApp", engine.m_product);
     EXPECT_STREQ("1.0", engine.m_version);
     // The stream stands behind the record: the readme and licence bodies
     // follow, then the first file body where the constructor left it.
-    EXPECT_LT(ftell(engine.m_package), firstBody);
+    EXPECT_LT(ftell(engine.m_stream.File()), firstBody);
     m_wizard->DisplayFile(nullptr, 0);
     m_wizard->DisplayFile(nullptr, 0);
-    EXPECT_EQ(firstBody, ftell(engine.m_package));
+    EXPECT_EQ(firstBody, ftell(engine.m_stream.File()));
 }
 
 // The body walk through the wizard's members: one compressed body per file
@@ -156,7 +156,7 @@ TEST_F(WizardMembers, CopyCompressedFileAndCopyFileAWalkThePackage)
     EXPECT_EQ(0, engine.GetFailureCount());
     // Every body is consumed: the stream stands on the check block, which
     // ends the package.
-    EXPECT_EQ(engine.m_packageEnd - static_cast<long>(kCheckBlockMin), ftell(engine.m_package));
+    EXPECT_EQ(engine.m_stream.FileEnd() - static_cast<long>(kCheckBlockMin), ftell(engine.m_stream.File()));
 }
 
 }  // namespace
