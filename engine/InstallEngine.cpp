@@ -245,7 +245,7 @@ int CInstallEngine::CopyCompressedFile(char* row)
 int CInstallEngine::ReadFileRow(char* row, FileCopy& copy)
 {
     PackageBody body;
-    const int whole = m_stream.NextFileBody(&body);
+    const int whole = m_stream.NextFileBody(&body) > 0;
     copy.end = body.end;
     copy.length = body.length;
     copy.date = body.date;
@@ -410,7 +410,7 @@ void CInstallEngine::KeepEarlierCopyLine(const char* target)
 int CInstallEngine::CopyFileA(char* path)
 {
     PackageBody body;
-    const int whole = m_stream.NextStoredBody(&body);
+    const int whole = m_stream.NextStoredBody(&body) > 0;
     const long end = body.end;
     if (!whole)
         return FailBody(end, path);

@@ -19,7 +19,7 @@ int PassBody(CPackageStream& stream, int kind, long* damageAt)
 {
     PackageBody body;
     *damageAt = stream.Tell();
-    if (!(kind == kBodyFile ? stream.NextFileBody(&body) : stream.NextStoredBody(&body)))
+    if (stream.NextBody(kind, &body) <= 0)
         return 0;
     stream.SeekForward(body.end);
     return 1;
@@ -135,17 +135,14 @@ int VerifyPackage(CProjectRecord& record, CCheckProgress* progress, PackageCheck
         const long rest = end - blockAt;
         uint8_t bytes[kCheckBlockMax];
         CheckBlock block;
-        uint8_t magic[sizeof kExtensionMagic];
-        if (blockAt > last && (!package.SeekTo(last) || fread(magic, 1, sizeof magic, stream) != sizeof magic ||
-                               memcmp(magic, kExtensionMagic, sizeof magic) != 0)) {
-            Damaged(report, last, "the bytes behind the last body are not a check block");
-        } else if (blockAt > last && !package.ReadExtension(last, blockAt)) {
+        const int extension = blockAt > last ? package.ReadExtension(last, blockAt) : 1;
+        if (extension < 0) {
             Damaged(report, last, "the extension record is damaged");
-        } else if (rest < static_cast<long>(kCheckBlockMin) || rest > static_cast<long>(kCheckBlockMax) ||
+        } else if (extension == 0 || rest < static_cast<long>(kCheckBlockMin) || rest > static_cast<long>(kCheckBlockMax) ||
                    fseek(stream, blockAt, SEEK_SET) != 0 ||
                    fread(bytes, 1, static_cast<size_t>(rest), stream) != static_cast<size_t>(rest) ||
                    !ParseCheckBlock(bytes, static_cast<uint32_t>(rest), &block)) {
-            Damaged(report, blockAt, "the bytes behind the last body are not a check block");
+            Damaged(report, extension ? blockAt : last, "the bytes behind the last body are not a check block");
         } else {
             if (blockAt > last) {
                 report->extensionAt = last;

@@ -8,14 +8,15 @@
 
 #include <stdint.h>
 
-// Every number in a package is little-endian.
-inline uint32_t LoadLittleEndian32(const uint8_t* b)
+// Every number in a package is little-endian. Always inlined: in the
+// programs a call costs more bytes than the four loads.
+__attribute__((always_inline)) inline uint32_t LoadLittleEndian32(const uint8_t* b)
 {
     return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
            static_cast<uint32_t>(b[3]) << 24;
 }
 
-inline uint16_t LoadLittleEndian16(const uint8_t* b)
+__attribute__((always_inline)) inline uint16_t LoadLittleEndian16(const uint8_t* b)
 {
     return static_cast<uint16_t>(b[0] | b[1] << 8);
 }

@@ -45,7 +45,7 @@ long SignedTrailerEnd(FILE* stream, long fileLength)
 
 CPackageStream::CPackageStream()
     : m_file(0), m_fileEnd(0), m_start(0), m_dataEnd(0), m_firstBody(0), m_crc(kRecordChecksumStart),
-      m_damaged(0), m_damageAt(-1), m_extensionEnd(0)
+      m_damaged(0)
 {
     memset(&m_extension, 0, sizeof m_extension);
 }
@@ -99,13 +99,9 @@ void CPackageStream::LimitTo(long end)
 
 int CPackageStream::Locate()
 {
-    if (!m_file || fseek(m_file, 0, SEEK_END) != 0)
+    // Attach has measured the file.
+    if (!m_file || fseek(m_file, 0, SEEK_SET) != 0)
         return 0;
-    m_fileEnd = ftell(m_file);
-    if (m_fileEnd < 0 || fseek(m_file, 0, SEEK_SET) != 0) {
-        m_fileEnd = 0;
-        return 0;
-    }
 
     long start = 0;
     m_start = 0;
@@ -147,59 +143,40 @@ void CPackageStream::SeekForward(long position)
 
 int CPackageStream::SeekTo(long position)
 {
-    return m_file && position >= 0 && fseek(m_file, position, SEEK_SET) == 0;
-}
-
-void CPackageStream::SetDamaged(long at)
-{
-    if (!m_damaged)
-        m_damageAt = at;
-    m_damaged = 1;
+    return fseek(m_file, position, SEEK_SET) == 0;
 }
 
 void CPackageStream::BeginRecord()
 {
     m_crc = kRecordChecksumStart;
-    m_damaged = 0;
-    m_damageAt = -1;
+    m_damaged = m_file == 0;
     m_firstBody = 0;
 }
 
 int32_t CPackageStream::Int()
 {
     int32_t value = 0;
-    if (m_damaged || !m_file)
-        return value;
-    const long at = Tell();
-    int damaged = 0;
-    m_crc = ReadInt(m_file, &value, m_crc, &damaged);
-    if (damaged)
-        SetDamaged(at);
+    if (!m_damaged)
+        m_crc = ReadInt(m_file, &value, m_crc, &m_damaged);
     return value;
 }
 
 char* CPackageStream::String(char* buffer, int size)
 {
     buffer[0] = 0;
-    if (m_damaged || !m_file)
-        return buffer;
-    const long at = Tell();
-    int damaged = 0;
-    m_crc = ReadString(m_file, buffer, size, m_crc, &damaged);
-    if (damaged)
-        SetDamaged(at);
+    if (!m_damaged)
+        m_crc = ReadString(m_file, buffer, size, m_crc, &m_damaged);
     return buffer;
 }
 
 int32_t CPackageStream::Count()
 {
-    const long field = Tell();
     const int32_t count = Int();
     if (count <= 0)
         return 0;
     const long at = Tell();
     if (at < 0 || at > m_fileEnd || count > (m_fileEnd - at) / 4) {
-        SetDamaged(field);
+        m_damaged = 1;
         return 0;
     }
     return count;
@@ -207,17 +184,10 @@ int32_t CPackageStream::Count()
 
 int CPackageStream::EndRecord(uint32_t* stored)
 {
-    int32_t value = 0;
-    *stored = 0;
-    if (!m_damaged && m_file) {
-        const long at = Tell();
-        int damaged = 0;
-        ReadInt(m_file, &value, 0, &damaged);
-        if (damaged)
-            SetDamaged(at);
-    }
-    *stored = static_cast<uint32_t>(value);
-    if (m_damaged || *stored != m_crc)
+    // Read as an int; what it folds into the running checksum is past caring.
+    const uint32_t running = m_crc;
+    *stored = static_cast<uint32_t>(Int());
+    if (m_damaged || *stored != running)
         return 0;
     m_firstBody = Tell();
     return 1;
@@ -226,34 +196,19 @@ int CPackageStream::EndRecord(uint32_t* stored)
 int CPackageStream::NextBody(int kind, PackageBody* body)
 {
     const long size = kind == kBodyFile ? kFileBodyHeaderSize : kStoredBodyHeaderSize;
-    uint8_t header[kBodyHeaderMax];
+    uint8_t header[kBodyHeaderMax] = {};
     memset(body, 0, sizeof *body);
     body->end = m_dataEnd;
     const long at = Tell();
-    body->at = at;
-    if (at < 0 || at > m_dataEnd || m_dataEnd - at < size ||
-        fread(header, 1, static_cast<size_t>(size), m_file) != static_cast<size_t>(size))
-        return 0;
-    body->content = at + size;
+    if (!m_file || at < 0 || at > m_dataEnd || m_dataEnd - at < size || !ReadBytes(header, size))
+        return -1;
     body->length = LoadLittleEndian32(header);
-    if (kind == kBodyFile) {
-        body->date = LoadLittleEndian16(header + 4);
-        body->time = LoadLittleEndian16(header + 6);
-    }
-    if (body->length > static_cast<unsigned long>(m_dataEnd - body->content))
+    body->date = LoadLittleEndian16(header + 4);
+    body->time = LoadLittleEndian16(header + 6);
+    if (body->length > static_cast<unsigned long>(m_dataEnd - at - size))
         return 0;
-    body->end = body->content + static_cast<long>(body->length);
+    body->end = at + size + static_cast<long>(body->length);
     return 1;
-}
-
-int CPackageStream::NextStoredBody(PackageBody* body)
-{
-    return NextBody(kBodyStored, body);
-}
-
-int CPackageStream::NextFileBody(PackageBody* body)
-{
-    return NextBody(kBodyFile, body);
 }
 
 void CPackageStream::SkipBody(int kind)
@@ -266,82 +221,62 @@ void CPackageStream::SkipBody(int kind)
 char* CPackageStream::NextTextBody(int keep)
 {
     PackageBody body;
-    if (!NextStoredBody(&body)) {
-        if (body.content == 0)
-            return nullptr;
-        // A text cannot reach past the end of the package: it is cut there.
-        body.length = static_cast<uint32_t>(body.end - body.content);
-    }
+    const int whole = NextStoredBody(&body);
+    if (whole < 0)
+        return nullptr;
+    // A text cannot reach past the end of the package: it is cut there.
+    if (!whole)
+        body.length = static_cast<uint32_t>(m_dataEnd - Tell());
     char* text = keep ? static_cast<char*>(malloc(body.length + 1)) : nullptr;
     if (text != nullptr)
         text[fread(text, 1, body.length, m_file)] = 0;
     else
-        fseek(m_file, body.content + static_cast<long>(body.length), SEEK_SET);   // later bodies follow it
+        fseek(m_file, static_cast<long>(body.length), SEEK_CUR);   // later bodies follow it
     return text;
 }
 
-int CPackageStream::BeginExtension(long at, long end)
+int CPackageStream::ReadBytes(void* into, long size)
 {
-    uint8_t header[kExtensionHeaderSize];
-    m_extensionEnd = at;
-    if (at < m_start || end > m_dataEnd || end - at < static_cast<long>(kExtensionHeaderSize) || !SeekTo(at) ||
-        fread(header, 1, sizeof header, m_file) != sizeof header ||
-        memcmp(header, kExtensionMagic, sizeof kExtensionMagic) != 0 ||
-        LoadLittleEndian32(header + 8) != static_cast<unsigned long>(end - at))
-        return 0;
-    m_extensionEnd = end;
-    return 1;
+    return fread(into, 1, static_cast<size_t>(size), m_file) == static_cast<size_t>(size);
 }
 
-int CPackageStream::NextExtensionField(ExtensionField* field)
+int CPackageStream::ReadExtension(long at, long end, CExtensionFields* fields)
 {
-    uint8_t header[kExtensionFieldHeaderSize];
-    memset(field, 0, sizeof *field);
-    const long at = Tell();
-    field->at = at;
-    if (at == m_extensionEnd)
-        return 0;
-    if (at < 0 || m_extensionEnd - at < static_cast<long>(kExtensionFieldHeaderSize) ||
-        fread(header, 1, sizeof header, m_file) != sizeof header)
-        return -1;
-    field->kind = LoadLittleEndian16(header);
-    field->flags = LoadLittleEndian16(header + 2);
-    field->length = LoadLittleEndian32(header + 4);
-    const long value = at + static_cast<long>(kExtensionFieldHeaderSize);
-    if (field->length > static_cast<unsigned long>(m_extensionEnd - value))
-        return -1;
-    if (field->kind == kExtensionTotalSize) {
-        uint8_t bytes[kExtensionTotalSizeLength];
-        if (field->length != kExtensionTotalSizeLength || fread(bytes, 1, sizeof bytes, m_file) != sizeof bytes)
-            return -1;
-        field->number = LoadLittleEndian32(bytes) | static_cast<uint64_t>(LoadLittleEndian32(bytes + 4)) << 32;
-        return 1;
-    }
-    return SeekTo(value + static_cast<long>(field->length)) ? 1 : -1;
-}
-
-int CPackageStream::ReadExtension(long at, long end)
-{
+    // The record's header; then each field's header, and a number's value.
+    uint8_t bytes[kExtensionHeaderSize];
     memset(&m_extension, 0, sizeof m_extension);
-    if (!BeginExtension(at, end))
+    if (end - at < static_cast<long>(kExtensionHeaderSize) || !SeekTo(at) ||
+        !ReadBytes(bytes, kExtensionHeaderSize) || memcmp(bytes, kExtensionMagic, sizeof kExtensionMagic) != 0)
         return 0;
+    if (LoadLittleEndian32(bytes + 8) != static_cast<unsigned long>(end - at))
+        return -1;
+    long left = end - at - static_cast<long>(kExtensionHeaderSize);   // of the fields
     ExtensionField field;
-    int next;
-    while ((next = NextExtensionField(&field)) > 0) {
+    while (left > 0) {
+        left -= kExtensionFieldHeaderSize;
+        if (left < 0 || !ReadBytes(bytes, kExtensionFieldHeaderSize))
+            return -1;
+        const uint32_t kindAndFlags = LoadLittleEndian32(bytes);
+        field.kind = static_cast<uint16_t>(kindAndFlags);
+        field.flags = static_cast<uint16_t>(kindAndFlags >> 16);
+        field.length = LoadLittleEndian32(bytes + 4);
+        field.number = 0;
+        if (field.length > static_cast<unsigned long>(left))
+            return -1;
+        left -= static_cast<long>(field.length);
         if (field.kind == kExtensionTotalSize) {
+            if (field.length != kExtensionTotalSizeLength || !ReadBytes(bytes, kExtensionTotalSizeLength))
+                return -1;
+            field.number = LoadLittleEndian32(bytes) | static_cast<uint64_t>(LoadLittleEndian32(bytes + 4)) << 32;
             m_extension.hasTotalSize = 1;
             m_extension.totalSize = field.number;
-        } else if (field.flags & kExtensionFieldRequired) {
-            next = -1;   // a field this installer cannot do without and does not know
-            break;
+        } else if ((field.flags & kExtensionFieldRequired) != 0 ||
+                   fseek(m_file, static_cast<long>(field.length), SEEK_CUR) != 0) {
+            return -1;   // a field this installer must know and does not, or one it cannot pass
         }
-    }
-    if (next < 0) {
-        memset(&m_extension, 0, sizeof m_extension);
-        return 0;
+        if (fields != nullptr)
+            fields->Field(field);
     }
     m_extension.found = 1;
-    m_extension.at = at;
-    m_extension.length = static_cast<uint32_t>(end - at);
     return 1;
 }

@@ -8,13 +8,13 @@
 #include <stdio.h>
 #include <stdint.h>
 
+#include "package/PackageLayout.h"
+
 // One body's header, as NextFileBody and NextStoredBody read it.
 struct PackageBody
 {
-    long at;            // where its header begins
-    long content;       // where its bytes begin; 0 when no header could be read
     long end;           // behind its bytes; the package's end when they do not fit
-    uint32_t length;    // as stated
+    uint32_t length;    // as stated; 0 when no header could be read
     uint16_t date;      // a file body's MS-DOS date and time; 0 for a stored body
     uint16_t time;
     int codec;          // how a file body is compressed: 0, zlib, is the only one today
@@ -24,8 +24,6 @@ struct PackageBody
 struct PackageExtension
 {
     int found;
-    long at;
-    uint32_t length;
     int hasTotalSize;
     uint64_t totalSize;     // the bytes of every file body, inflated
 };
@@ -33,11 +31,18 @@ struct PackageExtension
 // One field of the extension record.
 struct ExtensionField
 {
-    long at;                // its header
     uint16_t kind;
     uint16_t flags;
     uint32_t length;
-    uint64_t number;        // the value of a field that holds one number
+    uint64_t number;        // the value of a field that holds one number (the total size)
+};
+
+// Told of each field of an extension record as it is read (zapack's lister).
+class CExtensionFields
+{
+public:
+    virtual ~CExtensionFields() {}
+    virtual void Field(const ExtensionField& field) = 0;
 };
 
 class CPackageStream
@@ -73,6 +78,8 @@ public:
     long Tell() const;
     // Moves the read position forward to position, never back.
     void SeekForward(long position);
+    // Moves the read position anywhere (the check, the lister); the file
+    // must be open.
     int SeekTo(long position);
 
 // The record's fields, each folded into the running checksum. After the
@@ -90,7 +97,6 @@ public:
     // record was read whole and the checksum matches; FirstBody is then set.
     int EndRecord(uint32_t* stored);
     int Damaged() const { return m_damaged; }
-    long DamageAt() const { return m_damageAt; }    // the field that was damaged
     uint32_t RecordCrc() const { return m_crc; }
 
 // Bodies, from the read position on; none reaches past DataEnd.
@@ -101,28 +107,28 @@ public:
     // same, where the next body begins.
     char* NextTextBody(int keep);
     // Read a body's header; the stream then stands on its bytes. Return 1 when
-    // header and bytes lie within the package, else 0.
-    int NextStoredBody(PackageBody* body);
-    int NextFileBody(PackageBody* body);
+    // header and bytes lie within the package; 0 when the bytes do not (the
+    // header is read), -1 when not even the header could be read.
+    int NextBody(int kind, PackageBody* body);      // kBodyStored or kBodyFile
+    int NextStoredBody(PackageBody* body) { return NextBody(kBodyStored, body); }
+    int NextFileBody(PackageBody* body) { return NextBody(kBodyFile, body); }
     // Moves past the next body of that kind (as far as the package goes).
     void SkipBody(int kind);
 
 // The extension record
-    // Reads the record that must fill [at, end) exactly, field by field.
-    // Returns 1 when it is sound: its magic, a length that is end - at, every
-    // field within it, known fields of their length, and no field this reader
-    // does not know that is marked required. Extension() holds what it says.
-    int ReadExtension(long at, long end);
+    // Reads the record that must fill [at, end) exactly, field by field, and
+    // tells fields (when given) of each sound field. Returns 1 when it is
+    // sound: its magic, a length that is end - at, every field within it,
+    // known fields of their length, and no field this reader does not know
+    // that is marked required; Extension() then holds what it says. Returns 0
+    // when the bytes at `at` do not begin with the magic (no extension record
+    // at all), -1 when the record is damaged (fields has then been told of
+    // every sound field before the damaged one).
+    int ReadExtension(long at, long end, CExtensionFields* fields = nullptr);
     const PackageExtension& Extension() const { return m_extension; }
-    // The same walk, a field at a time (zapack's lister): BeginExtension
-    // reads the record's header; NextExtensionField returns 1 with the next
-    // field (the stream behind it), 0 at the record's end, -1 on damage.
-    int BeginExtension(long at, long end);
-    int NextExtensionField(ExtensionField* field);
 
 private:
-    int NextBody(int kind, PackageBody* body);
-    void SetDamaged(long at);
+    int ReadBytes(void* into, long size);
 
     FILE* m_file;           // owned, "rb"
     long m_fileEnd;
@@ -132,8 +138,6 @@ private:
 
     uint32_t m_crc;
     int m_damaged;
-    long m_damageAt;
 
-    long m_extensionEnd;    // of the record being walked
     PackageExtension m_extension;
 };

@@ -92,9 +92,7 @@ void CProjectRecord::RemoveAllRows()
 int CProjectRecord::LoadProject()
 {
     RemoveAllRows();
-    if (!m_stream.File())
-        return 0;
-
+    // Without a package the record reads as damaged from its first field.
     CPackageStream& reader = m_stream;
     reader.BeginRecord();
     char buffer[kWorkSize];

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <optional>
 #include <vector>
 
 #include "package/CheckBlock.h"
@@ -106,21 +107,22 @@ bool Walker::StoredU32(long at, uint32_t* value)
 
 int32_t Walker::Int(const std::string& what)
 {
+    const long at = Tell();
     const int32_t value = m_stream.Int();
     if (m_stream.Damaged())
-        throw Damage{m_stream.DamageAt(), "the file ends inside " + what};
+        throw Damage{at, "the file ends inside " + what};
     return value;
 }
 
 std::string Walker::String(const std::string& what, int size)
 {
+    const long at = Tell();
     std::vector<char> buffer(size);
     m_stream.String(buffer.data(), size);
     if (!m_stream.Damaged())
         return buffer.data();
 
     // Say what was wrong with the field.
-    const long at = m_stream.DamageAt();
     uint32_t length;
     if (!StoredU32(at, &length))
         throw Damage{at, "the file ends inside the length of " + what};
@@ -135,10 +137,10 @@ std::string Walker::String(const std::string& what, int size)
 
 int32_t Walker::Count(const std::string& what)
 {
+    const long at = Tell();
     const int32_t count = m_stream.Count();
     if (!m_stream.Damaged())
         return count;
-    const long at = m_stream.DamageAt();
     uint32_t stored;
     if (at + 4 > m_stream.FileEnd() || !StoredU32(at, &stored))
         throw Damage{at, "the file ends inside " + what};
@@ -247,26 +249,28 @@ void Walker::Record()
 
 uint32_t Walker::StoredBody(const std::string& what, long bodyEnd)
 {
+    const long at = Tell();
     PackageBody body;
-    const bool whole = m_stream.NextStoredBody(&body) && body.end <= bodyEnd;
-    if (body.content == 0 || body.content > bodyEnd)
-        throw Damage{body.at, "the package ends before the " + what};
-    if (!whole)
-        throw Damage{body.at, "the " + what + " (" + std::to_string(body.length) + " bytes) runs past the end of the package"};
+    const int whole = m_stream.NextStoredBody(&body);
+    if (whole < 0)
+        throw Damage{at, "the package ends before the " + what};
+    if (whole == 0 || body.end > bodyEnd)
+        throw Damage{at, "the " + what + " (" + std::to_string(body.length) + " bytes) runs past the end of the package"};
     m_stream.SeekForward(body.end);
-    fprintf(m_out, "  @%-10ld %-30s stored      %u bytes\n", body.at, what.c_str(), body.length);
+    fprintf(m_out, "  @%-10ld %-30s stored      %u bytes\n", at, what.c_str(), body.length);
     return body.length;
 }
 
 void Walker::CompressedBody(const std::string& what, long bodyEnd)
 {
+    const long at = Tell();
+    const long content = at + kFileBodyHeaderSize;
     PackageBody body;
-    const bool whole = m_stream.NextFileBody(&body) && body.end <= bodyEnd;
-    const long at = body.at;
+    const int whole = m_stream.NextFileBody(&body);
     const uint32_t n = body.length;
-    if (body.content == 0 || body.content > bodyEnd)
+    if (whole < 0)
         throw Damage{at, "the package ends before the body of " + what};
-    if (!whole)
+    if (whole == 0 || body.end > bodyEnd)
         throw Damage{at, "the body of " + what + " (" + std::to_string(n) + " bytes) runs past the end of the package"};
     if (n == 0) {
         // No stream at all: the installer writes an empty file for it.
@@ -299,7 +303,7 @@ void Walker::CompressedBody(const std::string& what, long bodyEnd)
             inflated += out.size() - z.avail_out;
             if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
                 std::string message = z.msg ? z.msg : "error " + std::to_string(rc);
-                long stop = body.content + static_cast<long>(z.total_in);
+                long stop = content + static_cast<long>(z.total_in);
                 inflateEnd(&z);
                 throw Damage{at, "the body of " + what + " does not inflate (zlib: " + message + ", at byte " +
                                      std::to_string(stop) + ")"};
@@ -311,7 +315,7 @@ void Walker::CompressedBody(const std::string& what, long bodyEnd)
     if (rc != Z_STREAM_END)
         throw Damage{at, "the body of " + what + " ends before its zlib stream does"};
     if (unused > 0)
-        throw Damage{body.content + static_cast<long>(n - unused),
+        throw Damage{content + static_cast<long>(n - unused),
                      "the body of " + what + " has " + std::to_string(unused) + " bytes after its zlib stream"};
     m_stream.SeekTo(body.end);
     m_inflated += inflated;
@@ -332,33 +336,55 @@ void Walker::Bodies(long bodyEnd)
         StoredBody("uninstaller", bodyEnd);
 }
 
-void Walker::Extension(long at, long end)
+// Prints each field of the extension record as the installer reads it.
+class ExtensionPrinter : public CExtensionFields
 {
-    if (!m_stream.BeginExtension(at, end))
-        throw Damage{at, "the extension record's " + std::to_string(end - at) +
-                             " bytes do not begin with its magic and its length"};
-    fprintf(m_out, "extension      @%ld, %ld bytes\n", at, end - at);
-    ExtensionField field;
-    int next;
-    while ((next = m_stream.NextExtensionField(&field)) > 0) {
-        const bool required = (field.flags & kExtensionFieldRequired) != 0;
+public:
+    ExtensionPrinter(FILE* out, uint64_t inflated) : m_out(out), m_inflated(inflated) {}
+
+    void Field(const ExtensionField& field) override
+    {
+        const long at = m_next;
+        m_next += static_cast<long>(kExtensionFieldHeaderSize + field.length);
         if (field.kind == kExtensionTotalSize) {
             fprintf(m_out, "  total size   %llu bytes of files%s\n", static_cast<unsigned long long>(field.number),
                     field.number == m_inflated ? " (matches the bodies)" : "");
-            if (field.number != m_inflated)
-                throw Damage{field.at, "the extension record's total size " + std::to_string(field.number) +
-                                           " differs from the bodies' " + std::to_string(m_inflated) + " bytes"};
+            if (field.number != m_inflated && !m_wrong)
+                m_wrong = Damage{at, "the extension record's total size " + std::to_string(field.number) +
+                                               " differs from the bodies' " + std::to_string(m_inflated) + " bytes"};
         } else {
-            fprintf(m_out, "  field %-6u %u bytes, flags 0x%04X, not known here%s\n", field.kind, field.length,
-                    field.flags, required ? " (required: the installer refuses the package)" : "");
-            if (required)
-                throw Damage{field.at, "the extension record has field " + std::to_string(field.kind) +
-                                           ", which the installer must know and does not"};
+            fprintf(m_out, "  field %-6u %u bytes, flags 0x%04X, not known here\n", field.kind, field.length,
+                    field.flags);
         }
     }
-    if (next < 0)
-        throw Damage{field.at, "the extension record's field at byte " + std::to_string(field.at) +
-                                   " runs past the record's end, or has a length its kind does not have"};
+
+    std::optional<Damage> m_wrong;
+    long m_next = 0;    // behind the last sound field
+
+private:
+    FILE* m_out;
+    uint64_t m_inflated;
+};
+
+void Walker::Extension(long at, long end)
+{
+    fprintf(m_out, "extension      @%ld, %ld bytes\n", at, end - at);
+    ExtensionPrinter printer(m_out, m_inflated);
+    printer.m_next = at + static_cast<long>(kExtensionHeaderSize);
+    if (m_stream.ReadExtension(at, end, &printer) != 1) {
+        const long field = printer.m_next;
+        if (field == at + static_cast<long>(kExtensionHeaderSize) && end - at >= static_cast<long>(kExtensionHeaderSize)) {
+            uint32_t length = 0;
+            if (StoredU32(at + 8, &length) && length != static_cast<uint32_t>(end - at))
+                throw Damage{at, "the extension record states " + std::to_string(length) + " bytes, has " +
+                                     std::to_string(end - at)};
+        }
+        throw Damage{field, "the extension record's field at byte " + std::to_string(field) +
+                                " runs past the record's end, has a length its kind does not have, or must be "
+                                "known to the installer and is not"};
+    }
+    if (printer.m_wrong)
+        throw *printer.m_wrong;
 }
 
 void Walker::Block(const std::string& path, long packageStart, long bodyEnd)

@@ -705,7 +705,7 @@ TEST_F(ZapackTest, ListNamesTheOffsetOfDamage)
         {good.substr(0, good.size() - 1), extensionStart + "63 bytes follow the last body"},
         // The extension record: its magic, its length, a field's length, its total size.
         {flip(extensionAt + 3), extensionStart + "the last body ends 32 bytes before the check block"},
-        {flip(extensionAt + 8), extensionStart + "the extension record's 32 bytes do not begin with its magic and its length"},
+        {flip(extensionAt + 8), extensionStart + "the extension record states 96 bytes, has 32"},
         {flip(extensionAt + 20), "damaged at byte offset " + std::to_string(extensionAt + 16) + ": the extension record's field"},
         {flip(extensionAt + 24), "damaged at byte offset " + std::to_string(extensionAt + 16) + ": the extension record's total size"},
         {flip(uninstaller + 6), "damaged at byte offset " + std::to_string(blockAt) + ": the check block's CRC-32 0x"},

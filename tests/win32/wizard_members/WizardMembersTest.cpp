@@ -13,6 +13,7 @@
 #include "FileBytes.h"
 #include "framework/WinApp.h"
 #include "package/CheckBlock.h"
+#include "package/PackageLayout.h"
 #include "stub/WizardDlg.h"
 
 namespace {
@@ -154,9 +155,12 @@ TEST_F(WizardMembers, CopyCompressedFileAndCopyFileAWalkThePackage)
     EXPECT_EQ(1, m_wizard->CopyFileA(uninstaller));
     EXPECT_EQ(testfile::FileBytes(kStandIn, "<missing>"), testfile::FileBytes(uninstaller, "<none>"));
     EXPECT_EQ(0, engine.GetFailureCount());
-    // Every body is consumed: the stream stands on the check block, which
+    // Every body is consumed: the stream stands on the extension record
+    // (its header and the total-size field), behind which the check block
     // ends the package.
-    EXPECT_EQ(engine.m_stream.FileEnd() - static_cast<long>(kCheckBlockMin), ftell(engine.m_stream.File()));
+    const long extension = kExtensionHeaderSize + kExtensionFieldHeaderSize + kExtensionTotalSizeLength;
+    EXPECT_EQ(engine.m_stream.FileEnd() - static_cast<long>(kCheckBlockMin) - extension,
+              ftell(engine.m_stream.File()));
 }
 
 }  // namespace
