@@ -330,8 +330,28 @@ TEST_F(RoundTripTest, ListPrintsTheRecordAndChecksEveryBody)
                              "  0     file     if-newer      \"%MAINDIR%\\APP.EXE\"",
                              "objects        3", "password       1, check value 0x", "(matches)",
                              "2023-11-14 22:13:20, 300004 bytes inflated, Adler-32 good", "uninstaller                    stored      14 bytes",
+                             "extension      @", ", 32 bytes\n  total size   ", " bytes of files (matches the bodies)",
                              "check block    @", ", 32 bytes: CRC-32 0x", "(matches)\nend", "package sound"})
         EXPECT_NE(std::string::npos, run.out.find(line)) << line << "\n" << run.out;
+
+    // A field of a kind this zapack does not know is listed and passed over,
+    // unless it is marked required, which the installer refuses.
+    const std::string package = ReadFile(m_dir / "out.1");
+    const size_t extensionAt = package.size() - kCheckBlockMin - kZapackExtensionSize;
+    for (uint16_t flags : {0, 1}) {
+        std::string later = package.substr(0, extensionAt);
+        later += zapack::ExtensionRecordBytes(package.substr(extensionAt + kExtensionHeaderSize, 16) +
+                                              zapack::ExtensionFieldBytes(40, flags, "codec"));
+        later += zapack::CheckBlockBytes(zapack::BytesCheckCrc(later.data(), later.size()), later.size());
+        WriteFile(m_dir / "later.1", later);
+        run = Zapack("list later.1");
+        EXPECT_EQ(flags, run.status) << run.err;
+        if (!flags)
+            EXPECT_NE(std::string::npos, run.out.find("  field 40     5 bytes, flags 0x0000, not known here")) << run.out;
+        else
+            EXPECT_NE(std::string::npos, run.err.find("damaged at byte offset " + std::to_string(extensionAt + 32) +
+                                                      ": the extension record's field")) << run.err;
+    }
 }
 
 TEST_F(RoundTripTest, InstallerTrailerPointsAtThePackage)
