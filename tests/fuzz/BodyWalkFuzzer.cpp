@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/InstallEngine.h"
+#include "package/PackageLayout.h"
 #include "platform/fake/FakePlatform.h"
 #include "package/Constants.h"
 #include "package/FieldReader.h"
@@ -33,12 +34,6 @@ const long kScratchQuota = 16L << 20;
 // deflate packs at most 1032 output bytes into one input byte, less for the
 // stream's header and check value.
 const long kInflateRatio = 1032;
-
-uint32_t GetU32(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 std::string LocalPath(const char* enginePath)
 {
@@ -71,14 +66,14 @@ Body PeekBody(CInstallEngine& engine, int headerSize)
     Body body;
     FILE* package = engine.m_stream.File();
     body.start = ftell(package);
-    body.end = engine.m_stream.FileEnd();
-    FUZZ_CHECK(body.start >= 0 && body.start <= engine.m_stream.FileEnd());
-    if (engine.m_stream.FileEnd() - body.start < headerSize)
+    body.end = engine.m_stream.DataEnd();
+    FUZZ_CHECK(body.start >= 0 && body.start <= engine.m_stream.DataEnd());
+    if (engine.m_stream.DataEnd() - body.start < headerSize)
         return body;
     unsigned char header[8];
     FUZZ_CHECK(fread(header, 1, static_cast<size_t>(headerSize), package) == static_cast<size_t>(headerSize));
-    body.length = GetU32(header);
-    const long room = engine.m_stream.FileEnd() - body.start - headerSize;
+    body.length = LoadLittleEndian32(header);
+    const long room = engine.m_stream.DataEnd() - body.start - headerSize;
     if (body.length <= static_cast<unsigned long>(room)) {
         body.whole = true;
         body.end = body.start + headerSize + static_cast<long>(body.length);
@@ -255,8 +250,8 @@ Texts ExpectedTexts(fuzz::InputStream& input)
         unsigned char header[4];
         if (text == nullptr || fread(header, 1, 4, package) != 4)
             continue;
-        const long rest = probe.m_stream.FileEnd() - ftell(package);
-        const uint32_t length = std::min(GetU32(header), static_cast<uint32_t>(rest));
+        const long rest = probe.m_stream.DataEnd() - ftell(package);
+        const uint32_t length = std::min(LoadLittleEndian32(header), static_cast<uint32_t>(rest));
         std::string bytes(length, '\0');
         if (length > 0)
             FUZZ_CHECK(fread(&bytes[0], 1, length, package) == length);
