@@ -486,7 +486,8 @@ TEST_F(Damaged, Counts)
 
 // ---------------------------------------------------------------- bodies
 
-// Packages without a check block (the layout packages had before it): body
+// Packages without an extension record and a check block (the layout
+// packages had before them): body
 // lengths that do not add up to the package are refused before any page;
 // a damaged stream inside a body is found while that body is extracted, and
 // the installation goes on with the others.
@@ -559,6 +560,7 @@ TEST_F(Damaged, BodiesAndStreams)
         Case c = Changed(section, r.name, r.input, length ? Expect::Damaged : Expect::Installs,
                          [change](PackageImage& im) {
                              im.checkBlock = false;
+                             im.extension.clear();
                              change(im);
                          });
         if (!length)
