@@ -35,10 +35,11 @@ long WalkBodies(CProjectRecord& record, long* damageAt)
     if (!stream.SeekTo(stream.FirstBody()))
         return -1;
     // Readme and licence, the file bodies, the uninstaller: in that order.
-    if (record.m_showReadme == 1 && !PassBody(stream, kBodyStored, damageAt))
-        return -1;
-    if (record.m_showLicense == 1 && !PassBody(stream, kBodyStored, damageAt))
-        return -1;
+    const int texts[kTextBodyCount] = {record.m_showReadme, record.m_showLicense};
+    for (int text = kTextReadme; text < kTextBodyCount; ++text) {
+        if (texts[text] == 1 && !PassBody(stream, kBodyStored, damageAt))
+            return -1;
+    }
     for (int i = 0; i < record.m_files.GetSize(); ++i) {
         const char* row = record.m_files[i];
         if (row[0] == kRowKindFile && !PassBody(stream, kBodyFile, damageAt))
