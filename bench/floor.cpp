@@ -34,6 +34,7 @@
 #include "engine/BodyInflater.h"
 // kStreamBufferSize: the stub's stream buffers, which --like-stub uses too.
 #include "framework/Limits.h"
+#include "package/PackageLayout.h"
 #include "platform/DosTime.h"
 
 namespace {
@@ -236,7 +237,7 @@ int main(int argc, char** argv)
             fprintf(stderr, "floor: %s: short read at %ld\n", argv[2], body.offset);
             return 1;
         }
-        uint32_t length = header[0] | header[1] << 8 | header[2] << 16 | static_cast<uint32_t>(header[3]) << 24;
+        uint32_t length = LoadLittleEndian32(header);
         if (length != body.length) {
             fprintf(stderr, "floor: %s: body at %ld is %u bytes, the listing says %u\n", argv[2], body.offset,
                     length, body.length);

@@ -182,7 +182,8 @@ class Bench:
     def build_tools(self):
         os.makedirs(self.bin, exist_ok=True)
         cxx = os.environ.get("CXX", "c++")
-        shared_h = [os.path.join(ROOT, "framework", "Limits.h"), os.path.join(ROOT, "platform", "DosTime.h")]
+        shared_h = [os.path.join(ROOT, "framework", "Limits.h"), os.path.join(ROOT, "platform", "DosTime.h"),
+                    os.path.join(ROOT, "package", "PackageLayout.h")]
         # The floor's diagnostic row runs the engine's own inflate loop.
         inflater = [os.path.join(ROOT, "engine", "BodyInflater" + ext) for ext in (".cpp", ".h")]
         for name, libs, more, deps in (("payload", [], [], []),

@@ -18,6 +18,7 @@
 #include "framework/Limits.h"
 #include "package/FileRow.h"
 #include "package/Macro.h"
+#include "package/PackageLayout.h"
 #include "package/SameName.h"
 #include "platform/Platform.h"
 
@@ -26,20 +27,6 @@ namespace {
 // File rows, expanded object strings, registry paths and values pass through
 // kRowBufferSize buffers. A backup name is the target (at most 253 characters) cut and given ".bak".
 const int kBackupSize = kRowBufferSize + 8;
-// A file body's header: length, date, time; the uninstaller's: its length.
-const int kFileHeaderSize = 8;
-const int kStoredHeaderSize = 4;
-
-uint32_t GetU32(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint16_t GetU16(const unsigned char* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
 
 // Copies text into a kRowBufferSize buffer and expands its macros; 0 when the text
 // or its expansion does not fit.
@@ -168,9 +155,10 @@ void Pause(int milliseconds)
 
 }  // namespace
 
-CInstallEngine::CInstallEngine(const CProjectRecord& record, const CInstallScope& scope)
+CInstallEngine::CInstallEngine(CProjectRecord& record, const CInstallScope& scope)
     : m_record(record),
       m_scope(scope),
+      m_stream(record.m_stream),
       m_installedBytes(0),
       m_rowShared(0),
       m_backupIndex(m_backups, CTextIndex::kSameName),
@@ -200,42 +188,6 @@ void CInstallEngine::AddFailure(const char* path, InstallFailure kind)
     m_journal.AddFailure(kind, path);
 }
 
-int CInstallEngine::ReadBodyHeader(unsigned char* header, int headerSize, long* end)
-{
-    memset(header, 0, static_cast<size_t>(headerSize));
-    *end = m_record.m_packageEnd;
-    if (!m_record.m_package)
-        return 0;
-    const long start = ftell(m_record.m_package);
-    if (start < 0 || start > m_record.m_packageEnd || m_record.m_packageEnd - start < headerSize)
-        return 0;
-    if (fread(header, 1, static_cast<size_t>(headerSize), m_record.m_package) != static_cast<size_t>(headerSize))
-        return 0;
-    const uint32_t length = GetU32(header);
-    const unsigned long room = static_cast<unsigned long>(m_record.m_packageEnd - start - headerSize);
-    if (length > room)
-        return 0;
-    *end = start + headerSize + static_cast<long>(length);
-    return 1;
-}
-
-void CInstallEngine::SeekForward(long position)
-{
-    if (!m_record.m_package)
-        return;
-    const long here = ftell(m_record.m_package);
-    if (here >= 0 && position > here)
-        fseek(m_record.m_package, position, SEEK_SET);
-}
-
-void CInstallEngine::SkipBody(int headerSize)
-{
-    unsigned char header[kFileHeaderSize];
-    long end;
-    ReadBodyHeader(header, headerSize, &end);
-    SeekForward(end);
-}
-
 struct CInstallEngine::FileCopy
 {
     char* target = nullptr;     // within the row
@@ -254,7 +206,7 @@ struct CInstallEngine::FileCopy
 
 int CInstallEngine::FailBody(long end, const char* what)
 {
-    SeekForward(end);
+    m_stream.SeekForward(end);
     AddFailure(what);
     return 0;
 }
@@ -268,7 +220,7 @@ int CInstallEngine::CopyCompressedFile(char* row)
     if (overwrite == kRefuse)
         return FailBody(copy.end, copy.target);
     if (overwrite == kSkip) {
-        SeekForward(copy.end);
+        m_stream.SeekForward(copy.end);
         if (m_rowShared)
             RecordSharedFile(copy.target, copy.existed);
         else
@@ -276,17 +228,18 @@ int CInstallEngine::CopyCompressedFile(char* row)
         return 1;
     }
     const int whole = WriteTarget(copy);
-    SeekForward(copy.end);
+    m_stream.SeekForward(copy.end);
     return RecordFileRow(copy, !whole);
 }
 
 int CInstallEngine::ReadFileRow(char* row, FileCopy& copy)
 {
-    unsigned char header[kFileHeaderSize];
-    const int whole = ReadBodyHeader(header, kFileHeaderSize, &copy.end);
-    copy.length = GetU32(header);
-    copy.date = GetU16(header + 4);
-    copy.time = GetU16(header + 6);
+    PackageBody body;
+    const int whole = m_stream.NextFileBody(&body) > 0;
+    copy.end = body.end;
+    copy.length = body.length;
+    copy.date = body.date;
+    copy.time = body.time;
 
     const size_t rowLength = strlen(row);
     copy.target = rowLength >= kRowPathStart ? row + kRowPathStart : row + rowLength;
@@ -392,7 +345,7 @@ int CInstallEngine::WriteTarget(FileCopy& copy)
     FILE* file = OpenForWriting(copy.target, viaTemp, temp, &written);
     if (!file)
         return 0;
-    const int whole = InflateBody(m_record.m_package, copy.length, file);
+    const int whole = InflateBody(m_stream.File(), copy.length, file);
     long size;
     if (!FinishFile(file, whole, copy.date, copy.time, viaTemp ? temp : nullptr, copy.target, written, &size))
         return 0;
@@ -467,11 +420,12 @@ void CInstallEngine::KeepEarlierCopyLine(const char* target)
 
 int CInstallEngine::CopyFileA(char* path)
 {
-    unsigned char header[kStoredHeaderSize];
-    long end;
-    if (!ReadBodyHeader(header, kStoredHeaderSize, &end))
+    PackageBody body;
+    const int whole = m_stream.NextStoredBody(&body) > 0;
+    const long end = body.end;
+    if (!whole)
         return FailBody(end, path);
-    uint32_t left = GetU32(header);
+    uint32_t left = body.length;
 
     BuildPath(path);
     // The uninstaller of an earlier installation may be there already, named
@@ -487,7 +441,7 @@ int CInstallEngine::CopyFileA(char* path)
     char buffer[kStoredCopySize];
     while (left > 0) {
         const size_t chunk = left < static_cast<uint32_t>(kStoredCopySize) ? left : kStoredCopySize;
-        if (fread(buffer, 1, chunk, m_record.m_package) != chunk || fwrite(buffer, 1, chunk, file) != chunk) {
+        if (fread(buffer, 1, chunk, m_stream.File()) != chunk || fwrite(buffer, 1, chunk, file) != chunk) {
             failed = 1;
             break;
         }
@@ -497,7 +451,7 @@ int CInstallEngine::CopyFileA(char* path)
         failed = 1;
     if (!failed && viaTemp && !PlatReplaceFile(temp, path))
         failed = 1;
-    SeekForward(end);
+    m_stream.SeekForward(end);
     if (failed) {
         PlatDeleteFile(written);
         AddFailure(path);
@@ -573,7 +527,7 @@ void CInstallEngine::InstallFileRows(CInstallProgress& window, int pauseMs)
              !MakeTargetAbsolute(row + kRowPathStart, kRowBufferSize - kRowPathStart, m_destDir))) {
             // Not installed; a file row's body must still go by.
             if (m_record.m_files[i].GetAt(0) == kRowKindFile)
-                SkipBody(kFileHeaderSize);
+                m_stream.SkipBody(kBodyFile);
             AddFailure(RowPath(m_record.m_files[i]));
         } else if (row[0] == kRowKindFile) {
             window.SetText(1, RowPath(row));
@@ -593,7 +547,7 @@ void CInstallEngine::CopyUninstaller()
     if (m_scope.FormatUninstallerPath(m_record.m_windowsDir, path, sizeof path)) {
         CopyFileA(path);
     } else {
-        SkipBody(kStoredHeaderSize);
+        m_stream.SkipBody(kBodyStored);
         AddFailure(m_scope.UninstallerFile());
     }
 }

@@ -24,10 +24,13 @@ class CInstallEngine
     // those reads small.
     const CProjectRecord& m_record;
     const CInstallScope m_scope;
+    // The record's package, read forward from its first file body on: the
+    // record itself is only read.
+    CPackageStream& m_stream;
 
 public:
     // record stays the caller's and must outlive the engine.
-    explicit CInstallEngine(const CProjectRecord& record, const CInstallScope& scope = CInstallScope::Machine());
+    explicit CInstallEngine(CProjectRecord& record, const CInstallScope& scope = CInstallScope::Machine());
     ~CInstallEngine();
 
 // The destination
@@ -152,13 +155,6 @@ private:
     // the uninstall key (an earlier one is removed when there is no log).
     void ProtectAndRegisterLog();
 
-    // Reads a body's header (its 4-byte length first) at the read position.
-    // Returns 1 when header and content lie within the package, with *end just
-    // behind the content; else 0 and *end is the end of the package.
-    int ReadBodyHeader(unsigned char* header, int headerSize, long* end);
-    // Moves the read position forward to position (never back).
-    void SeekForward(long position);
-    void SkipBody(int headerSize);
     void AddLine(LogLine kind, const char* a, const char* b = 0);
     void AddFailure(const char* path, InstallFailure kind = InstallFailure::NotInstalled);
 

@@ -3,13 +3,9 @@
 
 #include <string.h>
 
-namespace {
+#include "package/PackageLayout.h"
 
-uint32_t Load32(const uint8_t* b)
-{
-    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
-           static_cast<uint32_t>(b[3]) << 24;
-}
+namespace {
 
 void Store32(uint8_t* b, uint32_t v)
 {
@@ -21,7 +17,7 @@ void Store32(uint8_t* b, uint32_t v)
 
 uint32_t CheckBlockLengthFromTail(const uint8_t tail[8])
 {
-    const uint32_t length = Load32(tail);
+    const uint32_t length = LoadLittleEndian32(tail);
     if (memcmp(tail + 4, kCheckTailTag, sizeof kCheckTailTag) != 0 || length < kCheckBlockMin ||
         length > kCheckBlockMax)
         return 0;
@@ -32,14 +28,15 @@ int ParseCheckBlock(const uint8_t* bytes, uint32_t size, CheckBlock* block)
 {
     if (size < kCheckBlockMin || size > kCheckBlockMax || memcmp(bytes, kCheckMagic, sizeof kCheckMagic) != 0)
         return 0;
-    if (Load32(bytes + 8) != size || CheckBlockLengthFromTail(bytes + size - 8) != size)
+    if (LoadLittleEndian32(bytes + 8) != size || CheckBlockLengthFromTail(bytes + size - 8) != size)
         return 0;
     for (uint32_t i = 24; i < size - 8; ++i)
         if (bytes[i] != 0)
             return 0;
     block->length = size;
-    block->crc = Load32(bytes + 12);
-    block->covered = static_cast<uint64_t>(Load32(bytes + 16)) | static_cast<uint64_t>(Load32(bytes + 20)) << 32;
+    block->crc = LoadLittleEndian32(bytes + 12);
+    block->covered = static_cast<uint64_t>(LoadLittleEndian32(bytes + 16)) |
+                     static_cast<uint64_t>(LoadLittleEndian32(bytes + 20)) << 32;
     return 1;
 }
 

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "package/PackageLayout.h"
+
 namespace {
 
 struct CrcTable
@@ -53,12 +55,6 @@ CrcSlice* Slices()
     return t;
 }
 
-int32_t LoadLittleEndian32(const uint8_t* b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                                (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
-}
-
 void SetDamaged(int* damaged)
 {
     if (damaged)
@@ -87,8 +83,7 @@ uint32_t FastBufferCrc32(const void* p, size_t n, uint32_t crc)
     const CrcSlice* t = Slices();
     const uint8_t* b = static_cast<const uint8_t*>(p);
     while (t != nullptr && n >= 8) {
-        const uint32_t low = crc ^ (static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                                    static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+        const uint32_t low = crc ^ LoadLittleEndian32(b);
         crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
               t[3][b[4]] ^ t[2][b[5]] ^ t[1][b[6]] ^ t[0][b[7]];
         b += 8;
@@ -115,7 +110,7 @@ uint32_t ReadInt(FILE* stream, int32_t* value, uint32_t crc, int* damaged)
         memset(bytes, 0, sizeof bytes);
         SetDamaged(damaged);
     }
-    *value = LoadLittleEndian32(bytes);
+    *value = static_cast<int32_t>(LoadLittleEndian32(bytes));
     return BufferCrc32(bytes, 4, crc);
 }
 
@@ -139,7 +134,7 @@ uint32_t ReadString(FILE* stream, char* buffer, int size, uint32_t crc, int* dam
         SetDamaged(damaged);
         return crc;
     }
-    int32_t n = LoadLittleEndian32(bytes);
+    int32_t n = static_cast<int32_t>(LoadLittleEndian32(bytes));
     // n + 1 > size, written so that it cannot overflow.
     if (n < 0 || size <= 0 || n > size - 1) {
         SetDamaged(damaged);

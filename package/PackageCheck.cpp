@@ -7,45 +7,47 @@
 
 #include "package/CheckBlock.h"
 #include "package/FieldReader.h"
+#include "package/FileRow.h"
+#include "package/PackageLayout.h"
 #include "package/ProjectRecord.h"
 
 namespace {
 
-uint32_t Load32(const uint8_t* b)
+// Moves past the next body of that kind; 0 with *damageAt at it when it
+// does not fit in the package.
+int PassBody(CPackageStream& stream, int kind, long* damageAt)
 {
-    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
-           static_cast<uint32_t>(b[3]) << 24;
+    PackageBody body;
+    *damageAt = stream.Tell();
+    if (stream.NextBody(kind, &body) <= 0)
+        return 0;
+    stream.SeekForward(body.end);
+    return 1;
 }
 
 // Walks the bodies the record announces, from its first body on, by their
-// stated lengths; none may reach past end. Returns the offset behind the
-// last one, or -1 with *damageAt at the body that does not fit.
-long WalkBodies(const CProjectRecord& record, long end, long* damageAt)
+// stated lengths; none may reach past the package's end. Returns the offset
+// behind the last one, or -1 with *damageAt at the body that does not fit.
+long WalkBodies(CProjectRecord& record, long* damageAt)
 {
-    FILE* stream = record.m_package;
-    long at = record.m_firstBody;
-    int stored = (record.m_showReadme == 1) + (record.m_showLicense == 1);
-    int compressed = 0;
+    CPackageStream& stream = record.m_stream;
+    *damageAt = stream.FirstBody();
+    if (!stream.SeekTo(stream.FirstBody()))
+        return -1;
+    // Readme and licence, the file bodies, the uninstaller: in that order.
+    const int texts[kTextBodyCount] = {record.m_showReadme, record.m_showLicense};
+    for (int text = kTextReadme; text < kTextBodyCount; ++text) {
+        if (texts[text] == 1 && !PassBody(stream, kBodyStored, damageAt))
+            return -1;
+    }
     for (int i = 0; i < record.m_files.GetSize(); ++i) {
         const char* row = record.m_files[i];
-        if (row[0] == '0')
-            ++compressed;
-    }
-    const int uninstaller = record.m_installUninstaller == 1;
-
-    // Readme and licence, the file bodies, the uninstaller: in that order.
-    for (int body = 0; body < stored + compressed + uninstaller; ++body) {
-        const long header = body >= stored && body < stored + compressed ? 8 : 4;
-        uint8_t length[4];
-        *damageAt = at;
-        if (at < 0 || end - at < header || fseek(stream, at, SEEK_SET) != 0 || fread(length, 1, 4, stream) != 4)
+        if (row[0] == kRowKindFile && !PassBody(stream, kBodyFile, damageAt))
             return -1;
-        const uint32_t n = Load32(length);
-        if (static_cast<unsigned long>(end - at - header) < n)
-            return -1;
-        at += header + static_cast<long>(n);
     }
-    return at;
+    if (record.m_installUninstaller == 1 && !PassBody(stream, kBodyStored, damageAt))
+        return -1;
+    return stream.Tell();
 }
 
 int Damaged(PackageCheckReport* report, long at, const char* why)
@@ -93,25 +95,32 @@ int VerifyPackage(CProjectRecord& record, CCheckProgress* progress, PackageCheck
     memset(report, 0, sizeof *report);
     report->damageAt = -1;
     report->blockAt = -1;
+    report->extensionAt = -1;
 
-    FILE* stream = record.m_package;
+    CPackageStream& package = record.m_stream;
+    FILE* stream = package.File();
     if (stream == nullptr)
         return Damaged(report, 0, "no package");
     const long resume = ftell(stream);
-    const long start = record.m_packageStart;
-    const long end = record.m_dataEnd;
-    if (resume < 0 || start < 0 || record.m_firstBody < start || end < record.m_firstBody)
+    const long start = package.Start();
+    const long end = package.DataEnd();
+    const long firstBody = package.FirstBody();
+    if (resume < 0 || start < 0 || firstBody < start || end < firstBody)
         return Damaged(report, start, "no package");
 
     int sound = 0;
     long damageAt = -1;
-    const long last = WalkBodies(record, end, &damageAt);
+    const long last = WalkBodies(record, &damageAt);
 
     // What the package's last eight bytes say: a block ends here, or not.
     uint32_t claimed = 0;
     uint8_t tail[8];
-    if (end - record.m_firstBody >= 8 && fseek(stream, end - 8, SEEK_SET) == 0 && fread(tail, 1, 8, stream) == 8)
+    if (end - firstBody >= 8 && fseek(stream, end - 8, SEEK_SET) == 0 && fread(tail, 1, 8, stream) == 8)
         claimed = CheckBlockLengthFromTail(tail);
+    // The block stands where its end says; between the last body and the
+    // block there may be an extension record, which the block covers.
+    const long blockAt = claimed != 0 && end - last > static_cast<long>(claimed) ? end - static_cast<long>(claimed)
+                                                                                 : last;
 
     if (last < 0) {
         Damaged(report, damageAt, "a body runs past the end of the package");
@@ -123,27 +132,32 @@ int VerifyPackage(CProjectRecord& record, CCheckProgress* progress, PackageCheck
         else
             sound = 1;
     } else {
-        report->blockAt = last;
-        const long rest = end - last;
+        report->blockAt = blockAt;
+        const long rest = end - blockAt;
         uint8_t bytes[kCheckBlockMax];
         CheckBlock block;
-        if (rest < static_cast<long>(kCheckBlockMin) || rest > static_cast<long>(kCheckBlockMax) ||
-            fseek(stream, last, SEEK_SET) != 0 || fread(bytes, 1, static_cast<size_t>(rest), stream) != static_cast<size_t>(rest) ||
-            !ParseCheckBlock(bytes, static_cast<uint32_t>(rest), &block)) {
-            Damaged(report, last, "the bytes behind the last body are not a check block");
-        } else if (block.covered != static_cast<uint64_t>(last - start)) {
-            report->blockFound = 1;
-            report->blockLength = block.length;
-            report->storedCrc = block.crc;
-            Damaged(report, last, "the check block covers another length than the package's");
+        const int extension = blockAt > last ? package.ReadExtension(last, blockAt) : 1;
+        if (extension < 0) {
+            Damaged(report, last, "the extension record is damaged");
+        } else if (extension == 0 || rest < static_cast<long>(kCheckBlockMin) || rest > static_cast<long>(kCheckBlockMax) ||
+                   fseek(stream, blockAt, SEEK_SET) != 0 ||
+                   fread(bytes, 1, static_cast<size_t>(rest), stream) != static_cast<size_t>(rest) ||
+                   !ParseCheckBlock(bytes, static_cast<uint32_t>(rest), &block)) {
+            Damaged(report, extension ? blockAt : last, "the bytes behind the last body are not a check block");
         } else {
+            if (blockAt > last) {
+                report->extensionAt = last;
+                report->extensionLength = static_cast<uint32_t>(blockAt - last);
+            }
             report->blockFound = 1;
             report->blockLength = block.length;
             report->storedCrc = block.crc;
-            if (!CrcOf(stream, start, last, progress, &report->packageCrc))
+            if (block.covered != static_cast<uint64_t>(blockAt - start))
+                Damaged(report, blockAt, "the check block covers another length than the package's");
+            else if (!CrcOf(stream, start, blockAt, progress, &report->packageCrc))
                 Damaged(report, start, "the package cannot be read");
             else if (report->packageCrc != block.crc)
-                Damaged(report, last, "the package's CRC-32 differs from the check block's");
+                Damaged(report, blockAt, "the package's CRC-32 differs from the check block's");
             else
                 sound = 1;
         }

@@ -1,4 +1,4 @@
-// The project record of a package, read from the package stream, and the
+// The project record of a package, read from its package stream, and the
 // directories its macros refer to. The wizard holds one of these; keeping it
 // apart from the window lets the loader be tested and fuzzed on the host.
 #pragma once
@@ -9,6 +9,7 @@
 #include "framework/Limits.h"
 #include "framework/String.h"
 #include "framework/StringArray.h"
+#include "package/PackageStream.h"
 
 class CProjectRecord
 {
@@ -20,28 +21,10 @@ public:
     enum { kBufferSize = kRecordTextSize, kRowPathSize = kBufferSize - 2, kIdentifierSize = kBufferSize - 9 };
 
     CProjectRecord();
-    virtual ~CProjectRecord();   // closes m_package
-
-// Package location
-    // Opens "install.1" in the current directory, else exePath ("<m_exeName>.exe"),
-    // and positions m_package at the package start (through the 4-byte trailer
-    // when the file begins with "MZ"). A signed exePath (a certificate table
-    // in its image) is opened in any case: a signed installer uses only the
-    // package its signature covers. Returns 1 when a package stream is open
-    // and the trailer (if any) points inside the file, else 0.
-    int OpenPackage(const char* exePath);
-    // Takes an already opened stream (host tests, fuzzing); the record owns it.
-    // The stream stays where it stands; m_packageEnd becomes its length.
-    void AttachPackage(FILE* stream);
-    // Positions the attached stream at the package start, as OpenPackage does
-    // for the file it opened. Returns 0 when a trailer leaves no room for a
-    // record between its offset and the trailer itself. In a signed
-    // installer the trailer lies before the certificate table (and its
-    // padding) rather than at the file's end.
-    int LocatePackage();
+    virtual ~CProjectRecord();
 
 // Loading
-    // Reads the whole record from m_package's current position. Returns 1 when
+    // Reads the whole record from m_stream's current position. Returns 1 when
     // it is sound: no short read, every length and count within its buffer and
     // the rest of the file, and the stored checksum equal to the running one.
     // Returns 0 otherwise (the caller shows the "damaged" message); the file
@@ -49,22 +32,16 @@ public:
     int LoadProject();
 
 // From the package file to its first file body
-    // The one road every reader of a package takes: opens the package as
-    // OpenPackage(exePath) does (a null exePath: locates the stream that
-    // AttachPackage gave instead), records the Windows, system and
+    // The one road every reader of a package takes: opens the package
+    // (m_stream.Open(exePath); a null exePath: locates the stream that
+    // m_stream.Attach gave instead), records the Windows, system and
     // program-files directories through the platform layer, loads the record
     // and reads the readme and licence text bodies that m_showReadme and
     // m_showLicense announce, in that order: into *readme and *licence, or
     // past the body when the pointer is null. Returns 1 when the package was
-    // found and its record is sound; m_package then stands on the first file
+    // found and its record is sound; m_stream then stands on the first file
     // body. Returns 0 otherwise, and no body has been read.
     int OpenToFirstBody(const char* exePath, CString* readme, CString* licence);
-    // Reads the next stored body as a zero-terminated text in a malloc'd
-    // buffer that the caller frees; its length is cut at the package end.
-    // Null when no length could be read, when the text is not wanted (keep 0)
-    // or its buffer cannot be had: the stream stands behind the body all the
-    // same, where the next body begins.
-    char* ReadTextBody(int keep);
 
 // Macro expansion, with mainDir for %MAINDIR% (the destination, which the
 // installation holds) and m_programFilesDir, m_windowsDir, m_systemDir.
@@ -86,11 +63,8 @@ public:
     CString m_runEntryLate;
     CString m_runEntryEarly;
 
-    FILE* m_package;            // owned, "rb"; stands on the first body after LoadProject
-    long m_packageEnd;          // file length (bodies are bounded by it)
-    long m_packageStart;        // where the record begins
-    long m_dataEnd;             // where the package's bytes end: at the trailer, or the file's end
-    long m_firstBody;           // behind the record, once LoadProject has accepted it
+    // The open package; stands on the first body after LoadProject.
+    CPackageStream m_stream;
 
     CString m_windowsDir;
     CString m_programFilesDir;

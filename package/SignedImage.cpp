@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include "package/PackageLayout.h"
+
 namespace {
 
 // Headers lie at the file's start; a header offset beyond this is no image of ours.
@@ -11,17 +13,6 @@ const long kHeaderLimit = 64 * 1024;
 const int kSectionLimit = 96;
 const long kSectionHeaderSize = 40;
 const int kCertificateEntry = 4;
-
-uint32_t Load32(const uint8_t* b)
-{
-    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
-           static_cast<uint32_t>(b[3]) << 24;
-}
-
-uint16_t Load16(const uint8_t* b)
-{
-    return static_cast<uint16_t>(b[0] | b[1] << 8);
-}
 
 int ReadAt(FILE* stream, long at, long fileLength, void* into, long size)
 {
@@ -36,7 +27,7 @@ int FindSignedImage(FILE* stream, long fileLength, SignedImage* image)
     uint8_t dos[64];
     if (!ReadAt(stream, 0, fileLength, dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z')
         return 0;
-    const uint32_t peAt = Load32(dos + 0x3C);
+    const uint32_t peAt = LoadLittleEndian32(dos + 0x3C);
     if (peAt < sizeof dos || peAt > static_cast<uint32_t>(kHeaderLimit))
         return 0;
 
@@ -46,9 +37,9 @@ int FindSignedImage(FILE* stream, long fileLength, SignedImage* image)
         return 0;
     if (pe[0] != 'P' || pe[1] != 'E' || pe[2] != 0 || pe[3] != 0)
         return 0;
-    const int sections = Load16(pe + 4 + 2);
-    const long optionalSize = Load16(pe + 4 + 16);
-    const uint16_t magic = Load16(pe + 24);
+    const int sections = LoadLittleEndian16(pe + 4 + 2);
+    const long optionalSize = LoadLittleEndian16(pe + 4 + 16);
+    const uint16_t magic = LoadLittleEndian16(pe + 24);
     long countAt, directoriesAt;
     if (magic == 0x10B) {
         countAt = 92;
@@ -64,10 +55,10 @@ int FindSignedImage(FILE* stream, long fileLength, SignedImage* image)
         return 0;
     if (!ReadAt(stream, static_cast<long>(peAt) + 24, fileLength, pe + 24, needed))
         return 0;
-    if (Load32(pe + 24 + countAt) <= static_cast<uint32_t>(kCertificateEntry))
+    if (LoadLittleEndian32(pe + 24 + countAt) <= static_cast<uint32_t>(kCertificateEntry))
         return 0;
-    const uint32_t tableStart = Load32(pe + 24 + directoriesAt + kCertificateEntry * 8);
-    const uint32_t tableSize = Load32(pe + 24 + directoriesAt + kCertificateEntry * 8 + 4);
+    const uint32_t tableStart = LoadLittleEndian32(pe + 24 + directoriesAt + kCertificateEntry * 8);
+    const uint32_t tableSize = LoadLittleEndian32(pe + 24 + directoriesAt + kCertificateEntry * 8 + 4);
     if (tableSize < 8 || tableStart == 0 ||
         static_cast<uint64_t>(tableStart) + tableSize != static_cast<uint64_t>(fileLength))
         return 0;
@@ -80,8 +71,8 @@ int FindSignedImage(FILE* stream, long fileLength, SignedImage* image)
         uint8_t section[kSectionHeaderSize];
         if (!ReadAt(stream, table + i * kSectionHeaderSize, fileLength, section, sizeof section))
             return 0;
-        const uint64_t end = static_cast<uint64_t>(Load32(section + 20)) + Load32(section + 16);
-        if (Load32(section + 16) != 0 && end > imageEnd)
+        const uint64_t end = static_cast<uint64_t>(LoadLittleEndian32(section + 20)) + LoadLittleEndian32(section + 16);
+        if (LoadLittleEndian32(section + 16) != 0 && end > imageEnd)
             imageEnd = end;
     }
     if (imageEnd > tableStart)

@@ -357,7 +357,7 @@ int CWizardDlg::OnInitDialog()
 
 void CWizardDlg::DisplayFile(CDialog* page, int controlId)
 {
-    char* text = m_session.m_record.ReadTextBody(page != nullptr);
+    char* text = m_session.m_record.m_stream.NextTextBody(page != nullptr);
     CWnd* viewer = page != nullptr ? page->GetDlgItem(controlId) : nullptr;
     if (viewer != nullptr)
         viewer->SetWindowTextA(text != nullptr ? text : "");

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/InstallEngine.h"
+#include "package/PackageLayout.h"
 #include "platform/fake/FakePlatform.h"
 #include "package/Constants.h"
 #include "package/FieldReader.h"
@@ -33,12 +34,6 @@ const long kScratchQuota = 16L << 20;
 // deflate packs at most 1032 output bytes into one input byte, less for the
 // stream's header and check value.
 const long kInflateRatio = 1032;
-
-uint32_t GetU32(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 std::string LocalPath(const char* enginePath)
 {
@@ -69,16 +64,16 @@ struct Body
 Body PeekBody(const CProjectRecord& record, int headerSize)
 {
     Body body;
-    FILE* package = record.m_package;
+    FILE* package = record.m_stream.File();
     body.start = ftell(package);
-    body.end = record.m_packageEnd;
-    FUZZ_CHECK(body.start >= 0 && body.start <= record.m_packageEnd);
-    if (record.m_packageEnd - body.start < headerSize)
+    body.end = record.m_stream.DataEnd();
+    FUZZ_CHECK(body.start >= 0 && body.start <= record.m_stream.DataEnd());
+    if (record.m_stream.DataEnd() - body.start < headerSize)
         return body;
     unsigned char header[8];
     FUZZ_CHECK(fread(header, 1, static_cast<size_t>(headerSize), package) == static_cast<size_t>(headerSize));
-    body.length = GetU32(header);
-    const long room = record.m_packageEnd - body.start - headerSize;
+    body.length = LoadLittleEndian32(header);
+    const long room = record.m_stream.DataEnd() - body.start - headerSize;
     if (body.length <= static_cast<unsigned long>(room)) {
         body.whole = true;
         body.end = body.start + headerSize + static_cast<long>(body.length);
@@ -210,14 +205,14 @@ private:
 bool RepairChecksum(fuzz::InputStream& input)
 {
     CProjectRecord record;
-    record.AttachPackage(input.Open());
-    if (!record.LocatePackage())
+    record.m_stream.Attach(input.Open());
+    if (!record.m_stream.Locate())
         return false;
     long offset;
     uint32_t crc;
-    if (!CRecordFields(record.m_package, record.m_packageEnd).Checksum(&offset, &crc))
+    if (!CRecordFields(record.m_stream.File(), record.m_stream.FileEnd()).Checksum(&offset, &crc))
         return false;
-    const long start = ftell(record.m_package);
+    const long start = ftell(record.m_stream.File());
     std::vector<uint8_t>& bytes = input.Bytes();
     std::vector<uint8_t> stored(bytes.begin() + offset, bytes.begin() + offset + 4);
     for (int i = 0; i < 4; ++i)
@@ -225,8 +220,8 @@ bool RepairChecksum(fuzz::InputStream& input)
     // In an executable whose record ends the file, the checksum is also the
     // trailer that locates the record: such a record is left as it was.
     CProjectRecord again;
-    again.AttachPackage(input.Open());
-    if (again.LocatePackage() && ftell(again.m_package) == start)
+    again.m_stream.Attach(input.Open());
+    if (again.m_stream.Locate() && ftell(again.m_stream.File()) == start)
         return true;
     std::copy(stored.begin(), stored.end(), bytes.begin() + offset);
     return false;
@@ -246,17 +241,17 @@ Texts ExpectedTexts(fuzz::InputStream& input)
 {
     Texts texts;
     CProjectRecord probe;
-    probe.AttachPackage(input.Open());
-    FUZZ_CHECK(probe.LocatePackage() && probe.LoadProject());
-    FILE* package = probe.m_package;
+    probe.m_stream.Attach(input.Open());
+    FUZZ_CHECK(probe.m_stream.Locate() && probe.LoadProject());
+    FILE* package = probe.m_stream.File();
     std::string* const shown[] = {probe.m_showReadme == 1 ? &texts.readme : nullptr,
                                   probe.m_showLicense == 1 ? &texts.licence : nullptr};
     for (std::string* text : shown) {
         unsigned char header[4];
         if (text == nullptr || fread(header, 1, 4, package) != 4)
             continue;
-        const long rest = probe.m_packageEnd - ftell(package);
-        const uint32_t length = std::min(GetU32(header), static_cast<uint32_t>(rest));
+        const long rest = probe.m_stream.DataEnd() - ftell(package);
+        const uint32_t length = std::min(LoadLittleEndian32(header), static_cast<uint32_t>(rest));
         std::string bytes(length, '\0');
         if (length > 0)
             FUZZ_CHECK(fread(&bytes[0], 1, length, package) == length);
@@ -307,7 +302,7 @@ public:
         FUZZ_CHECK(m_scratch.Contains(path.c_str()));
         const Body body = PeekBody(m_engine.Record(), 4);
         const int written = m_engine.CopyFileA(&path[0]);
-        FUZZ_CHECK(ftell(m_engine.Record().m_package) == body.end);
+        FUZZ_CHECK(ftell(m_record.m_stream.File()) == body.end);
         if (written) {
             FUZZ_CHECK(body.whole);
             std::string bytes;
@@ -337,7 +332,7 @@ private:
 
         const int lines = m_engine.m_journal.GetLines().GetSize();
         const int result = m_engine.CopyCompressedFile(row);
-        FUZZ_CHECK(ftell(m_engine.Record().m_package) == body.end);
+        FUZZ_CHECK(ftell(m_record.m_stream.File()) == body.end);
         if (!mayWrite)
             FUZZ_CHECK(result == 0 && m_engine.m_journal.GetLines().GetSize() == lines);
 
@@ -381,7 +376,7 @@ bool Install(fuzz::InputStream& input, bool repaired, long* written)
     fake::SetProgramFilesDir((root + "\\Program Files").c_str());
     CProjectRecord record;
     CInstallEngine engine(record);
-    record.AttachPackage(input.Open());
+    record.m_stream.Attach(input.Open());
     // The wizard's road to the first file body, with both texts read.
     CString readme, licence;
     const int loaded = record.OpenToFirstBody(nullptr, &readme, &licence);
@@ -400,7 +395,7 @@ bool Install(fuzz::InputStream& input, bool repaired, long* written)
     const Texts expected = ExpectedTexts(input);
     FUZZ_CHECK(expected.readme == static_cast<const char*>(readme));
     FUZZ_CHECK(expected.licence == static_cast<const char*>(licence));
-    FUZZ_CHECK(ftell(record.m_package) == expected.end);
+    FUZZ_CHECK(ftell(record.m_stream.File()) == expected.end);
 
     CBodyWalk walk(engine, written);
     for (int i = 0; i < record.m_files.GetSize(); ++i) {

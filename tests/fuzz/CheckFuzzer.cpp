@@ -3,12 +3,15 @@
 // the whole-package check runs, and its verdict must be that of a plain
 // model of the format written here from the bytes themselves: the bodies
 // walked by their lengths, then nothing or exactly one check block, whose
-// CRC-32 (zlib's) matches. The stream must stand where it stood.
+// CRC-32 (zlib's) matches, with or without an extension record in front of
+// it whose fields all fit. The stream must stand where it stood, and the
+// total size the check reads is the one the record holds.
 #include <string.h>
 #include <zlib.h>
 
 #include "package/CheckBlock.h"
 #include "package/PackageCheck.h"
+#include "package/PackageLayout.h"
 #include "package/ProjectRecord.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -16,14 +19,41 @@ namespace {
 
 uint32_t Load32(const std::vector<uint8_t>& b, long at)
 {
-    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
-           static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+    return LoadLittleEndian32(&b[at]);
 }
 
-int Model(const std::vector<uint8_t>& b, const CProjectRecord& r)
+// The extension record in [at, end): the magic, its length, and fields
+// (kind, flags, length, value) that end exactly at its end; the total size
+// (kind 1) has 8 bytes, and a kind other than 1 must not be flagged
+// required. *total receives the total size, when there is one.
+int ExtensionModel(const std::vector<uint8_t>& b, long at, long end, int* hasTotal, uint64_t* total)
 {
-    const long start = r.m_packageStart, end = r.m_dataEnd;
-    long at = r.m_firstBody;
+    if (end - at < 16 || memcmp(&b[at], "ONDXEXT\x01", 8) != 0 || Load32(b, at + 8) != static_cast<uint32_t>(end - at))
+        return 0;
+    for (long field = at + 16; field < end;) {
+        if (end - field < 8)
+            return 0;
+        const uint32_t kind = b[field] | b[field + 1] << 8, flags = b[field + 2] | b[field + 3] << 8;
+        const uint64_t length = Load32(b, field + 4);
+        if (length > static_cast<uint64_t>(end - field - 8))
+            return 0;
+        if (kind == 1) {
+            if (length != 8)
+                return 0;
+            *hasTotal = 1;
+            *total = Load32(b, field + 8) | static_cast<uint64_t>(Load32(b, field + 12)) << 32;
+        } else if (flags & 1) {
+            return 0;
+        }
+        field += 8 + static_cast<long>(length);
+    }
+    return 1;
+}
+
+int Model(const std::vector<uint8_t>& b, const CProjectRecord& r, int* hasTotal, uint64_t* total)
+{
+    const long start = r.m_stream.Start(), end = r.m_stream.DataEnd();
+    long at = r.m_stream.FirstBody();
     std::vector<int> headers;
     if (r.m_showReadme == 1)
         headers.push_back(4);
@@ -47,13 +77,22 @@ int Model(const std::vector<uint8_t>& b, const CProjectRecord& r)
     const long rest = end - at;
     if (rest == 0) {
         // Unless the package's last eight bytes end a block.
-        if (end - r.m_firstBody < 8)
+        if (end - r.m_stream.FirstBody() < 8)
             return 1;
         const uint32_t l = Load32(b, end - 8);
         return !(memcmp(&b[end - 4], "ONDX", 4) == 0 && l >= 32 && l <= 39);
     }
-    if (rest < 32 || rest > 39 || memcmp(&b[at], "ONDXCHK\x01", 8) != 0 || Load32(b, at + 8) != rest ||
-        Load32(b, end - 8) != rest || memcmp(&b[end - 4], "ONDX", 4) != 0)
+    // The block's length as its end states it; between the last body and
+    // a block that begins later lies the extension record.
+    const uint32_t tail = rest >= 8 ? Load32(b, end - 8) : 0;
+    if (rest >= 8 && memcmp(&b[end - 4], "ONDX", 4) == 0 && tail >= 32 && tail <= 39 && rest > static_cast<long>(tail)) {
+        if (!ExtensionModel(b, at, end - static_cast<long>(tail), hasTotal, total))
+            return 0;
+        at = end - static_cast<long>(tail);
+    }
+    const long blockLength = end - at;
+    if (blockLength < 32 || blockLength > 39 || memcmp(&b[at], "ONDXCHK\x01", 8) != 0 || Load32(b, at + 8) != blockLength ||
+        Load32(b, end - 8) != blockLength || memcmp(&b[end - 4], "ONDX", 4) != 0)
         return 0;
     for (long i = at + 24; i < end - 8; ++i)
         if (b[i] != 0)
@@ -71,18 +110,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::InputStream input(data, size);
     CProjectRecord record;
     fuzz::AttachInput(record, input);
-    if (!record.LocatePackage() || !record.LoadProject())
+    if (!record.m_stream.Locate() || !record.LoadProject())
         return 0;
-    FUZZ_CHECK(record.m_packageStart >= 0 && record.m_packageStart <= record.m_firstBody);
-    FUZZ_CHECK(record.m_firstBody <= record.m_dataEnd && record.m_dataEnd <= record.m_packageEnd);
+    FUZZ_CHECK(record.m_stream.Start() >= 0 && record.m_stream.Start() <= record.m_stream.FirstBody());
+    FUZZ_CHECK(record.m_stream.FirstBody() <= record.m_stream.DataEnd() && record.m_stream.DataEnd() <= record.m_stream.FileEnd());
 
-    const long before = ftell(record.m_package);
+    const long before = ftell(record.m_stream.File());
     PackageCheckReport report;
     const int sound = VerifyPackage(record, nullptr, &report);
-    FUZZ_CHECK(ftell(record.m_package) == before);
-    FUZZ_CHECK(sound == Model(input.Bytes(), record));
+    FUZZ_CHECK(ftell(record.m_stream.File()) == before);
+    int hasTotal = 0;
+    uint64_t total = 0;
+    FUZZ_CHECK(sound == Model(input.Bytes(), record, &hasTotal, &total));
+    if (sound) {
+        FUZZ_CHECK(record.m_stream.Extension().hasTotalSize == hasTotal);
+        FUZZ_CHECK(record.m_stream.Extension().totalSize == total);
+        FUZZ_CHECK(record.m_stream.Extension().found == (report.extensionAt >= 0));
+    }
     FUZZ_CHECK(sound ? report.why == nullptr : report.why != nullptr);
     if (!sound)
-        FUZZ_CHECK(report.damageAt >= record.m_packageStart && report.damageAt <= record.m_dataEnd);
+        FUZZ_CHECK(report.damageAt >= record.m_stream.Start() && report.damageAt <= record.m_stream.DataEnd());
     return 0;
 }

@@ -193,7 +193,7 @@ void AttachInput(CProjectRecord& record, InputStream& input)
     record.m_windowsDir = "C:\\WINDOWS";
     record.m_systemDir = "C:\\WINDOWS\\SYSTEM";
     record.m_programFilesDir = "C:\\Program Files";
-    record.AttachPackage(input.Open());
+    record.m_stream.Attach(input.Open());
 }
 
 }  // namespace fuzz

@@ -1,7 +1,10 @@
 // Makes the fuzz targets' seed corpora from packages that zapack built:
 //   make_fuzz_seeds OUT PACKAGE-OR-DIRECTORY...
 // OUT is made afresh. A directory stands for every file in it.
-// OUT/record and OUT/bodies get every package as it is; OUT/macro the file
+// OUT/record and OUT/bodies get every package as it is, and OUT/record
+// (which the package check's target starts from too) for each sound package
+// with an extension record two more: a field of a later kind added, once
+// plain and once flagged required, the check block made afresh; OUT/macro the file
 // rows and program-object strings of each sound package (once alone, once
 // with directory values); OUT/log the install logs of installing each sound
 // package on the host twice into the same place (the second log holds the
@@ -20,6 +23,10 @@
 #include <vector>
 
 #include "engine/InstallEngine.h"
+#include "package/CheckBlock.h"
+#include "package/FieldReader.h"
+#include "package/PackageCheck.h"
+#include "package/PackageLayout.h"
 #include "platform/Platform.h"
 #include "platform/fake/FakePlatform.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -100,7 +107,7 @@ std::string InstallLog(const std::string& package)
     FILE* stream = fopen(package.c_str(), "rb");
     if (!stream)
         return "";
-    record.AttachPackage(stream);
+    record.m_stream.Attach(stream);
     if (!record.OpenToFirstBody(nullptr, nullptr, nullptr))
         return "";
     engine.m_destDir = record.m_destDir;
@@ -158,6 +165,27 @@ void AddPackages(const char* argument, std::vector<std::string>* packages)
     packages->insert(packages->end(), names.begin(), names.end());
 }
 
+// The package with one more field (kind 40, "later") at the end of its
+// extension record, whose length and check block are made right for it.
+// Empty when the package has no extension record in front of its block.
+std::string WithLaterField(const std::string& bytes, CProjectRecord& record, int flags)
+{
+    PackageCheckReport report;
+    if (!VerifyPackage(record, nullptr, &report) || report.extensionAt < 0 || record.m_stream.Start() != 0)
+        return "";
+    const size_t blockAt = static_cast<size_t>(report.blockAt);
+    std::string package = bytes.substr(0, blockAt);
+    const char field[] = {40, 0, static_cast<char>(flags), 0, 5, 0, 0, 0, 'l', 'a', 't', 'e', 'r'};
+    package.append(field, sizeof field);
+    const uint32_t length = report.extensionLength + sizeof field;
+    for (int i = 0; i < 4; ++i)
+        package[static_cast<size_t>(report.extensionAt) + 8 + i] = static_cast<char>(length >> (8 * i));
+    uint8_t block[kCheckBlockMax];
+    const uint32_t crc = FastBufferCrc32(package.data(), package.size(), kCheckCrcStart) ^ kCheckCrcInvert;
+    const uint32_t n = MakeCheckBlock(crc, package.size(), 0, block);
+    return package + std::string(reinterpret_cast<const char*>(block), n);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -198,9 +226,15 @@ int main(int argc, char** argv)
         }
 
         CProjectRecord record;
-        record.AttachPackage(fopen(package.c_str(), "rb"));
-        if (!record.LocatePackage() || !record.LoadProject())
+        record.m_stream.Attach(fopen(package.c_str(), "rb"));
+        if (!record.m_stream.Locate() || !record.LoadProject())
             continue;   // a damaged package only seeds the loader
+        for (int flags : {0, static_cast<int>(kExtensionFieldRequired)}) {
+            const std::string later = WithLaterField(bytes, record, flags);
+            if (!later.empty() &&
+                !WriteBytes(out + "/record/" + name + (flags ? "-required-field" : "-later-field"), later))
+                ++failures;
+        }
         if (!MacroSeeds(out, name, record))
             ++failures;
 

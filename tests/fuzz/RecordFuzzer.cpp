@@ -85,13 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::InputStream input(data, size);
     CProjectRecord record;
     fuzz::AttachInput(record, input);
-    FUZZ_CHECK(record.m_packageEnd == static_cast<long>(size));
-    if (!record.LocatePackage())
+    FUZZ_CHECK(record.m_stream.FileEnd() == static_cast<long>(size));
+    if (!record.m_stream.Locate())
         return 0;
 
     const int sound = record.LoadProject();
-    const long position = ftell(record.m_package);
-    FUZZ_CHECK(position >= 0 && position <= record.m_packageEnd);
+    const long position = ftell(record.m_stream.File());
+    FUZZ_CHECK(position >= 0 && position <= record.m_stream.FileEnd());
     if (sound)
         CheckSoundRecord(record);
     else

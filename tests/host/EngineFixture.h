@@ -113,11 +113,12 @@ protected:
     {
         FILE* f = testbytes::StreamOf(bytes);
         ASSERT_NE(nullptr, f);
-        record.m_package = f;
-        record.m_packageEnd = static_cast<long>(bytes.size());
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        rewind(f);
+        record.m_stream.Attach(f);
     }
 
-    static long Position(CProjectRecord& record) { return ftell(record.m_package); }
+    static long Position(CProjectRecord& record) { return ftell(record.m_stream.File()); }
 
     // Local path of an engine path.
     static std::string Local(const std::string& path) { return fake::LocalPath(path); }

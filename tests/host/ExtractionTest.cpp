@@ -709,7 +709,7 @@ TEST_F(Extraction, ReadsStayWithinThePackageEnd)
     CProjectRecord record;
     CInstallEngine engine(record);
     Attach(record, body);
-    record.m_packageEnd = 10;
+    record.m_stream.LimitTo(10);
     char row[] = "00C:\\f.txt";
     EXPECT_EQ(0, engine.CopyCompressedFile(row));
     EXPECT_EQ(10, Position(record));

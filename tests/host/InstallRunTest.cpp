@@ -97,7 +97,7 @@ TEST_F(InstallRun, ExampleInstallationGivesExactlyTheDesignedLog)
 
     EXPECT_EQ("application", ReadFile("C:/MyApp/APP.EXE"));
     EXPECT_EQ("uninstaller program", ReadFile("C:/WINDOWS/ZAPREM.EXE"));
-    EXPECT_EQ(ftell(record.m_package), record.m_packageEnd);
+    EXPECT_EQ(ftell(record.m_stream.File()), record.m_stream.FileEnd());
 
     const std::vector<std::string> keys = {kUninstallKey, kProductKey};
     EXPECT_EQ(keys, fake::CreatedKeys());
@@ -247,7 +247,7 @@ TEST_F(InstallRun, WithoutUninstallerNoKeyNoFileAndNoStoredBodyIsRead)
     Attach(record, body + StoredBody("not for us"));
     ASSERT_EQ(0, mkdir("C:/WINDOWS", 0777));
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
-    EXPECT_EQ(static_cast<long>(body.size()), ftell(record.m_package));
+    EXPECT_EQ(static_cast<long>(body.size()), ftell(record.m_stream.File()));
     EXPECT_TRUE(fake::CreatedKeys().empty());
     EXPECT_TRUE(fake::Registry().empty());
     EXPECT_FALSE(Exists("C:/WINDOWS/ZAPREM.EXE"));
@@ -402,7 +402,7 @@ TEST_F(InstallRun, RowsWhoseExpansionDoesNotFitAreRefusedAndTheirBodiesSkipped)
     const std::vector<std::string> lines = {"CreateFolder " + longDir, "CopyFile C:\\FITS.TXT",
                                             "Application MyApp 1.0"};
     EXPECT_EQ(lines, Lines(engine.m_journal.GetLines()));
-    EXPECT_EQ(ftell(record.m_package), record.m_packageEnd);
+    EXPECT_EQ(ftell(record.m_stream.File()), record.m_stream.FileEnd());
 }
 
 TEST_F(InstallRun, DestinationIsCutTo255Characters)
@@ -508,7 +508,7 @@ TEST_F(InstallRun, UninstallerPathThatDoesNotFitSkipsItsBody)
     record.m_windowsDir = ("C:\\" + std::string(250, 'w')).c_str();
     Attach(record, StoredBody("uninstaller"));
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
-    EXPECT_EQ(ftell(record.m_package), record.m_packageEnd);
+    EXPECT_EQ(ftell(record.m_stream.File()), record.m_stream.FileEnd());
     EXPECT_GE(engine.m_journal.GetFailureCount(), 1);
     EXPECT_STREQ("ZAPREM.EXE", engine.m_journal.GetFailurePath(0));
 }

@@ -12,6 +12,7 @@
 #include "package/CheckBlock.h"
 #include "package/FieldReader.h"
 #include "package/PackageCheck.h"
+#include "package/PackageLayout.h"
 #include "package/ProjectRecord.h"
 #include "tools/zapack/CheckBlockWriter.h"
 #include "tools/zapack/PackageWriter.h"
@@ -59,10 +60,18 @@ std::string WithBlock(const std::string& package, uint32_t padding = 0)
     return package + std::string(reinterpret_cast<const char*>(block), n);
 }
 
+// The bodies, an extension record of these fields, and the check block
+// over both: the package as zapack writes it.
+std::string WithExtension(const std::string& package, const std::string& fields)
+{
+    return WithBlock(package + zapack::ExtensionRecordBytes(fields));
+}
+
 struct Checked
 {
     int located = 0, loaded = 0, sound = 0;
     PackageCheckReport report = {};
+    PackageExtension extension = {};
     bool positionKept = false;
 };
 
@@ -70,14 +79,15 @@ Checked Check(const std::string& bytes)
 {
     Checked c;
     CProjectRecord record;
-    record.AttachPackage(StreamOf(bytes));
-    c.located = record.LocatePackage();
+    record.m_stream.Attach(StreamOf(bytes));
+    c.located = record.m_stream.Locate();
     c.loaded = c.located && record.LoadProject();
     if (!c.loaded)
         return c;
-    const long before = ftell(record.m_package);
+    const long before = ftell(record.m_stream.File());
     c.sound = VerifyPackage(record, nullptr, &c.report);
-    c.positionKept = ftell(record.m_package) == before;
+    c.extension = record.m_stream.Extension();
+    c.positionKept = ftell(record.m_stream.File()) == before;
     return c;
 }
 
@@ -128,13 +138,22 @@ TEST(FastCrc, AgreesWithTheByteWiseCrcAtEveryLengthAndAlignment)
 TEST(PackageCheck, SoundPackagesWithAndWithoutTheBlock)
 {
     const std::string bodies = Bodies();
-    const struct { const char* name; std::string bytes; int block; } cases[] = {
-        {"no block", bodies, 0},
-        {"block", WithBlock(bodies), 1},
-        {"block padded by 7", WithBlock(bodies, 7), 1},
-        {"installer", Image() + WithBlock(bodies) + U32(0x400), 1},
-        {"installer without block", Image() + bodies + U32(0x400), 0},
-        {"signed", Signed(WithBlock(bodies), 0), 1},
+    const std::string total = zapack::TotalSizeFieldBytes(0x123456789ull);
+    // A field of a kind to come: skipped by its length.
+    const std::string later = zapack::ExtensionFieldBytes(40, 0, "later");
+    const struct { const char* name; std::string bytes; int block; int extension; } cases[] = {
+        {"no block", bodies, 0, 0},
+        {"block", WithBlock(bodies), 1, 0},
+        {"block padded by 7", WithBlock(bodies, 7), 1, 0},
+        {"installer", Image() + WithBlock(bodies) + U32(0x400), 1, 0},
+        {"installer without block", Image() + bodies + U32(0x400), 0, 0},
+        {"signed", Signed(WithBlock(bodies), 0), 1, 0},
+        {"extension and block", WithExtension(bodies, total), 1, 1},
+        {"extension without fields", WithExtension(bodies, ""), 1, 1},
+        {"extension, a later field and the total", WithExtension(bodies, later + total), 1, 1},
+        {"extension, an empty later field", WithExtension(bodies, zapack::ExtensionFieldBytes(7, 0x8000, "")), 1, 1},
+        {"installer with extension", Image() + WithExtension(bodies, total) + U32(0x400), 1, 1},
+        {"signed with extension", Signed(WithExtension(bodies, total), 0), 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,9 +161,30 @@ TEST(PackageCheck, SoundPackagesWithAndWithoutTheBlock)
         ASSERT_EQ(1, r.loaded);
         EXPECT_EQ(1, r.sound) << (r.report.why ? r.report.why : "");
         EXPECT_EQ(c.block, r.report.blockFound);
+        EXPECT_EQ(c.extension, r.extension.found);
+        EXPECT_EQ(c.extension ? r.report.blockAt - static_cast<long>(r.report.extensionLength) : -1L,
+                  r.report.extensionAt);
         EXPECT_TRUE(r.positionKept);
         EXPECT_EQ(nullptr, r.report.why);
     }
+}
+
+// The total size of the files, read from the extension record for the
+// checks to come (disk space); a package without it says nothing.
+TEST(PackageCheck, TheExtensionRecordGivesTheFilesTotalSize)
+{
+    const std::string bodies = Bodies();
+    Checked r = Check(WithExtension(bodies, zapack::TotalSizeFieldBytes(0x100000003ull)));
+    ASSERT_EQ(1, r.sound);
+    EXPECT_EQ(1, r.extension.hasTotalSize);
+    EXPECT_EQ(0x100000003ull, r.extension.totalSize);
+    r = Check(WithExtension(bodies, zapack::ExtensionFieldBytes(9, 0, "12345678")));
+    ASSERT_EQ(1, r.sound);
+    EXPECT_EQ(0, r.extension.hasTotalSize);
+    r = Check(WithBlock(bodies));
+    ASSERT_EQ(1, r.sound);
+    EXPECT_EQ(0, r.extension.found);
+    EXPECT_EQ(0, r.extension.hasTotalSize);
 }
 
 // Every single byte behind the record, flipped one at a time, and every cut
@@ -153,35 +193,40 @@ TEST(PackageCheck, SoundPackagesWithAndWithoutTheBlock)
 TEST(PackageCheck, EveryFlippedByteAndEveryCutBehindTheRecordIsFound)
 {
     const std::string bodies = Bodies();
-    const std::string package = WithBlock(bodies);
-    CProjectRecord record;
-    record.AttachPackage(StreamOf(package));
-    ASSERT_EQ(1, record.LoadProject());
-    const size_t firstBody = static_cast<size_t>(record.m_firstBody);
-    for (size_t at = firstBody; at < package.size(); ++at) {
-        for (int bits : {0x01, 0x80}) {
-            std::string b = package;
-            b[at] = static_cast<char>(b[at] ^ bits);
-            const Checked r = Check(b);
-            ASSERT_EQ(1, r.loaded);
-            EXPECT_EQ(0, r.sound) << "byte " << at << " ^ " << bits;
-            EXPECT_TRUE(r.positionKept);
-            EXPECT_GE(r.report.damageAt, static_cast<long>(firstBody)) << at;
+    // With the check block alone, and with an extension record in front of it.
+    for (const std::string& package : {WithBlock(bodies), WithExtension(bodies, zapack::TotalSizeFieldBytes(3010))}) {
+        SCOPED_TRACE(package.size());
+        CProjectRecord record;
+        record.m_stream.Attach(StreamOf(package));
+        ASSERT_EQ(1, record.LoadProject());
+        const size_t firstBody = static_cast<size_t>(record.m_stream.FirstBody());
+        for (size_t at = firstBody; at < package.size(); ++at) {
+            for (int bits : {0x01, 0x80}) {
+                std::string b = package;
+                b[at] = static_cast<char>(b[at] ^ bits);
+                const Checked r = Check(b);
+                ASSERT_EQ(1, r.loaded);
+                EXPECT_EQ(0, r.sound) << "byte " << at << " ^ " << bits;
+                EXPECT_TRUE(r.positionKept);
+                EXPECT_GE(r.report.damageAt, static_cast<long>(firstBody)) << at;
+            }
         }
-    }
-    for (size_t n = firstBody; n < package.size(); ++n) {
-        const Checked r = Check(package.substr(0, n));
-        ASSERT_EQ(1, r.loaded);
-        EXPECT_EQ(n == bodies.size() ? 1 : 0, r.sound) << "cut at " << n;
-    }
-    // The same in an installer, signed or not: the trailer is found and the
-    // bytes before it are checked.
-    for (size_t padding : {0u, 3u}) {
-        std::string exe = Signed(WithBlock(bodies), padding);
-        exe[0x400 + firstBody + 9] ^= 0x04;
-        const Checked r = Check(exe);
-        ASSERT_EQ(1, r.loaded) << padding;
-        EXPECT_EQ(0, r.sound) << padding;
+        // Only the cut that takes away everything behind the last body leaves
+        // a whole package.
+        for (size_t n = firstBody; n < package.size(); ++n) {
+            const Checked r = Check(package.substr(0, n));
+            ASSERT_EQ(1, r.loaded);
+            EXPECT_EQ(n == bodies.size() ? 1 : 0, r.sound) << "cut at " << n;
+        }
+        // The same in an installer, signed or not: the trailer is found and the
+        // bytes before it are checked.
+        for (size_t padding : {0u, 3u}) {
+            std::string exe = Signed(package, padding);
+            exe[0x400 + firstBody + 9] ^= 0x04;
+            const Checked r = Check(exe);
+            ASSERT_EQ(1, r.loaded) << padding;
+            EXPECT_EQ(0, r.sound) << padding;
+        }
     }
 }
 
@@ -189,6 +234,13 @@ TEST(PackageCheck, BlocksOfTheWrongShape)
 {
     const std::string bodies = Bodies();
     const std::string good = WithBlock(bodies);
+    const std::string total = zapack::TotalSizeFieldBytes(3010);
+    // An extension record whose stated length is off by `by`.
+    auto extension = [&](int by, const std::string& fields) {
+        std::string e = zapack::ExtensionRecordBytes(fields);
+        PatchU32(e, 8, static_cast<uint32_t>(static_cast<int>(e.size()) + by));
+        return WithBlock(bodies + e);
+    };
     const size_t at = bodies.size();
     auto patched = [&](size_t offset, uint32_t v) {
         std::string b = good;
@@ -212,6 +264,41 @@ TEST(PackageCheck, BlocksOfTheWrongShape)
              PatchU32(b, u, static_cast<uint32_t>(strlen("MZ uninstaller") + kCheckBlockMin));
              return b;
          }(), "the last body runs into the check block"},
+        // Extension records that lie: the check block over them is right,
+        // so only reading them finds the damage.
+        {"extension: magic wrong", [&] {
+             std::string e = zapack::ExtensionRecordBytes(total);
+             e[6] = 'X';
+             return WithBlock(bodies + e);
+         }(), "the bytes behind the last body are not a check block"},
+        {"extension: version 2", [&] {
+             std::string e = zapack::ExtensionRecordBytes(total);
+             e[7] = 2;
+             return WithBlock(bodies + e);
+         }(), "the bytes behind the last body are not a check block"},
+        {"extension: length one short", extension(-1, total), "the extension record is damaged"},
+        {"extension: length one long", extension(1, total), "the extension record is damaged"},
+        {"extension: length 0", extension(-32, total), "the extension record is damaged"},
+        {"extension: header cut short", WithBlock(bodies + zapack::ExtensionRecordBytes("").substr(0, 12)),
+         "the bytes behind the last body are not a check block"},
+        {"extension: a field's length past the record", WithExtension(bodies, [&] {
+             std::string f = total;
+             PatchU32(f, 4, 9);
+             return f;
+         }()), "the extension record is damaged"},
+        {"extension: a field's length of 4 GiB", WithExtension(bodies, [&] {
+             std::string f = zapack::ExtensionFieldBytes(40, 0, "x");
+             PatchU32(f, 4, 0xFFFFFFFFu);
+             return f;
+         }()), "the extension record is damaged"},
+        {"extension: half a field header", WithExtension(bodies, total.substr(0, 5)), "the extension record is damaged"},
+        {"extension: total size of 4 bytes", WithExtension(bodies, zapack::ExtensionFieldBytes(1, 0, "1234")),
+         "the extension record is damaged"},
+        {"extension: an unknown field marked required",
+         WithExtension(bodies, zapack::ExtensionFieldBytes(40, kExtensionFieldRequired, "codec")),
+         "the extension record is damaged"},
+        {"extension without a check block", bodies + zapack::ExtensionRecordBytes(total),
+         "the bytes behind the last body are not a check block"},
     };
     for (const auto& c : cases) {
         const Checked r = Check(c.bytes);
@@ -229,18 +316,18 @@ TEST(SignedInstaller, TrailerIsFoundBeforeTheCertificateTable)
     const std::string package = WithBlock(Bodies());
     for (size_t padding = 0; padding <= 7; ++padding) {
         CProjectRecord record;
-        record.AttachPackage(StreamOf(Signed(package, padding)));
-        ASSERT_EQ(1, record.LocatePackage()) << padding;
-        EXPECT_EQ(0x400, ftell(record.m_package)) << padding;
-        EXPECT_EQ(0x400 + static_cast<long>(package.size()), record.m_dataEnd) << padding;
+        record.m_stream.Attach(StreamOf(Signed(package, padding)));
+        ASSERT_EQ(1, record.m_stream.Locate()) << padding;
+        EXPECT_EQ(0x400, ftell(record.m_stream.File())) << padding;
+        EXPECT_EQ(0x400 + static_cast<long>(package.size()), record.m_stream.DataEnd()) << padding;
         EXPECT_EQ(1, record.LoadProject());
         EXPECT_EQ(1, VerifyPackage(record, nullptr, nullptr)) << padding;
     }
 
     auto located = [](const std::string& exe) {
         CProjectRecord record;
-        record.AttachPackage(StreamOf(exe));
-        return record.LocatePackage() && record.LoadProject() && VerifyPackage(record, nullptr, nullptr);
+        record.m_stream.Attach(StreamOf(exe));
+        return record.m_stream.Locate() && record.LoadProject() && VerifyPackage(record, nullptr, nullptr);
     };
     const std::string good = Signed(package, 0);
     auto with = [&](size_t at, uint32_t v) {

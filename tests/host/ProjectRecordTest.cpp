@@ -96,7 +96,7 @@ protected:
         m_record.m_programFilesDir = "C:\\Program Files";
         m_record.m_windowsDir = "C:\\WINDOWS";
         m_record.m_systemDir = "C:\\WINDOWS\\SYSTEM";
-        m_record.AttachPackage(StreamOf(bytes));
+        m_record.m_stream.Attach(StreamOf(bytes));
         return m_record.LoadProject();
     }
     int Load(const Record& r) { return Load(Bytes(r)); }
@@ -139,9 +139,9 @@ TEST_F(ProjectRecordTest, EveryFieldRowAndObject)
     EXPECT_EQ((std::vector<std::string>{"", "%MAINDIR%\\APP.EXE", "P", ""}), Rows(m_record.m_objectPaths));
 
     // The stream stands on the first body.
-    EXPECT_EQ(static_cast<long>(record.size()), ftell(m_record.m_package));
+    EXPECT_EQ(static_cast<long>(record.size()), ftell(m_record.m_stream.File()));
     char body[5] = {};
-    EXPECT_EQ(4u, fread(body, 1, 4, m_record.m_package));
+    EXPECT_EQ(4u, fread(body, 1, 4, m_record.m_stream.File()));
     EXPECT_STREQ("BODY", body);
 }
 
@@ -152,7 +152,7 @@ TEST_F(ProjectRecordTest, EmptyRecordLoadsWithEmptyLists)
     ASSERT_EQ(1, Load(record));
     EXPECT_EQ(0, m_record.m_files.GetSize());
     EXPECT_EQ(0, m_record.m_objectTitles.GetSize());
-    EXPECT_EQ(static_cast<long>(record.size()), ftell(m_record.m_package));
+    EXPECT_EQ(static_cast<long>(record.size()), ftell(m_record.m_stream.File()));
 }
 
 TEST_F(ProjectRecordTest, ParentLookupComparesWithEveryEarlierIdRow)
@@ -203,7 +203,7 @@ TEST_F(ProjectRecordTest, DestinationMacros)
         record.m_systemDir = "C:\\WINDOWS\\SYSTEM";
         Record r;
         r.destination = c.stored;
-        record.AttachPackage(StreamOf(Bytes(r)));
+        record.m_stream.Attach(StreamOf(Bytes(r)));
         ASSERT_EQ(1, record.LoadProject()) << c.stored;
         EXPECT_STREQ(c.expanded, record.m_destDir) << c.stored;
     }
@@ -215,7 +215,7 @@ TEST_F(ProjectRecordTest, ChecksumMustMatch)
         Record r = Everything();
         r.checksumAdjust = adjust;
         CProjectRecord record;
-        record.AttachPackage(StreamOf(Bytes(r)));
+        record.m_stream.Attach(StreamOf(Bytes(r)));
         EXPECT_EQ(0, record.LoadProject()) << adjust;
         EXPECT_EQ(0, record.m_files.GetSize());
         EXPECT_EQ(0, record.m_objectLocations.GetSize());
@@ -227,7 +227,7 @@ TEST_F(ProjectRecordTest, EveryTruncationIsDamage)
     const std::string record = Bytes(Everything());
     for (size_t n = 0; n < record.size(); ++n) {
         CProjectRecord r;
-        r.AttachPackage(StreamOf(record.substr(0, n)));
+        r.m_stream.Attach(StreamOf(record.substr(0, n)));
         ASSERT_EQ(0, r.LoadProject()) << "cut at " << n;
         // Rows never stay half filled.
         ASSERT_EQ(0, r.m_files.GetSize()) << n;
@@ -255,8 +255,8 @@ TEST_F(ProjectRecordTest, TextLimitsOfTheWorkingBuffer)
         c.set(fits, std::string(c.limit, 'x'));
         c.set(over, std::string(c.limit + 1, 'x'));
         CProjectRecord a, b;
-        a.AttachPackage(StreamOf(Bytes(fits)));
-        b.AttachPackage(StreamOf(Bytes(over)));
+        a.m_stream.Attach(StreamOf(Bytes(fits)));
+        b.m_stream.Attach(StreamOf(Bytes(over)));
         EXPECT_EQ(1, a.LoadProject()) << c.name;
         EXPECT_EQ(0, b.LoadProject()) << c.name;
     }
@@ -276,7 +276,7 @@ TEST_F(ProjectRecordTest, HostileLengthsAndCounts)
         std::string bad = good;
         PatchU32(bad, 4, length);
         CProjectRecord record;
-        record.AttachPackage(StreamOf(bad + std::string(600, 'x')));
+        record.m_stream.Attach(StreamOf(bad + std::string(600, 'x')));
         EXPECT_EQ(0, record.LoadProject()) << length;
     }
 
@@ -291,9 +291,9 @@ TEST_F(ProjectRecordTest, HostileLengthsAndCounts)
             std::string bad = base;
             PatchU32(bad, at, count);
             CProjectRecord record;
-            record.AttachPackage(StreamOf(bad));
+            record.m_stream.Attach(StreamOf(bad));
             EXPECT_EQ(0, record.LoadProject()) << at << " " << count;
-            EXPECT_EQ(static_cast<long>(at + 4), ftell(record.m_package)) << at << " " << count;
+            EXPECT_EQ(static_cast<long>(at + 4), ftell(record.m_stream.File())) << at << " " << count;
             EXPECT_EQ(0, record.m_files.GetSize());
         }
     }
@@ -348,23 +348,23 @@ TEST_F(ProjectRecordTest, ScrambledRecordsStayInsideTheirBuffers)
         for (int k = 1 + static_cast<int>(next() % 4); k > 0; --k)
             bytes[next() % bytes.size()] = static_cast<char>(next());
         CProjectRecord record;
-        record.AttachPackage(StreamOf(bytes));
+        record.m_stream.Attach(StreamOf(bytes));
         int loaded = record.LoadProject();
         ASSERT_EQ(record.m_objectClasses.GetSize(), record.m_objectPaths.GetSize()) << round;
         ASSERT_EQ(record.m_objectIds.GetSize(), record.m_objectLocations.GetSize()) << round;
         if (!loaded) {
             ASSERT_EQ(0, record.m_files.GetSize()) << round;
         }
-        ASSERT_LE(ftell(record.m_package), static_cast<long>(bytes.size())) << round;
+        ASSERT_LE(ftell(record.m_stream.File()), static_cast<long>(bytes.size())) << round;
     }
 }
 
 TEST_F(ProjectRecordTest, FixtureWithOddKindsLoadsAsBuilt)
 {
     CProjectRecord record;
-    record.AttachPackage(fopen(ONDRIX_FIXTURE_DIR "/odd-rows.1", "rb"));
-    ASSERT_NE(nullptr, record.m_package);
-    ASSERT_EQ(1, record.LocatePackage());
+    record.m_stream.Attach(fopen(ONDRIX_FIXTURE_DIR "/odd-rows.1", "rb"));
+    ASSERT_NE(nullptr, record.m_stream.File());
+    ASSERT_EQ(1, record.m_stream.Locate());
     ASSERT_EQ(1, record.LoadProject());
     EXPECT_STREQ("\\X", record.m_destDir);
     EXPECT_EQ((std::vector<std::string>{"  %MAINDIR%\\SEVEN", "0 %MAINDIR%\\MODE5.TXT"}), Rows(record.m_files));
@@ -414,7 +414,7 @@ protected:
     static std::string Product(const char* exe)
     {
         CProjectRecord record;
-        if (!record.OpenPackage(exe) || !record.LoadProject())
+        if (!record.m_stream.Open(exe) || !record.LoadProject())
             return "(none)";
         return static_cast<const char*>(record.m_product);
     }
@@ -479,12 +479,12 @@ TEST_F(PackageLocationTest, TrailerMustLeaveRoomForARecord)
         PatchU32(bad, bad.size() - 4, static_cast<uint32_t>(c.offset));
         WriteFile("bad.exe", bad);
         CProjectRecord record;
-        EXPECT_EQ(c.located, record.OpenPackage("bad.exe")) << c.offset;
+        EXPECT_EQ(c.located, record.m_stream.Open("bad.exe")) << c.offset;
     }
     // An "MZ" file too short for a trailer and a record.
     WriteFile("tiny.exe", "MZ\0\0\0\0");
     CProjectRecord record;
-    EXPECT_EQ(0, record.OpenPackage("tiny.exe"));
+    EXPECT_EQ(0, record.m_stream.Open("tiny.exe"));
 }
 
 }  // namespace

@@ -238,6 +238,9 @@ public:
     {
     }
 
+    // The bytes of every file body, inflated.
+    uint64_t Inflated() const { return m_inflated; }
+
     bool Write(std::string& error)
     {
         std::string pending;    // a source that failed: reported once the bodies before it are out
@@ -368,6 +371,7 @@ private:
                 return writeFailed();
         }
         m_counts.bytesIn += p->inputSize;
+        m_inflated += p->inputSize;
         if (p->whole || p->last)
             ++m_counts.filesDone;
         m_report();
@@ -378,6 +382,7 @@ private:
     const BuildOptions& m_options;
     LimitedSink& m_sink;
     BuildProgress& m_counts;
+    uint64_t m_inflated = 0;
     std::function<void()> m_report;
     PieceCompressor m_compressor;
     size_t m_window;
@@ -516,10 +521,12 @@ bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::str
         storedDone();
     }
 
+    uint64_t fileBytes = 0;
     if (!input.fileSources.empty()) {
         FileBodies bodies(input, options, sink, counts, report);
         if (!bodies.Write(error))
             return false;
+        fileBytes = bodies.Inflated();
     }
     storedBase = counts.bytesIn;
 
@@ -534,8 +541,14 @@ bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::str
         }
     }
 
+    // Behind the last body, where no reader of the bodies looks: the
+    // extension record, then the check block.
+    const std::string extension = ExtensionRecordBytes(TotalSizeFieldBytes(fileBytes));
+    if (!sink.Write(extension.data(), extension.size()))
+        return failWrite("cannot write " + options.output.string());
+
     // The check block covers the package as it now lies in the file (the
-    // body lengths were patched in behind the writes).
+    // body lengths were patched in behind the writes), extension included.
     const uint64_t blockAt = sink.Tell();
     if (fflush(out.Stream()) != 0)
         return failWrite("cannot write " + options.output.string());

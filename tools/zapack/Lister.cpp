@@ -1,6 +1,7 @@
 // Walks a package field by field and body by body, printing what it finds.
-// The record is read with the installer's own field readers and limits, and
-// checked once more at the end with the installer's record loader.
+// Everything is read through the installer's own package stream, with its
+// limits; the record is checked once more at the end with the installer's
+// record loader, and the package with the installer's check.
 #include "tools/zapack/Lister.h"
 
 #include <errno.h>
@@ -8,12 +9,15 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <optional>
 #include <vector>
 
 #include "package/CheckBlock.h"
 #include "package/FieldReader.h"
 #include "package/FileRow.h"
 #include "package/PackageCheck.h"
+#include "package/PackageLayout.h"
+#include "package/PackageStream.h"
 #include "package/SignedImage.h"
 #include "package/ProjectRecord.h"
 #include "tools/zapack/CheckBlockWriter.h"
@@ -60,80 +64,94 @@ std::string Stamp(uint16_t date, uint16_t time)
     return text;
 }
 
+// Reads through the installer's own package stream, which says where a
+// field or body is damaged; the walker only says what the damage is.
 class Walker
 {
 public:
-    Walker(FILE* stream, long fileEnd, FILE* out) : m_stream(stream), m_fileEnd(fileEnd), m_out(out) {}
+    Walker(CPackageStream& stream, FILE* out) : m_stream(stream), m_out(out) {}
 
     void Record();
     void Bodies(long bodyEnd);
-    // What follows the last body: nothing, or the check block.
+    // What follows the last body: nothing, or the check block, with or
+    // without an extension record in front of it.
     void Block(const std::string& path, long packageStart, long bodyEnd);
-    long FirstBody() const { return m_firstBody; }
+    long FirstBody() const { return m_stream.FirstBody(); }
 
 private:
-    long Tell() const { return ftell(m_stream); }
+    long Tell() const { return m_stream.Tell(); }
+    // The 4-byte value stored at offset (a length or count to explain).
+    bool StoredU32(long at, uint32_t* value);
     int32_t Int(const std::string& what);
     std::string String(const std::string& what, int size = CProjectRecord::kBufferSize);
     int32_t Count(const std::string& what);
     uint32_t StoredBody(const std::string& what, long bodyEnd);
     void CompressedBody(const std::string& what, long bodyEnd);
+    void Extension(long at, long end);
 
-    FILE* m_stream;
-    long m_fileEnd;
+    CPackageStream& m_stream;
     FILE* m_out;
-    uint32_t m_crc = kRecordChecksumStart;
     std::vector<std::string> m_bodyRows;    // targets of the rows that have a body
     bool m_readme = false, m_licence = false, m_uninstaller = false;
-    long m_firstBody = 0;
+    uint64_t m_inflated = 0;                // bytes of the file bodies, inflated
 };
+
+bool Walker::StoredU32(long at, uint32_t* value)
+{
+    unsigned char bytes[4];
+    if (!m_stream.SeekTo(at) || fread(bytes, 1, 4, m_stream.File()) != 4)
+        return false;
+    *value = LoadLittleEndian32(bytes);
+    return true;
+}
 
 int32_t Walker::Int(const std::string& what)
 {
-    long at = Tell();
-    int damaged = 0;
-    int32_t value = 0;
-    m_crc = ReadInt(m_stream, &value, m_crc, &damaged);
-    if (damaged)
+    const long at = Tell();
+    const int32_t value = m_stream.Int();
+    if (m_stream.Damaged())
         throw Damage{at, "the file ends inside " + what};
     return value;
 }
 
 std::string Walker::String(const std::string& what, int size)
 {
-    long at = Tell();
+    const long at = Tell();
     std::vector<char> buffer(size);
-    int damaged = 0;
-    m_crc = ReadString(m_stream, buffer.data(), size, m_crc, &damaged);
-    if (!damaged)
+    m_stream.String(buffer.data(), size);
+    if (!m_stream.Damaged())
         return buffer.data();
 
     // Say what was wrong with the field.
-    unsigned char length[4];
-    fseek(m_stream, at, SEEK_SET);
-    if (fread(length, 1, 4, m_stream) != 4)
+    uint32_t length;
+    if (!StoredU32(at, &length))
         throw Damage{at, "the file ends inside the length of " + what};
-    int32_t n = static_cast<int32_t>(GetU32(length));
+    const int32_t n = static_cast<int32_t>(length);
     if (n < 0 || n > size - 1)
-        throw Damage{at, what + " claims " + std::to_string(static_cast<uint32_t>(n)) + " bytes; at most " +
+        throw Damage{at, what + " claims " + std::to_string(length) + " bytes; at most " +
                              std::to_string(size - 1) + " fit"};
-    if (at + 4 + static_cast<long>(n) + 1 > m_fileEnd)
+    if (at + 4 + static_cast<long>(n) + 1 > m_stream.FileEnd())
         throw Damage{at, "the file ends inside " + what};
     throw Damage{at, what + " lacks its terminating zero byte"};
 }
 
 int32_t Walker::Count(const std::string& what)
 {
-    long at = Tell();
-    int32_t count = Int(what);
-    if (count > 0 && count > (m_fileEnd - Tell()) / 4)
-        throw Damage{at, what + " " + std::to_string(count) + " cannot fit in the " +
-                             std::to_string(m_fileEnd - Tell()) + " bytes left"};
-    return count;
+    const long at = Tell();
+    const int32_t count = m_stream.Count();
+    if (!m_stream.Damaged())
+        return count;
+    uint32_t stored;
+    if (at + 4 > m_stream.FileEnd() || !StoredU32(at, &stored))
+        throw Damage{at, "the file ends inside " + what};
+    const long left = m_stream.FileEnd() - (at + 4);
+    throw Damage{at, what + " " + std::to_string(static_cast<int32_t>(stored)) + " cannot fit in the " +
+                         std::to_string(left) + " bytes left"};
 }
 
 void Walker::Record()
 {
+    m_stream.BeginRecord();
     fprintf(m_out, "leading value  %d\n", Int("the leading value"));
     fprintf(m_out, "product        %s\n", Quote(String("the product")).c_str());
     fprintf(m_out, "version        %s\n", Quote(String("the version")).c_str());
@@ -216,47 +234,48 @@ void Walker::Record()
     fprintf(m_out, "run early      %s\n", Quote(String("the early run entry")).c_str());
     fprintf(m_out, "reserved value %d\n", Int("the reserved value"));
 
-    long at = Tell();
-    uint32_t running = m_crc;
-    uint32_t stored = static_cast<uint32_t>(Int("the stored checksum"));
-    if (stored != running) {
+    const long at = Tell();
+    const uint32_t running = m_stream.RecordCrc();
+    uint32_t stored;
+    if (!m_stream.EndRecord(&stored)) {
+        if (m_stream.Damaged())
+            throw Damage{at, "the file ends inside the stored checksum"};
         char text[96];
         snprintf(text, sizeof text, "stored checksum 0x%08X differs from the running checksum 0x%08X", stored, running);
         throw Damage{at, text};
     }
     fprintf(m_out, "checksum       0x%08X (matches)\n", stored);
-    m_firstBody = Tell();
 }
 
 uint32_t Walker::StoredBody(const std::string& what, long bodyEnd)
 {
-    long at = Tell();
-    unsigned char header[4];
-    if (at + 4 > bodyEnd || fread(header, 1, 4, m_stream) != 4)
+    const long at = Tell();
+    PackageBody body;
+    const int whole = m_stream.NextStoredBody(&body);
+    if (whole < 0)
         throw Damage{at, "the package ends before the " + what};
-    uint32_t n = GetU32(header);
-    if (static_cast<uint64_t>(at) + 4 + n > static_cast<uint64_t>(bodyEnd))
-        throw Damage{at, "the " + what + " (" + std::to_string(n) + " bytes) runs past the end of the package"};
-    fseek(m_stream, at + 4 + static_cast<long>(n), SEEK_SET);
-    fprintf(m_out, "  @%-10ld %-30s stored      %u bytes\n", at, what.c_str(), n);
-    return n;
+    if (whole == 0 || body.end > bodyEnd)
+        throw Damage{at, "the " + what + " (" + std::to_string(body.length) + " bytes) runs past the end of the package"};
+    m_stream.SeekForward(body.end);
+    fprintf(m_out, "  @%-10ld %-30s stored      %u bytes\n", at, what.c_str(), body.length);
+    return body.length;
 }
 
 void Walker::CompressedBody(const std::string& what, long bodyEnd)
 {
-    long at = Tell();
-    unsigned char header[8];
-    if (at + 8 > bodyEnd || fread(header, 1, 8, m_stream) != 8)
+    const long at = Tell();
+    const long content = at + kFileBodyHeaderSize;
+    PackageBody body;
+    const int whole = m_stream.NextFileBody(&body);
+    const uint32_t n = body.length;
+    if (whole < 0)
         throw Damage{at, "the package ends before the body of " + what};
-    uint32_t n = GetU32(header);
-    uint16_t date = static_cast<uint16_t>(header[4] | (header[5] << 8));
-    uint16_t time = static_cast<uint16_t>(header[6] | (header[7] << 8));
-    if (static_cast<uint64_t>(at) + 8 + n > static_cast<uint64_t>(bodyEnd))
+    if (whole == 0 || body.end > bodyEnd)
         throw Damage{at, "the body of " + what + " (" + std::to_string(n) + " bytes) runs past the end of the package"};
     if (n == 0) {
         // No stream at all: the installer writes an empty file for it.
         fprintf(m_out, "  @%-10ld %-30s compressed  0 bytes, %s, empty file\n", at, what.c_str(),
-                Stamp(date, time).c_str());
+                Stamp(body.date, body.time).c_str());
         return;
     }
 
@@ -270,7 +289,7 @@ void Walker::CompressedBody(const std::string& what, long bodyEnd)
     int rc = Z_OK;
     while (left > 0 && rc != Z_STREAM_END) {
         size_t chunk = left < in.size() ? left : in.size();
-        if (fread(in.data(), 1, chunk, m_stream) != chunk) {
+        if (fread(in.data(), 1, chunk, m_stream.File()) != chunk) {
             inflateEnd(&z);
             throw Damage{at, "read error in the body of " + what};
         }
@@ -284,7 +303,7 @@ void Walker::CompressedBody(const std::string& what, long bodyEnd)
             inflated += out.size() - z.avail_out;
             if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
                 std::string message = z.msg ? z.msg : "error " + std::to_string(rc);
-                long stop = at + 8 + static_cast<long>(z.total_in);
+                long stop = content + static_cast<long>(z.total_in);
                 inflateEnd(&z);
                 throw Damage{at, "the body of " + what + " does not inflate (zlib: " + message + ", at byte " +
                                      std::to_string(stop) + ")"};
@@ -296,11 +315,12 @@ void Walker::CompressedBody(const std::string& what, long bodyEnd)
     if (rc != Z_STREAM_END)
         throw Damage{at, "the body of " + what + " ends before its zlib stream does"};
     if (unused > 0)
-        throw Damage{at + 8 + static_cast<long>(n - unused),
+        throw Damage{content + static_cast<long>(n - unused),
                      "the body of " + what + " has " + std::to_string(unused) + " bytes after its zlib stream"};
-    fseek(m_stream, at + 8 + static_cast<long>(n), SEEK_SET);
+    m_stream.SeekTo(body.end);
+    m_inflated += inflated;
     fprintf(m_out, "  @%-10ld %-30s compressed  %u bytes, %s, %llu bytes inflated, Adler-32 good\n", at, what.c_str(), n,
-            Stamp(date, time).c_str(), static_cast<unsigned long long>(inflated));
+            Stamp(body.date, body.time).c_str(), static_cast<unsigned long long>(inflated));
 }
 
 void Walker::Bodies(long bodyEnd)
@@ -316,17 +336,79 @@ void Walker::Bodies(long bodyEnd)
         StoredBody("uninstaller", bodyEnd);
 }
 
+// Prints each field of the extension record as the installer reads it.
+class ExtensionPrinter : public CExtensionFields
+{
+public:
+    ExtensionPrinter(FILE* out, uint64_t inflated) : m_out(out), m_inflated(inflated) {}
+
+    void Field(const ExtensionField& field) override
+    {
+        const long at = m_next;
+        m_next += static_cast<long>(kExtensionFieldHeaderSize + field.length);
+        if (field.kind == kExtensionTotalSize) {
+            fprintf(m_out, "  total size   %llu bytes of files%s\n", static_cast<unsigned long long>(field.number),
+                    field.number == m_inflated ? " (matches the bodies)" : "");
+            if (field.number != m_inflated && !m_wrong)
+                m_wrong = Damage{at, "the extension record's total size " + std::to_string(field.number) +
+                                               " differs from the bodies' " + std::to_string(m_inflated) + " bytes"};
+        } else {
+            fprintf(m_out, "  field %-6u %u bytes, flags 0x%04X, not known here\n", field.kind, field.length,
+                    field.flags);
+        }
+    }
+
+    std::optional<Damage> m_wrong;
+    long m_next = 0;    // behind the last sound field
+
+private:
+    FILE* m_out;
+    uint64_t m_inflated;
+};
+
+void Walker::Extension(long at, long end)
+{
+    fprintf(m_out, "extension      @%ld, %ld bytes\n", at, end - at);
+    ExtensionPrinter printer(m_out, m_inflated);
+    printer.m_next = at + static_cast<long>(kExtensionHeaderSize);
+    if (m_stream.ReadExtension(at, end, &printer) != 1) {
+        const long field = printer.m_next;
+        if (field == at + static_cast<long>(kExtensionHeaderSize) && end - at >= static_cast<long>(kExtensionHeaderSize)) {
+            uint32_t length = 0;
+            if (StoredU32(at + 8, &length) && length != static_cast<uint32_t>(end - at))
+                throw Damage{at, "the extension record states " + std::to_string(length) + " bytes, has " +
+                                     std::to_string(end - at)};
+        }
+        throw Damage{field, "the extension record's field at byte " + std::to_string(field) +
+                                " runs past the record's end, has a length its kind does not have, or must be "
+                                "known to the installer and is not"};
+    }
+    if (printer.m_wrong)
+        throw *printer.m_wrong;
+}
+
 void Walker::Block(const std::string& path, long packageStart, long bodyEnd)
 {
-    const long at = Tell();
+    const long last = Tell();
     // A block's last eight bytes say that it ends the package.
     uint32_t claimed = 0;
     unsigned char tail[8];
-    if (bodyEnd - at >= 8 && fseek(m_stream, bodyEnd - 8, SEEK_SET) == 0 && fread(tail, 1, 8, m_stream) == 8)
+    if (bodyEnd - last >= 8 && m_stream.SeekTo(bodyEnd - 8) && fread(tail, 1, 8, m_stream.File()) == 8)
         claimed = CheckBlockLengthFromTail(tail);
-    if (at == bodyEnd) {
+    if (last == bodyEnd) {
         fprintf(m_out, "check block    none\n");
         return;
+    }
+    // An extension record lies between the last body and the block.
+    long at = last;
+    if (claimed != 0 && bodyEnd - last > static_cast<long>(claimed)) {
+        at = bodyEnd - static_cast<long>(claimed);
+        unsigned char magic[sizeof kExtensionMagic];
+        if (m_stream.SeekTo(last) && fread(magic, 1, sizeof magic, m_stream.File()) == sizeof magic &&
+            memcmp(magic, kExtensionMagic, sizeof magic) == 0)
+            Extension(last, at);
+        else
+            at = last;
     }
     const long rest = bodyEnd - at;
     if (rest < static_cast<long>(kCheckBlockMin) || rest > static_cast<long>(kCheckBlockMax)) {
@@ -337,8 +419,8 @@ void Walker::Block(const std::string& path, long packageStart, long bodyEnd)
     }
     unsigned char bytes[kCheckBlockMax];
     CheckBlock block;
-    fseek(m_stream, at, SEEK_SET);
-    if (fread(bytes, 1, static_cast<size_t>(rest), m_stream) != static_cast<size_t>(rest) ||
+    m_stream.SeekTo(at);
+    if (fread(bytes, 1, static_cast<size_t>(rest), m_stream.File()) != static_cast<size_t>(rest) ||
         !ParseCheckBlock(bytes, static_cast<uint32_t>(rest), &block))
         throw Damage{at, "the " + std::to_string(rest) + " bytes behind the last body are not a check block" +
                              (claimed != 0 && claimed != rest ? " (it states " + std::to_string(claimed) + " bytes)" : "")};
@@ -375,16 +457,16 @@ int ListPackage(const std::string& path, FILE* out, FILE* err)
     }
     char mz[2] = {0, 0};
     bool installer = fread(mz, 1, 2, stream) == 2 && mz[0] == 'M' && mz[1] == 'Z';
-    CProjectRecord located;
-    located.AttachPackage(stream);     // owns the stream from here
-    if (!located.LocatePackage()) {
+    CPackageStream located;
+    located.Attach(stream);     // owns the stream from here
+    if (!located.Locate()) {
         fprintf(err, "zapack: %s: damaged at byte offset %ld: the trailer leaves no room for a package\n",
-                path.c_str(), located.m_packageEnd > 4 ? located.m_packageEnd - 4 : 0L);
+                path.c_str(), located.FileEnd() > 4 ? located.FileEnd() - 4 : 0L);
         return 1;
     }
-    long start = ftell(stream);
-    long fileEnd = located.m_packageEnd;
-    long bodyEnd = located.m_dataEnd;
+    long start = located.Tell();
+    long fileEnd = located.FileEnd();
+    long bodyEnd = located.DataEnd();
     SignedImage image;
     const bool isSigned = installer && FindSignedImage(stream, fileEnd, &image) && bodyEnd + 4 <= image.tableStart;
     fseek(stream, start, SEEK_SET);
@@ -396,7 +478,7 @@ int ListPackage(const std::string& path, FILE* out, FILE* err)
         fprintf(out, "signature      certificate table @%ld, %ld bytes (not checked here)\n", image.tableStart,
                 image.tableSize);
 
-    Walker walker(stream, fileEnd, out);
+    Walker walker(located, out);
     try {
         walker.Record();
         walker.Bodies(bodyEnd);
@@ -409,8 +491,8 @@ int ListPackage(const std::string& path, FILE* out, FILE* err)
 
     // The installer's own loader must agree.
     CProjectRecord record;
-    record.AttachPackage(fopen(path.c_str(), "rb"));
-    if (!record.LocatePackage() || !record.LoadProject() || ftell(record.m_package) != walker.FirstBody()) {
+    record.m_stream.Attach(fopen(path.c_str(), "rb"));
+    if (!record.m_stream.Locate() || !record.LoadProject() || record.m_stream.Tell() != walker.FirstBody()) {
         fprintf(err, "zapack: %s: damaged at byte offset %ld: the installer's record loader refuses the record\n",
                 path.c_str(), start);
         return 1;

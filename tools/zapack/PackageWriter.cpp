@@ -9,6 +9,7 @@
 
 #include "package/FieldReader.h"
 #include "package/FileRow.h"
+#include "package/PackageLayout.h"
 #include "tools/zapack/Platform.h"
 
 namespace zapack {
@@ -40,10 +41,31 @@ void PutU32(std::string& out, uint32_t value)
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-uint32_t GetU32(const unsigned char* p)
+std::string ExtensionRecordBytes(const std::string& fields)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    std::string out(kExtensionMagic, sizeof kExtensionMagic);
+    PutU32(out, static_cast<uint32_t>(kExtensionHeaderSize + fields.size()));
+    PutU32(out, 0);
+    return out + fields;
+}
+
+std::string ExtensionFieldBytes(uint16_t kind, uint16_t flags, const std::string& value)
+{
+    std::string out;
+    out.push_back(static_cast<char>(kind & 0xFF));
+    out.push_back(static_cast<char>(kind >> 8));
+    out.push_back(static_cast<char>(flags & 0xFF));
+    out.push_back(static_cast<char>(flags >> 8));
+    PutU32(out, static_cast<uint32_t>(value.size()));
+    return out + value;
+}
+
+std::string TotalSizeFieldBytes(uint64_t bytes)
+{
+    std::string value;
+    PutU32(value, static_cast<uint32_t>(bytes));
+    PutU32(value, static_cast<uint32_t>(bytes >> 32));
+    return ExtensionFieldBytes(kExtensionTotalSize, 0, value);
 }
 
 bool MemorySink::Write(const void* data, size_t size)

@@ -52,7 +52,6 @@ private:
 };
 
 void PutU32(std::string& out, uint32_t value);
-uint32_t GetU32(const unsigned char* p);
 
 // A file-list entry as stored: kind 1 is a file (a body follows later in the
 // package, and a mode is stored), kind 0 a folder, anything else unknown.
@@ -158,6 +157,14 @@ bool WriteStoredBody(Sink& sink, const ChunkReader& read, std::string& error,
 // zlib stream (deflate at `level`), streamed in bounded memory.
 bool WriteCompressedBody(Sink& sink, const ChunkReader& read, uint16_t dosDate, uint16_t dosTime,
                          int level, std::string& error, const Progress& progress = nullptr);
+
+// The extension record behind the last body (package/PackageLayout.h has
+// its layout): its header in front of the fields given, each field made by
+// ExtensionFieldBytes.
+std::string ExtensionRecordBytes(const std::string& fields);
+std::string ExtensionFieldBytes(uint16_t kind, uint16_t flags, const std::string& value);
+// The field of the file bodies' total size, inflated.
+std::string TotalSizeFieldBytes(uint64_t bytes);
 
 // MS-DOS date and time of a broken-down time; years outside 1980..2107 are
 // clamped to the nearest representable stamp.

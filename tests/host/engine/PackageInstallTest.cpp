@@ -20,18 +20,21 @@ void Load(CProjectRecord& record, CInstallEngine& engine, const std::string& pat
 {
     FILE* f = fopen(path.c_str(), "rb");
     ASSERT_NE(nullptr, f) << path;
-    record.AttachPackage(f);
+    record.m_stream.Attach(f);
     ASSERT_EQ(1, record.OpenToFirstBody(nullptr, nullptr, nullptr));
     engine.OfferDestination();
 }
 
-// Where the last body ends: at the package's check block.
-long CheckBlockAt(CProjectRecord& record)
+// Where the last body ends: at the extension record zapack writes in front
+// of the package's check block.
+long LastBodyEnd(CProjectRecord& record)
 {
     PackageCheckReport report;
     EXPECT_EQ(1, VerifyPackage(record, nullptr, &report)) << (report.why ? report.why : "");
     EXPECT_EQ(1, report.blockFound);
-    return report.blockAt;
+    EXPECT_EQ(1, record.m_stream.Extension().found);
+    EXPECT_EQ(report.extensionAt + static_cast<long>(report.extensionLength), report.blockAt);
+    return report.extensionAt;
 }
 
 void ExpectFixtureStamp(const std::string& path)
@@ -119,7 +122,7 @@ TEST_F(PackageInstall, BasicFixtureInstallsEveryBodyInOrder)
     EXPECT_STREQ("C:\\Program Files\\MyApp", engine.m_destDir);
     engine.RunInstallation("C:\\MyApp", nullptr, 50);
     ExpectBasicInstalled(engine);
-    EXPECT_EQ(CheckBlockAt(record), ftell(record.m_package));
+    EXPECT_EQ(LastBodyEnd(record), ftell(record.m_stream.File()));
     EXPECT_EQ(std::vector<int>(10, 50), fake::Sleeps());
 }
 
@@ -195,8 +198,8 @@ TEST_F(PackageInstall, AppendedPackageStopsBeforeTheTrailer)
     Load(record, engine, std::string(FIXTURE_DIR) + "/basic.exe");
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     ExpectBasicInstalled(engine);
-    EXPECT_EQ(CheckBlockAt(record), ftell(record.m_package));
-    EXPECT_EQ(record.m_packageEnd - 4, record.m_dataEnd);
+    EXPECT_EQ(LastBodyEnd(record), ftell(record.m_stream.File()));
+    EXPECT_EQ(record.m_stream.FileEnd() - 4, record.m_stream.DataEnd());
 }
 
 TEST_F(PackageInstall, SecondRunUnderTheModesKeepsWhatIsNotOlder)
@@ -229,7 +232,7 @@ TEST_F(PackageInstall, SecondRunUnderTheModesKeepsWhatIsNotOlder)
     };
     EXPECT_EQ(expected, files);
     EXPECT_EQ(ReadFile(std::string(GENERATED_DIR) + "/zaprem-standin.exe"), ReadFile("C:/WINDOWS/ZAPREM.EXE"));
-    EXPECT_EQ(CheckBlockAt(record), ftell(record.m_package));
+    EXPECT_EQ(LastBodyEnd(record), ftell(record.m_stream.File()));
 }
 
 // A package written here: three files, the middle one damaged, and the
@@ -281,7 +284,7 @@ TEST_F(PackageInstall, DamagedBodyInTheMiddleLeavesTheOthersIntact)
     EXPECT_EQ("MZ uninstaller", ReadFile("C:/WINDOWS/ZAPREM.EXE"));
     ASSERT_EQ(1, engine.m_journal.GetFailureCount());
     EXPECT_STREQ("C:\\Cut\\TWO", engine.m_journal.GetFailurePath(0));
-    EXPECT_EQ(record.m_packageEnd, ftell(record.m_package));
+    EXPECT_EQ(record.m_stream.FileEnd(), ftell(record.m_stream.File()));
 }
 
 TEST_F(PackageInstall, PackageCutInsideALaterBodyInstallsWhatCameBefore)
@@ -300,7 +303,7 @@ TEST_F(PackageInstall, PackageCutInsideALaterBodyInstallsWhatCameBefore)
     ASSERT_EQ(2, engine.m_journal.GetFailureCount());
     EXPECT_STREQ("C:\\Cut\\THREE", engine.m_journal.GetFailurePath(0));
     EXPECT_STREQ("C:\\WINDOWS\\ZAPREM.EXE", engine.m_journal.GetFailurePath(1));
-    EXPECT_EQ(record.m_packageEnd, ftell(record.m_package));
+    EXPECT_EQ(record.m_stream.FileEnd(), ftell(record.m_stream.File()));
 }
 
 }  // namespace

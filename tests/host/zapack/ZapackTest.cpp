@@ -22,6 +22,7 @@
 #include "package/CheckBlock.h"
 #include "package/Constants.h"
 #include "package/FieldReader.h"
+#include "package/PackageLayout.h"
 #include "package/ProjectRecord.h"
 #include "tests/common/FileBytes.h"
 #include "tools/zapack/Builder.h"
@@ -47,7 +48,7 @@ void WriteFile(const fs::path& path, const std::string& bytes)
 
 uint32_t U32(const std::string& bytes, size_t at)
 {
-    return zapack::GetU32(reinterpret_cast<const unsigned char*>(bytes.data() + at));
+    return LoadLittleEndian32(reinterpret_cast<const unsigned char*>(bytes.data() + at));
 }
 
 // Where the bodies of a package begin: the record loader leaves its stream
@@ -55,10 +56,10 @@ uint32_t U32(const std::string& bytes, size_t at)
 size_t FirstBody(const fs::path& package)
 {
     CProjectRecord record;
-    record.AttachPackage(fopen(package.c_str(), "rb"));
+    record.m_stream.Attach(fopen(package.c_str(), "rb"));
     if (record.LoadProject() != 1)
         return 0;
-    return static_cast<size_t>(ftell(record.m_package));
+    return static_cast<size_t>(ftell(record.m_stream.File()));
 }
 
 // The check block at `at`, from the package's start `start` on: its length
@@ -80,6 +81,24 @@ uint32_t ExpectCheckBlock(const std::string& bytes, size_t start, size_t at)
     EXPECT_EQ(length, U32(bytes, at + length - 8));
     EXPECT_EQ("ONDX", bytes.substr(at + length - 4, 4));
     return length;
+}
+
+// The extension record zapack writes behind the last body: its header and
+// the total-size field.
+const size_t kZapackExtensionSize = kExtensionHeaderSize + kExtensionFieldHeaderSize + kExtensionTotalSizeLength;
+
+// The extension record at `at`, holding the file bodies' total size; its length.
+size_t ExpectExtension(const std::string& bytes, size_t at, uint64_t totalSize)
+{
+    EXPECT_LE(at + kZapackExtensionSize, bytes.size());
+    if (at + kZapackExtensionSize > bytes.size())
+        return 0;
+    EXPECT_EQ(std::string(kExtensionMagic, 8), bytes.substr(at, 8));
+    EXPECT_EQ(kZapackExtensionSize, U32(bytes, at + 8));
+    EXPECT_EQ(static_cast<uint32_t>(kExtensionTotalSize), U32(bytes, at + 16));   // kind 1, no flags
+    EXPECT_EQ(kExtensionTotalSizeLength, U32(bytes, at + 20));
+    EXPECT_EQ(totalSize, U32(bytes, at + 24) | static_cast<uint64_t>(U32(bytes, at + 28)) << 32);
+    return U32(bytes, at + 8);
 }
 
 struct Result
@@ -230,7 +249,7 @@ TEST_F(RoundTripTest, EveryFieldRowObjectAndBody)
 
     CProjectRecord record;
     record.m_programFilesDir = "C:\\Program Files";
-    record.AttachPackage(fopen((m_dir / "out.1").c_str(), "rb"));
+    record.m_stream.Attach(fopen((m_dir / "out.1").c_str(), "rb"));
     ASSERT_EQ(1, record.LoadProject());
     EXPECT_STREQ("MyApp", record.m_product);
     EXPECT_STREQ("1.0", record.m_version);
@@ -274,7 +293,7 @@ TEST_F(RoundTripTest, EveryFieldRowObjectAndBody)
     EXPECT_STREQ("", record.m_objectWorkDirs[2]);
 
     // Bodies, in order, right behind the record.
-    size_t at = static_cast<size_t>(ftell(record.m_package));
+    size_t at = static_cast<size_t>(ftell(record.m_stream.File()));
     auto stored = [&](const std::string& expected, const char* what) {
         uint32_t n = U32(package, at);
         EXPECT_EQ(expected, package.substr(at + 4, n)) << what;
@@ -292,7 +311,11 @@ TEST_F(RoundTripTest, EveryFieldRowObjectAndBody)
         at += 8 + n;
     }
     stored("MZ uninstaller", "uninstaller");
-    // Then the check block, which ends the package.
+    // Then the extension record and the check block, which ends the package.
+    uint64_t total = 0;
+    for (const std::string& source : sources)
+        total += ReadFile(m_dir / source).size();
+    at += ExpectExtension(package, at, total);
     EXPECT_EQ(package.size(), at + ExpectCheckBlock(package, 0, at));
 }
 
@@ -307,8 +330,28 @@ TEST_F(RoundTripTest, ListPrintsTheRecordAndChecksEveryBody)
                              "  0     file     if-newer      \"%MAINDIR%\\APP.EXE\"",
                              "objects        3", "password       1, check value 0x", "(matches)",
                              "2023-11-14 22:13:20, 300004 bytes inflated, Adler-32 good", "uninstaller                    stored      14 bytes",
+                             "extension      @", ", 32 bytes\n  total size   ", " bytes of files (matches the bodies)",
                              "check block    @", ", 32 bytes: CRC-32 0x", "(matches)\nend", "package sound"})
         EXPECT_NE(std::string::npos, run.out.find(line)) << line << "\n" << run.out;
+
+    // A field of a kind this zapack does not know is listed and passed over,
+    // unless it is marked required, which the installer refuses.
+    const std::string package = ReadFile(m_dir / "out.1");
+    const size_t extensionAt = package.size() - kCheckBlockMin - kZapackExtensionSize;
+    for (uint16_t flags : {0, 1}) {
+        std::string later = package.substr(0, extensionAt);
+        later += zapack::ExtensionRecordBytes(package.substr(extensionAt + kExtensionHeaderSize, 16) +
+                                              zapack::ExtensionFieldBytes(40, flags, "codec"));
+        later += zapack::CheckBlockBytes(zapack::BytesCheckCrc(later.data(), later.size()), later.size());
+        WriteFile(m_dir / "later.1", later);
+        run = Zapack("list later.1");
+        EXPECT_EQ(flags, run.status) << run.err;
+        if (!flags)
+            EXPECT_NE(std::string::npos, run.out.find("  field 40     5 bytes, flags 0x0000, not known here")) << run.out;
+        else
+            EXPECT_NE(std::string::npos, run.err.find("damaged at byte offset " + std::to_string(extensionAt + 32) +
+                                                      ": the extension record's field")) << run.err;
+    }
 }
 
 TEST_F(RoundTripTest, InstallerTrailerPointsAtThePackage)
@@ -333,7 +376,7 @@ TEST_F(RoundTripTest, InstallerTrailerPointsAtThePackage)
     CProjectRecord record;
     fs::path previous = fs::current_path();
     fs::current_path(m_dir);
-    ASSERT_EQ(1, record.OpenPackage("setup.exe"));
+    ASSERT_EQ(1, record.m_stream.Open("setup.exe"));
     EXPECT_EQ(1, record.LoadProject());
     fs::current_path(previous);
     EXPECT_STREQ("MyApp", record.m_product);
@@ -356,10 +399,10 @@ TEST_F(RoundTripTest, UninstallerComesFromTheManifestOrTheCommandLine)
     auto body = [&](const char* name, const std::string& expected) {
         const std::string package = ReadFile(m_dir / name);
         CProjectRecord record;
-        record.AttachPackage(fopen((m_dir / name).c_str(), "rb"));
+        record.m_stream.Attach(fopen((m_dir / name).c_str(), "rb"));
         ASSERT_EQ(1, record.LoadProject());
         ASSERT_EQ(1, record.m_installUninstaller);
-        const size_t at = package.size() - kCheckBlockMin - expected.size() - 4;
+        const size_t at = package.size() - kCheckBlockMin - kZapackExtensionSize - expected.size() - 4;
         EXPECT_EQ(expected.size(), U32(package, at)) << name;
         EXPECT_EQ(expected, package.substr(at + 4, expected.size())) << name;
     };
@@ -378,7 +421,7 @@ TEST_F(RoundTripTest, UninstallerComesFromTheManifestOrTheCommandLine)
     WriteFile(m_dir / "m.toml", manifest);
     ASSERT_EQ(0, Zapack("build m.toml -o c.1").status);
     CProjectRecord record;
-    record.AttachPackage(fopen((m_dir / "c.1").c_str(), "rb"));
+    record.m_stream.Attach(fopen((m_dir / "c.1").c_str(), "rb"));
     ASSERT_EQ(1, record.LoadProject());
     EXPECT_EQ(0, record.m_installUninstaller);
     EXPECT_EQ(0, Zapack("list c.1").status);
@@ -417,9 +460,9 @@ TEST_F(RoundTripTest, StampIsTheLocalLastWriteTime)
     zapack::DosStamp(2021, 6, 15, 10, 20, 30, &date, &time);
     // The only body is the last 8 + n bytes.
     CProjectRecord record;
-    record.AttachPackage(fopen((m_dir / "one.1").c_str(), "rb"));
+    record.m_stream.Attach(fopen((m_dir / "one.1").c_str(), "rb"));
     ASSERT_EQ(1, record.LoadProject());
-    size_t at = static_cast<size_t>(ftell(record.m_package));
+    size_t at = static_cast<size_t>(ftell(record.m_stream.File()));
     EXPECT_EQ(date, U32(package, at + 4) & 0xFFFF);
     EXPECT_EQ(time, U32(package, at + 4) >> 16);
 }
@@ -605,7 +648,7 @@ TEST_F(ZapackTest, FolderRowsForTheDirectoriesFilesNeed)
         Result run = Zapack("build m.toml -o out.1");
         ASSERT_EQ(0, run.status) << run.err;
         CProjectRecord record;
-        record.AttachPackage(fopen((m_dir / "out.1").c_str(), "rb"));
+        record.m_stream.Attach(fopen((m_dir / "out.1").c_str(), "rb"));
         ASSERT_EQ(1, record.LoadProject()) << c.manifest;
         std::vector<std::string> rows;
         for (int i = 0; i < record.m_files.GetSize(); ++i)
@@ -709,13 +752,14 @@ TEST_F(ZapackTest, TextBodiesConvertAcrossReadChunks)
     WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'C:\\D'\nreadme = \"README.txt\"\n");
     ASSERT_EQ(0, Zapack("build m.toml").status);
     CProjectRecord record;
-    record.AttachPackage(fopen((m_dir / "install.1").c_str(), "rb"));
+    record.m_stream.Attach(fopen((m_dir / "install.1").c_str(), "rb"));
     ASSERT_EQ(1, record.LoadProject());
     const std::string package = ReadFile(m_dir / "install.1");
-    size_t at = static_cast<size_t>(ftell(record.m_package));
+    size_t at = static_cast<size_t>(ftell(record.m_stream.File()));
     ASSERT_EQ(expected.size(), U32(package, at));
     EXPECT_TRUE(expected == package.substr(at + 4, expected.size()));
-    EXPECT_EQ(package.size(), at + 4 + expected.size() + kCheckBlockMin);
+    EXPECT_EQ(kZapackExtensionSize, ExpectExtension(package, at + 4 + expected.size(), 0));
+    EXPECT_EQ(package.size(), at + 4 + expected.size() + kZapackExtensionSize + kCheckBlockMin);
 
     // Bytes that are no UTF-8 are refused with their line, unless the
     // manifest says the texts are Windows-1252 already.
@@ -744,8 +788,10 @@ TEST_F(ZapackTest, ListNamesTheOffsetOfDamage)
     ASSERT_GT(body, 0u);
     const size_t length = U32(good, body);
     const size_t uninstaller = body + 8 + length;
-    const size_t blockAt = uninstaller + 4 + 5;
+    const size_t extensionAt = uninstaller + 4 + 5;
+    const size_t blockAt = extensionAt + kZapackExtensionSize;
     ASSERT_EQ(good.size(), blockAt + kCheckBlockMin);
+    const std::string extensionStart = "damaged at byte offset " + std::to_string(extensionAt) + ": ";
 
     auto flip = [&](size_t at) { std::string b = good; b[at] = static_cast<char>(b[at] ^ 0x40); return b; };
     struct Case { std::string bytes; std::string expected; } cases[] = {
@@ -755,16 +801,25 @@ TEST_F(ZapackTest, ListNamesTheOffsetOfDamage)
         {flip(body + 8 + length - 2), "damaged at byte offset " + std::to_string(body) + ": the body of \"A\" does not inflate (zlib: incorrect data check"},
         {good.substr(0, body + 20), "damaged at byte offset " + std::to_string(body) + ": the body of \"A\" (" + std::to_string(length) + " bytes) runs past the end"},
         {good.substr(0, uninstaller + 4), "damaged at byte offset " + std::to_string(uninstaller) + ": the uninstaller (5 bytes) runs past the end"},
-        {good + "xx", "damaged at byte offset " + std::to_string(blockAt) + ": the 34 bytes behind the last body are not a check block"},
-        {good.substr(0, blockAt) + "xx", "damaged at byte offset " + std::to_string(blockAt) + ": 2 bytes follow the last body"},
-        {good.substr(0, good.size() - 1), "damaged at byte offset " + std::to_string(blockAt) + ": 31 bytes follow the last body"},
+        {good + "xx", extensionStart + "66 bytes follow the last body"},
+        {good.substr(0, extensionAt) + "xx", extensionStart + "2 bytes follow the last body"},
+        {good.substr(0, good.size() - 1), extensionStart + "63 bytes follow the last body"},
+        // The extension record: its magic, its length, a field's length, its total size.
+        {flip(extensionAt + 3), extensionStart + "the last body ends 32 bytes before the check block"},
+        {flip(extensionAt + 8), extensionStart + "the extension record states 96 bytes, has 32"},
+        {flip(extensionAt + 20), "damaged at byte offset " + std::to_string(extensionAt + 16) + ": the extension record's field"},
+        {flip(extensionAt + 24), "damaged at byte offset " + std::to_string(extensionAt + 16) + ": the extension record's total size"},
         {flip(uninstaller + 6), "damaged at byte offset " + std::to_string(blockAt) + ": the check block's CRC-32 0x"},
         {flip(blockAt + 12), "damaged at byte offset " + std::to_string(blockAt) + ": the check block's CRC-32 0x"},
         {flip(blockAt + 16), "damaged at byte offset " + std::to_string(blockAt) + ": the check block covers"},
         {flip(blockAt + 8), "damaged at byte offset " + std::to_string(blockAt) + ": the 32 bytes behind the last body are not a check block"},
         {flip(blockAt + 3), "damaged at byte offset " + std::to_string(blockAt) + ": the 32 bytes behind the last body are not a check block"},
-        // The uninstaller's length grown by the block's: its body swallows the block.
-        {[&] { std::string b = good; b[uninstaller] = static_cast<char>(b[uninstaller] + kCheckBlockMin); return b; }(),
+        // The uninstaller's length grown by the two records': its body swallows them.
+        {[&] {
+             std::string b = good;
+             b[uninstaller] = static_cast<char>(b[uninstaller] + kZapackExtensionSize + kCheckBlockMin);
+             return b;
+         }(),
          "damaged at byte offset " + std::to_string(blockAt) + ": the installer's check refuses the package: the last body runs into the check block"},
         {[&] { std::string b = good; b[4] = '\xFF'; b[5] = '\xFF'; b[6] = '\xFF'; b[7] = '\x7F'; return b; }(),
          "damaged at byte offset 4: the product claims 2147483647 bytes; at most 511 fit"},
@@ -800,9 +855,11 @@ TEST_F(ZapackTest, ListTakesAnEmptyCompressedBody)
     const size_t body = FirstBody(m_dir / "good.1");
     ASSERT_GT(body, 0u);
     const size_t length = U32(good, body);
-    // With a check block made afresh for the new bytes.
+    // With a check block made afresh for the new bytes, and no extension
+    // record (whose total size would be the old file's).
     std::string empty = good.substr(0, body) + std::string(4, '\0') + good.substr(body + 4, 4) +
-                        good.substr(body + 8 + length, good.size() - kCheckBlockMin - body - 8 - length);
+                        good.substr(body + 8 + length,
+                                    good.size() - kCheckBlockMin - kZapackExtensionSize - body - 8 - length);
     empty += zapack::CheckBlockBytes(zapack::BytesCheckCrc(empty.data(), empty.size()), empty.size());
     WriteFile(m_dir / "empty.1", empty);
 
@@ -902,8 +959,9 @@ protected:
         const std::string package = ReadFile(m_dir / name);
         std::vector<std::string> bodies;
         for (size_t at = FirstBody(m_dir / name); at > 0 && at + 8 <= package.size();) {
-            // The check block follows the last body.
-            if (package.compare(at, sizeof kCheckMagic, kCheckMagic, sizeof kCheckMagic) == 0)
+            // The extension record and the check block follow the last body.
+            if (package.compare(at, sizeof kCheckMagic, kCheckMagic, sizeof kCheckMagic) == 0 ||
+                package.compare(at, sizeof kExtensionMagic, kExtensionMagic, sizeof kExtensionMagic) == 0)
                 break;
             uint32_t n = U32(package, at);
             bodies.push_back(package.substr(at + 8, n));

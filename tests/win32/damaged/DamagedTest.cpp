@@ -20,6 +20,7 @@
 #include "PackageImage.h"
 
 #include "package/CheckBlock.h"
+#include "package/PackageLayout.h"
 #include "stub/resource.h"
 #include "tests/common/TextLines.h"
 
@@ -342,9 +343,10 @@ TEST_F(Damaged, CutAtEveryFieldBoundaryAndInsideEachBody)
     std::vector<Case> cases;
     for (const Boundary& b : base.image.Boundaries()) {
         Case c;
-        // Behind the record, only a cut that takes exactly the check block
-        // away leaves a package that is whole (in the layout without one).
-        const bool whole = b.offset == base.image.BlockOffset();
+        // Behind the record, only a cut that takes exactly the extension
+        // record and the check block away leaves a package that is whole (in
+        // the layout without them).
+        const bool whole = b.offset == base.image.LastBodyEnd();
         c.section = b.inRecord ? "Cut in the record" : "Cut in the bodies and the check block";
         c.name = b.label;
         c.input = "the first " + std::to_string(b.offset) + " of " + std::to_string(base.bytes.size()) + " bytes";
@@ -479,7 +481,8 @@ TEST_F(Damaged, Counts)
 
 // ---------------------------------------------------------------- bodies
 
-// Packages without a check block (the layout packages had before it): body
+// Packages without an extension record and a check block (the layout
+// packages had before them): body
 // lengths that do not add up to the package are refused before any page;
 // a damaged stream inside a body is found while that body is extracted, and
 // the installation goes on with the others.
@@ -552,6 +555,7 @@ TEST_F(Damaged, BodiesAndStreams)
         Case c = Changed(section, r.name, r.input, length ? Expect::Damaged : Expect::Installs,
                          [change](PackageImage& im) {
                              im.checkBlock = false;
+                             im.extension.clear();
                              change(im);
                          });
         if (!length)
@@ -571,10 +575,7 @@ TEST_F(Damaged, CheckBlock)
     const Fixture& base = TheBase();
     const size_t blockAt = base.image.BlockOffset();
     auto load32 = [](const std::string& b, size_t at) {
-        return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
-               static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
-               static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
-               static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+        return LoadLittleEndian32(reinterpret_cast<const uint8_t*>(b.data() + at));
     };
     auto flipped = [&](size_t at, int bits) {
         std::string b = base.bytes;
@@ -625,15 +626,68 @@ TEST_F(Damaged, CheckBlock)
     Case padded = row("check block padded by 4 bytes", "lengths 36, 4 zero bytes", package + CheckBlockFor(package, 4),
                       Expect::Loads);
     cases.push_back(padded);
-    // The last body swallows the block: its length grown by the block's.
+    // The last body swallows the block: its length grown by the block's
+    // (and the extension record's in front of it).
     {
         std::string b = base.bytes;
         const size_t u = base.image.BodyOffset("uninstaller");
-        const uint32_t n = load32(b, u) + kCheckBlockMin;
+        const uint32_t grown = static_cast<uint32_t>(base.bytes.size() - base.image.LastBodyEnd());
+        const uint32_t n = load32(b, u) + grown;
         for (int i = 0; i < 4; ++i)
             b[u + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
-        cases.push_back(row("uninstaller's length grown by 32", "its body reaches the package's end", b));
+        cases.push_back(row("uninstaller's length grown by " + std::to_string(grown),
+                            "its body reaches the package's end", b));
     }
+
+    // The extension record in front of the block. zapack writes one; a
+    // package with the check block alone (as zapack wrote them before) or
+    // with fields of kinds to come installs. One that lies is damaged, even
+    // under a check block made right for it.
+    const std::string bodies = base.bytes.substr(0, base.image.LastBodyEnd());
+    const std::string& extension = base.image.extension;
+    ASSERT_EQ(std::string(kExtensionMagic, sizeof kExtensionMagic), extension.substr(0, sizeof kExtensionMagic));
+    auto put32 = [](std::string b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        return b;
+    };
+    // The record with one more field (kind, flags, value) and its length made right.
+    auto withField = [&](uint16_t kind, uint16_t flags, const std::string& value) {
+        std::string field = put32(std::string(8, '\0'), 4, static_cast<uint32_t>(value.size()));
+        field[0] = static_cast<char>(kind & 0xFF);
+        field[1] = static_cast<char>(kind >> 8);
+        field[2] = static_cast<char>(flags & 0xFF);
+        field[3] = static_cast<char>(flags >> 8);
+        const std::string e = extension + field + value;
+        return put32(e, 8, static_cast<uint32_t>(e.size()));
+    };
+    auto sealed = [&](const std::string& e) { return bodies + e + CheckBlockFor(bodies + e); };
+    auto extensionRow = [&](const std::string& name, const std::string& input, const std::string& bytes,
+                            Expect expect) {
+        Case c = row(name, input, bytes, expect);
+        c.section = "Extension record";
+        return c;
+    };
+    const size_t extensionAt = bodies.size();
+    cases.push_back(extensionRow("check block only", "the extension record taken out, the block made afresh",
+                                 sealed(""), Expect::Loads));
+    cases.push_back(extensionRow("a field of a kind to come", "kind 40, 5 bytes, block made afresh",
+                                 sealed(withField(40, 0, "later")), Expect::Loads));
+    cases.push_back(extensionRow("a byte of the total size flipped", "byte " + std::to_string(extensionAt + 24) + " ^ 0x01",
+                                 flipped(extensionAt + 24, 1), Expect::Damaged));
+    std::string magic = extension;
+    magic[4] = 'X';
+    cases.push_back(extensionRow("its magic wrong", "ONDXXXT, block made afresh", sealed(magic), Expect::Damaged));
+    cases.push_back(extensionRow("its length one short", "length " + std::to_string(extension.size() - 1) +
+                                 ", block made afresh", sealed(put32(extension, 8, static_cast<uint32_t>(extension.size() - 1))),
+                                 Expect::Damaged));
+    cases.push_back(extensionRow("a field's length past its end", "the total size's length 9, block made afresh",
+                                 sealed(put32(extension, 20, 9)), Expect::Damaged));
+    cases.push_back(extensionRow("a field of 4 GiB", "kind 40, length 0xFFFFFFFF, block made afresh",
+                                 sealed(put32(withField(40, 0, "x"), extension.size() + 4, 0xFFFFFFFFu)),
+                                 Expect::Damaged));
+    cases.push_back(extensionRow("an unknown field the installer must know", "kind 40 flagged required, block made afresh",
+                                 sealed(withField(40, kExtensionFieldRequired, "codec")), Expect::Damaged));
     Run(cases);
 }
 
@@ -650,10 +704,7 @@ TEST_F(Damaged, SignedInstallers)
             b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
     };
     auto load32 = [](const std::string& b, size_t at) {
-        return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
-               static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
-               static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
-               static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+        return LoadLittleEndian32(reinterpret_cast<const uint8_t*>(b.data() + at));
     };
     // package: the bytes between the stub and the trailer; padding: zero
     // bytes between the trailer and the table.

@@ -2,6 +2,7 @@
 
 #include "package/CheckBlock.h"
 #include "package/Constants.h"
+#include "package/PackageLayout.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,15 +13,12 @@ namespace {
 
 uint32_t Load32(const std::string& b, size_t at)
 {
-    return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+    return LoadLittleEndian32(reinterpret_cast<const uint8_t*>(b.data() + at));
 }
 
 uint16_t Load16(const std::string& b, size_t at)
 {
-    return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+    return LoadLittleEndian16(reinterpret_cast<const uint8_t*>(b.data() + at));
 }
 
 void Put32(std::string* out, uint32_t v)
@@ -198,13 +196,23 @@ bool PackageImage::Parse(const std::string& bytes, std::string* error)
         r.Body("uninstaller", false, &bodies);
     checkBlock = false;
     blockPadding = 0;
+    extension.clear();
     if (r.Ok() && r.At() != bytes.size()) {
-        const size_t rest = bytes.size() - r.At();
+        // The block's end names its length; an extension record lies between
+        // the last body and the block.
+        uint32_t claimed = bytes.size() - r.At() >= 8
+                               ? CheckBlockLengthFromTail(reinterpret_cast<const uint8_t*>(bytes.data() + bytes.size() - 8))
+                               : 0;
+        const size_t blockAt = claimed != 0 && bytes.size() - r.At() > claimed ? bytes.size() - claimed : r.At();
+        extension = bytes.substr(r.At(), blockAt - r.At());
+        const size_t rest = bytes.size() - blockAt;
         CheckBlock block;
         if (rest > kCheckBlockMax ||
-            !ParseCheckBlock(reinterpret_cast<const uint8_t*>(bytes.data() + r.At()), static_cast<uint32_t>(rest), &block))
+            !ParseCheckBlock(reinterpret_cast<const uint8_t*>(bytes.data() + blockAt), static_cast<uint32_t>(rest), &block))
             r.Fail("bytes after the last body");
-        else if (block.covered != r.At() || block.crc != (Crc32(bytes.substr(0, r.At()), 0xFFFFFFFFu) ^ 0xFFFFFFFFu))
+        else if (!extension.empty() && extension.compare(0, sizeof kExtensionMagic, kExtensionMagic, sizeof kExtensionMagic) != 0)
+            r.Fail("bytes after the last body that are no extension record");
+        else if (block.covered != blockAt || block.crc != (Crc32(bytes.substr(0, blockAt), 0xFFFFFFFFu) ^ 0xFFFFFFFFu))
             r.Fail("the check block does not match");
         checkBlock = true;
         blockPadding = static_cast<uint32_t>(rest) - kCheckBlockMin;
@@ -259,6 +267,7 @@ std::string PackageImage::Bytes(bool keepChecksum) const
         }
         out += b.content;
     }
+    out += extension;
     if (checkBlock)
         out += CheckBlockFor(out, blockPadding);
     return out;
@@ -271,12 +280,17 @@ std::string CheckBlockFor(const std::string& package, uint32_t padding)
     return std::string(reinterpret_cast<const char*>(block), length);
 }
 
-size_t PackageImage::BlockOffset() const
+size_t PackageImage::LastBodyEnd() const
 {
     size_t at = RecordBytes().size();
     for (const Body& b : bodies)
         at += (b.compressed ? 8 : 4) + b.content.size();
     return at;
+}
+
+size_t PackageImage::BlockOffset() const
+{
+    return LastBodyEnd() + extension.size();
 }
 
 std::vector<Boundary> PackageImage::Boundaries() const
@@ -317,8 +331,14 @@ std::vector<Boundary> PackageImage::Boundaries() const
             add(b.name + ": last byte missing", at + header + n - 1, false);
         at += header + n;
     }
+    if (!extension.empty()) {
+        add("the extension record and the check block taken away whole", at, false);
+        add("extension record: inside its header", at + 8, false);
+        at += extension.size();
+    }
     if (checkBlock) {
-        add("the check block taken away whole", at, false);
+        add(extension.empty() ? "the check block taken away whole" : "the check block taken away, the extension record left",
+            at, false);
         add("check block: half of it", at + kCheckBlockMin / 2, false);
         add("check block: last byte missing", at + kCheckBlockMin + blockPadding - 1, false);
     }

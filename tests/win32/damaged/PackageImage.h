@@ -67,12 +67,16 @@ public:
     Body& B(const std::string& name);
     // Offset of the body's first header byte in Bytes().
     size_t BodyOffset(const std::string& name) const;
-    // Offset of the check block in Bytes(): behind the last body.
+    // Offset behind the last body in Bytes(): where the extension record
+    // begins, or else the check block.
+    size_t LastBodyEnd() const;
+    // Offset of the check block in Bytes(): behind the extension record.
     size_t BlockOffset() const;
 
     std::vector<Field> fields;   // in stored order; the last is "checksum"
     std::vector<Body> bodies;    // in stored order
-    bool checkBlock = false;     // a check block follows the bodies
+    std::string extension;       // the extension record's bytes behind the bodies, as they stand
+    bool checkBlock = false;     // a check block follows the bodies (and the extension record)
     uint32_t blockPadding = 0;   // its zero bytes (0 to 7)
 };
 

@@ -166,7 +166,7 @@ protected:
         WriteFile(path, bytes);
         FILE* f = fopen(path.c_str(), "rb");
         ASSERT_NE(nullptr, f);
-        record.AttachPackage(f);
+        record.m_stream.Attach(f);
     }
 
     static void SetProject(CProjectRecord& record)
@@ -405,7 +405,7 @@ TEST_F(Engine, WithoutUninstallerNoKeyIsMade)
     engine.RunInstallation(dest.c_str(), nullptr, 0);
     EXPECT_FALSE(KeyExists(kProductKey));
     EXPECT_FALSE(Exists(m_zaprem));
-    EXPECT_EQ(0, ftell(record.m_package));
+    EXPECT_EQ(0, ftell(record.m_stream.File()));
     EXPECT_EQ("Application " + std::string(kProduct) + " 2.5\r\nCreateFolder " + dest + "\r\n",
               ReadFile(dest + "\\install.log"));
 }

@@ -60,7 +60,7 @@ protected:
         WriteFile(path, bytes);
         FILE* f = fopen(path.c_str(), "rb");
         ASSERT_NE(nullptr, f);
-        record.AttachPackage(f);
+        record.m_stream.Attach(f);
         m_package = path;
     }
     std::string m_package;
@@ -139,12 +139,11 @@ TEST_F(FileSafety, ExistingFileOutlivesARowThatCannotBeWritten)
             EXPECT_EQ(std::vector<std::string>{"KEEP.DAT"}, Names(dir));
             EXPECT_EQ(0, engine.m_journal.GetLines().GetSize());
             EXPECT_EQ(1, engine.m_journal.GetFailureCount());
-            EXPECT_EQ(static_cast<long>(body.size()), ftell(record.m_package));
+            EXPECT_EQ(static_cast<long>(body.size()), ftell(record.m_stream.File()));
             std::string next = "00" + dir + "\\next.txt";
             EXPECT_EQ(1, engine.CopyCompressedFile(&next[0]));
             EXPECT_EQ("next", ReadFile(dir + "\\next.txt"));
-            fclose(record.m_package);
-            record.m_package = nullptr;
+            record.m_stream.Close();
         }
     }
 }
@@ -160,8 +159,7 @@ TEST_F(FileSafety, WholeBodyReplacesTheExistingFile)
     Attach(record, Body("replaced"));
     std::string row = "00" + file;
     EXPECT_EQ(1, engine.CopyCompressedFile(&row[0]));
-    fclose(record.m_package);
-    record.m_package = nullptr;
+    record.m_stream.Close();
     DeleteFileA(m_package.c_str());
     EXPECT_EQ("replaced", ReadFile(file));
     EXPECT_EQ(std::vector<std::string>{"FIRST.TXT"}, Names(kRoot));

@@ -125,7 +125,7 @@ protected:
         WriteFile(package, CompressedBody("MZ app") + StoredBody(uninstaller));
         FILE* f = fopen(package.c_str(), "rb");
         ASSERT_NE(nullptr, f);
-        record.AttachPackage(f);
+        record.m_stream.Attach(f);
         engine.RunInstallation(Dest().c_str(), nullptr, 0);
     }
     static std::string Dest() { return std::string(kRoot) + "\\App"; }

@@ -10,6 +10,7 @@
 #include "PrefixReady.h"
 #include "Snapshot.h"
 #include "Wizard.h"
+#include "package/PackageLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -90,10 +91,7 @@ const auto* const kReady = ::testing::AddGlobalTestEnvironment(new PrefixReady({
 
 uint32_t Load32(const std::string& b, size_t at)
 {
-    return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+    return LoadLittleEndian32(reinterpret_cast<const uint8_t*>(b.data() + at));
 }
 
 class Signing : public ::testing::Test

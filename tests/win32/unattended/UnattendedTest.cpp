@@ -13,6 +13,7 @@
 #include "PrefixReady.h"
 #include "Snapshot.h"
 #include "framework/Limits.h"
+#include "package/PackageLayout.h"
 
 #include "stub/resource.h"
 
@@ -564,19 +565,24 @@ TEST(Failures, AreListedOnStandardErrorAndBesideTheLog)
 
 // ---------------------------------------------------------------- layout
 
-// A package laid out as the format has it, without the check block zapack
-// adds behind the last body, installs the very files and the very log that
-// the same package with the block installs; both are removed whole.
+// A package laid out as the format has it, without the extension record
+// and the check block zapack adds behind the last body, installs the very
+// files and the very log that the same package with them installs; both are
+// removed whole.
 TEST(Layout, APackageWithoutItsCheckBlockInstallsTheSameFilesAndLog)
 {
     std::string bytes;
     ASSERT_TRUE(ReadFileBytes(PackagePath("modes.1"), &bytes));
     ASSERT_GT(bytes.size(), 8u);
     ASSERT_EQ("ONDX", bytes.substr(bytes.size() - 4));
-    const size_t at = bytes.size() - 8;
-    const uint32_t block = (uint8_t)bytes[at] | (uint8_t)bytes[at + 1] << 8 | (uint8_t)bytes[at + 2] << 16 |
-                           (uint32_t)(uint8_t)bytes[at + 3] << 24;
-    ASSERT_LT(block, bytes.size());
+    const uint32_t blockLength = LoadLittleEndian32(reinterpret_cast<const uint8_t*>(bytes.data() + bytes.size() - 8));
+    ASSERT_LT(blockLength, bytes.size());
+    // The extension record ends where the block begins, and states its length.
+    const size_t extensionAt = bytes.rfind(std::string(kExtensionMagic, sizeof kExtensionMagic));
+    ASSERT_NE(std::string::npos, extensionAt);
+    ASSERT_EQ(bytes.size() - blockLength - extensionAt,
+              LoadLittleEndian32(reinterpret_cast<const uint8_t*>(bytes.data() + extensionAt + 8)));
+    const size_t block = bytes.size() - extensionAt;
 
     const std::string d = ProgramFilesDir() + "\\E2E Modes";
     std::vector<std::string> installed[2];

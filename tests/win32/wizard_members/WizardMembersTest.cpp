@@ -14,6 +14,7 @@
 #include "FileBytes.h"
 #include "framework/WinApp.h"
 #include "package/CheckBlock.h"
+#include "package/PackageLayout.h"
 #include "stub/WizardDlg.h"
 
 namespace {
@@ -102,14 +103,14 @@ TEST_F(WizardMembers, ReplaceMacroExpandsInTheCallersBuffer)
 TEST_F(WizardMembers, TheWizardNeitherOpensNorClosesThePackage)
 {
     ASSERT_TRUE(m_session->PackageIsSound());
-    FILE* package = m_session->m_record.m_package;
+    FILE* package = m_session->m_record.m_stream.File();
     ASSERT_NE(nullptr, package);
     const long firstBody = ftell(package);
     CWizardDlg* another = new CWizardDlg(*m_session, nullptr);
-    EXPECT_EQ(package, m_session->m_record.m_package);
+    EXPECT_EQ(package, m_session->m_record.m_stream.File());
     EXPECT_EQ(firstBody, ftell(package));
     delete another;
-    EXPECT_EQ(package, m_session->m_record.m_package);
+    EXPECT_EQ(package, m_session->m_record.m_stream.File());
     EXPECT_EQ(firstBody, ftell(package));
     unsigned char header[4];
     EXPECT_EQ(4u, fread(header, 1, 4, package));
@@ -131,18 +132,18 @@ TEST_F(WizardMembers, LoadProjectReadsTheRecordAgainFromTheStreamsPosition)
 {
     ASSERT_TRUE(m_session->PackageIsSound());
     CProjectRecord& record = m_session->m_record;
-    const long firstBody = ftell(record.m_package);
+    const long firstBody = ftell(record.m_stream.File());
     record.m_product = "Overwrite Me";
-    ASSERT_EQ(0, fseek(record.m_package, 0, SEEK_SET));
+    ASSERT_EQ(0, fseek(record.m_stream.File(), 0, SEEK_SET));
     EXPECT_EQ(1, m_wizard->LoadProject());
     EXPECT_STREQ("MyApp", record.m_product);
     EXPECT_STREQ("1.0", record.m_version);
     // The stream stands behind the record: the readme and licence bodies
     // follow, then the first file body where the session left it.
-    EXPECT_LT(ftell(record.m_package), firstBody);
+    EXPECT_LT(ftell(record.m_stream.File()), firstBody);
     m_wizard->DisplayFile(nullptr, 0);
     m_wizard->DisplayFile(nullptr, 0);
-    EXPECT_EQ(firstBody, ftell(record.m_package));
+    EXPECT_EQ(firstBody, ftell(record.m_stream.File()));
 }
 
 // The body walk through the wizard's members: one compressed body per file
@@ -177,9 +178,12 @@ TEST_F(WizardMembers, CopyCompressedFileAndCopyFileAWalkThePackage)
     EXPECT_EQ(1, m_wizard->CopyFileA(uninstaller));
     EXPECT_EQ(testfile::FileBytes(kStandIn, "<missing>"), testfile::FileBytes(uninstaller, "<none>"));
     EXPECT_EQ(0, engine.m_journal.GetFailureCount());
-    // Every body is consumed: the stream stands on the check block, which
+    // Every body is consumed: the stream stands on the extension record
+    // (its header and the total-size field), behind which the check block
     // ends the package.
-    EXPECT_EQ(record.m_packageEnd - static_cast<long>(kCheckBlockMin), ftell(record.m_package));
+    const long extension = kExtensionHeaderSize + kExtensionFieldHeaderSize + kExtensionTotalSizeLength;
+    EXPECT_EQ(record.m_stream.FileEnd() - static_cast<long>(kCheckBlockMin) - extension,
+              ftell(record.m_stream.File()));
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+// The package's layout, as every reader and the builder see it: how numbers
+// are stored, what the bodies behind the record look like and in which
+// order they come, and the extension record zapack writes behind the last
+// body (docs/package-format.md). The check block that ends a package has its
+// own header (package/CheckBlock.h); the record's start values are in
+// package/Constants.h, the file-list entry kinds in package/FileRow.h.
+#pragma once
+
+#include <stdint.h>
+
+// Every number in a package is little-endian. Always inlined: in the
+// programs a call costs more bytes than the four loads.
+__attribute__((always_inline)) inline uint32_t LoadLittleEndian32(const uint8_t* b)
+{
+    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
+           static_cast<uint32_t>(b[3]) << 24;
+}
+
+__attribute__((always_inline)) inline uint16_t LoadLittleEndian16(const uint8_t* b)
+{
+    return static_cast<uint16_t>(b[0] | b[1] << 8);
+}
+
+// The smallest project record there is: eleven ints and fifteen empty
+// strings (a length and a zero byte each), with no file, object or
+// reserved-list entry.
+const long kSmallestRecord = 11 * 4 + 15 * 5;
+
+// The start-offset trailer of an installer: the package's offset, 4 bytes.
+const long kTrailerSize = 4;
+
+// The two kinds of body. A stored body (the readme and licence texts, the
+// uninstaller) is its 4-byte length and the bytes; a file body is the 4-byte
+// length of its zlib stream, the MS-DOS date and time (2 bytes each) and
+// the stream.
+enum BodyKind { kBodyStored, kBodyFile };
+const long kStoredBodyHeaderSize = 4;
+const long kFileBodyHeaderSize = 8;
+const long kBodyHeaderMax = kFileBodyHeaderSize;
+
+// The text bodies directly behind the record, in this order; each is there
+// when the record's flag for it is 1. File bodies follow (one per file row),
+// then the uninstaller's.
+enum TextBody { kTextReadme, kTextLicence, kTextBodyCount };
+
+// The extension record: behind the last body, in front of the check block,
+// which covers it. All numbers little-endian:
+//   0    8  kExtensionMagic ("ONDXEXT" and the framing's version)
+//   8    4  length L of the whole record, header included
+//   12   4  zero (reserved)
+//   16   .  fields up to L: kind (2), flags (2), length n (4), n value bytes
+// A field whose kind a reader does not know is passed over by its length,
+// unless its flags say that it must be understood.
+const char kExtensionMagic[8] = {'O', 'N', 'D', 'X', 'E', 'X', 'T', '\x01'};
+const uint32_t kExtensionHeaderSize = 16;
+const uint32_t kExtensionFieldHeaderSize = 8;
+// Flag bit of a field that an installer must understand to install the
+// package: one that does not know the kind refuses the package.
+const uint16_t kExtensionFieldRequired = 0x0001;
+
+// Field kinds. Only kExtensionTotalSize is written and read today; the
+// others are given their numbers here so that they stay apart.
+enum ExtensionKind {
+    kExtensionTotalSize = 1,        // u64: the bytes of every file body, inflated
+    kExtensionScope = 2,            // planned: where the product is installed (machine or user)
+    kExtensionRowFlags = 3,         // planned: per file row, shared / configuration / not removed
+    kExtensionConfigHash = 4,       // planned: per configuration file, its SHA-256
+    kExtensionTextEncoding = 5,     // planned: the encoding of the record's and the bodies' texts
+    kExtensionBodyCodec = 6,        // planned: how file bodies are compressed, when not zlib
+};
+const uint32_t kExtensionTotalSizeLength = 8;
