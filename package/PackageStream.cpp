@@ -41,6 +41,21 @@ long SignedTrailerEnd(FILE* stream, long fileLength)
     return -1;
 }
 
+// 1 when the program at path carries a certificate table: it is signed.
+int IsSignedProgram(const char* path)
+{
+    FILE* stream = PlatOpenFile(path, "rb");
+    if (!stream)
+        return 0;
+    SignedImage image;
+    long length = -1;
+    if (fseek(stream, 0, SEEK_END) == 0)
+        length = ftell(stream);
+    const int signedImage = length > 0 && FindSignedImage(stream, length, &image);
+    fclose(stream);
+    return signedImage;
+}
+
 }  // namespace
 
 CPackageStream::CPackageStream()
@@ -64,7 +79,9 @@ void CPackageStream::Close()
 
 int CPackageStream::Open(const char* exePath)
 {
-    FILE* file = PlatOpenFile("install.1", "rb");
+    // A signed installer installs only the package its signature covers: an
+    // install.1 beside it (in a downloads folder, say) could be anyone's.
+    FILE* file = exePath && IsSignedProgram(exePath) ? nullptr : PlatOpenFile("install.1", "rb");
     if (!file && exePath)
         file = PlatOpenFile(exePath, "rb");
     if (!file)

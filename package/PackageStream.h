@@ -53,7 +53,9 @@ public:
 
 // The package file
     // Opens "install.1" in the current directory, else exePath, and locates
-    // the package in it. Returns 1 when a package stream is open and the
+    // the package in it; a signed exePath (a certificate table in its image)
+    // is opened in any case, since a signed installer uses only the package
+    // its signature covers. Returns 1 when a package stream is open and the
     // trailer (if any) points inside the file, else 0.
     int Open(const char* exePath);
     // Takes an already opened stream (tests, fuzzing, zapack) and owns it.
