@@ -114,8 +114,13 @@ int CarryOutRemovalStep(const RemovalStep& step)
 {
     const int onDisk = step.action == RemovalAction::Delete || step.action == RemovalAction::RemoveDir ||
                        step.action == RemovalAction::MoveBack;
-    if (onDisk && (!PlatResolvesToItself(step.target) || (step.source && !PlatResolvesToItself(step.source))))
-        return kRemovalLeftAlone;
+    if (onDisk && (!PlatResolvesToItself(step.target) || (step.source && !PlatResolvesToItself(step.source)))) {
+        // Only what is there has been left alone; a path that reaches
+        // nothing (or that no call could reach) is as any missing file.
+        const int there = PlatFileExists(step.target) || PlatIsDirectory(step.target) ||
+                          (step.source && PlatFileExists(step.source));
+        return there ? kRemovalLeftAlone : 0;
+    }
     switch (step.action) {
     case RemovalAction::Delete:
         return PlatDeleteFile(step.target);

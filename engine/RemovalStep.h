@@ -65,6 +65,7 @@ void ProgressStep(int position, int total, int* shownPosition, int* shownTotal);
 // the platform's (nonzero on success); the uninstaller goes on either way.
 // A file or directory whose path leads elsewhere through a link or junction
 // (PlatResolvesToItself) is left alone, its backup too: removal stays inside
-// what was installed. The result is then kRemovalLeftAlone and nothing is done.
+// what was installed. The result is then kRemovalLeftAlone (0 when nothing
+// is there at all) and nothing is done.
 const int kRemovalLeftAlone = -1;
 int CarryOutRemovalStep(const RemovalStep& step);

@@ -219,6 +219,9 @@ TEST(RemovalStep, WhatLeadsElsewhereIsLeftAlone)
         {"CopyFile " + win + "\\d.txt", 1},
         {"Rename \"" + win + "\\e.txt\" \"" + win + "\\e.bak\"", 1},
     };
+    ASSERT_EQ(0, mkdir((dir + "/sub").c_str(), 0755));
+    testfile::WriteFileBytes(dir + "/sub/a.txt", "elsewhere");
+    testfile::WriteFileBytes(dir + "/sub/c.bak", "elsewhere");
     testfile::WriteFileBytes(dir + "/b.bak", "user's b");
     testfile::WriteFileBytes(dir + "/d.txt", "ours");
     testfile::WriteFileBytes(dir + "/e.bak", "user's e");
@@ -228,12 +231,22 @@ TEST(RemovalStep, WhatLeadsElsewhereIsLeftAlone)
         EXPECT_EQ(c.result, CarryOutRemovalStep(step)) << c.line;
     }
     struct stat st;
+    EXPECT_EQ(0, stat((dir + "/sub/a.txt").c_str(), &st));
+    EXPECT_EQ(0, stat((dir + "/sub/c.bak").c_str(), &st));
     EXPECT_EQ(0, stat((dir + "/b.bak").c_str(), &st)) << "a backup that would go through the link stays";
+    // Nothing there: nothing left alone either.
+    RemovalStep missing;
+    const std::string line = "CopyFile " + win + "\\sub\\none.txt";
+    PrepareRemovalStep(line.c_str(), ReadPrograms, &missing);
+    EXPECT_EQ(0, CarryOutRemovalStep(missing));
     EXPECT_NE(0, stat((dir + "/d.txt").c_str(), &st));
     EXPECT_EQ("user's e", testfile::FileBytes(dir + "/e.txt", ""));
     fake::Reset();
     unlink((dir + "/b.bak").c_str());
     unlink((dir + "/e.txt").c_str());
+    unlink((dir + "/sub/a.txt").c_str());
+    unlink((dir + "/sub/c.bak").c_str());
+    rmdir((dir + "/sub").c_str());
     rmdir(dir.c_str());
 }
 
