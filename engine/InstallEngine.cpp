@@ -3,6 +3,7 @@
 #include "engine/InstallEngine.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "engine/BodyInflater.h"
@@ -386,6 +387,23 @@ int CInstallEngine::RecordFileRow(const FileCopy& copy, int failed)
     return failed ? 0 : 1;
 }
 
+void CInstallEngine::LoadRowFlags()
+{
+    const int rows = m_record.m_files.GetSize();
+    if (m_stream.Extension().rowFlagsLength == 0 || rows == 0)
+        return;
+    unsigned char* flags = static_cast<unsigned char*>(malloc(static_cast<size_t>(rows) + 1));
+    if (flags == nullptr)
+        return;
+    if (m_stream.ReadRowFlags(flags, rows)) {
+        for (int i = 0; i < rows; ++i)
+            flags[i] = (flags[i] & kRowFlagShared) ? '1' : '0';
+        flags[rows] = 0;
+        m_sharedRows = reinterpret_cast<const char*>(flags);
+    }
+    free(flags);
+}
+
 int CInstallEngine::FindEarlierCopyLine(const char* target)
 {
     return FindEarlierLine(LogLine::CopyFile, target);
@@ -469,6 +487,7 @@ void CInstallEngine::RunInstallation(const char* destination, CInstallProgress* 
     if (!m_record.m_runEntryEarly.IsEmpty())
         AddLine(LogLine::Run, m_record.m_runEntryEarly);
     SetDestination(destination);
+    LoadRowFlags();
     InstallFileRows(window, pauseMs);
     if (m_record.m_installUninstaller == 1) {
         CopyUninstaller();

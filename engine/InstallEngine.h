@@ -91,7 +91,8 @@ public:
     CString m_earlierDir;       // the earlier installation's directory; empty: none
     CStringArray m_earlierLog;  // its log's lines, in file order
     CString m_refusedLog;       // an earlier log its check value refuses; empty: none
-    // Per row of m_files, from the package's extension record: '1' for a
+    // Per row of the record's m_files, from the package's extension record
+    // (LoadRowFlags, at the start of the run): '1' for a
     // file several products may install (a runtime library, common data),
     // counted instead of owned. Rows past its end are not shared.
     CString m_sharedRows;
@@ -122,6 +123,8 @@ private:
     void KeepEarlierCopyLine(const char* target);
     // The earlier log's CopyFile line for target, -1 when it has none.
     int FindEarlierCopyLine(const char* target);
+    // m_sharedRows from the package's extension record, when it has row flags.
+    void LoadRowFlags();
     // The earlier log's line of that kind for target, -1 when it has none.
     int FindEarlierLine(LogLine kind, const char* target);
     // A shared row, copied or skipped: counted in the system's shared-file

@@ -257,6 +257,18 @@ int CPackageStream::ReadBytes(void* into, long size)
     return fread(into, 1, static_cast<size_t>(size), m_file) == static_cast<size_t>(size);
 }
 
+int CPackageStream::ReadRowFlags(unsigned char* flags, int count)
+{
+    memset(flags, 0, static_cast<size_t>(count));
+    const uint32_t length = m_extension.rowFlagsLength;
+    if (length == 0 || count <= 0)
+        return 1;
+    const long back = ftell(m_file);
+    const long n = length < static_cast<uint32_t>(count) ? static_cast<long>(length) : count;
+    const int read = back >= 0 && SeekTo(m_extension.rowFlagsAt) && ReadBytes(flags, n);
+    return SeekTo(back) && read;
+}
+
 int CPackageStream::ReadExtension(long at, long end, CExtensionFields* fields)
 {
     // The record's header; then each field's header, and a number's value.
@@ -287,6 +299,11 @@ int CPackageStream::ReadExtension(long at, long end, CExtensionFields* fields)
             field.number = LoadLittleEndian32(bytes) | static_cast<uint64_t>(LoadLittleEndian32(bytes + 4)) << 32;
             m_extension.hasTotalSize = 1;
             m_extension.totalSize = field.number;
+        } else if (field.kind == kExtensionRowFlags && field.length > 0) {
+            m_extension.rowFlagsAt = ftell(m_file);
+            m_extension.rowFlagsLength = field.length;
+            if (m_extension.rowFlagsAt < 0 || fseek(m_file, static_cast<long>(field.length), SEEK_CUR) != 0)
+                return -1;
         } else if ((field.flags & kExtensionFieldRequired) != 0 ||
                    fseek(m_file, static_cast<long>(field.length), SEEK_CUR) != 0) {
             return -1;   // a field this installer must know and does not, or one it cannot pass

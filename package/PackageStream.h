@@ -26,6 +26,8 @@ struct PackageExtension
     int found;
     int hasTotalSize;
     uint64_t totalSize;     // the bytes of every file body, inflated
+    long rowFlagsAt;        // where the row flags' bytes lie in the file
+    uint32_t rowFlagsLength;    // 0: no row has flags
 };
 
 // One field of the extension record.
@@ -128,6 +130,11 @@ public:
     // every sound field before the damaged one).
     int ReadExtension(long at, long end, CExtensionFields* fields = nullptr);
     const PackageExtension& Extension() const { return m_extension; }
+    // The row flags the extension record gives, one byte for each of the
+    // first `count` file rows (0 for a row past the field's end). The
+    // stream's position is the same afterwards. Returns 0 when they cannot
+    // be read.
+    int ReadRowFlags(unsigned char* flags, int count);
 
 private:
     int ReadBytes(void* into, long size);

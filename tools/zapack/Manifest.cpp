@@ -472,7 +472,7 @@ std::string ManifestReader::RowPath(const toml::node& node, const std::string& k
 void ManifestReader::ReadFile(const toml::table& t, int index, std::vector<Placed>& rows)
 {
     Scope s{t, "file[" + std::to_string(index) + "]"};
-    CheckKeys(s, {"source", "target", "mode"});
+    CheckKeys(s, {"source", "target", "mode", "shared"});
     std::string source = *Utf8(s, "source", true);
     std::string target = *Utf8(s, "target", true);
     const toml::node& sourceNode = *Find(s, "source");
@@ -489,6 +489,13 @@ void ManifestReader::ReadFile(const toml::table& t, int index, std::vector<Place
                  "unknown mode \"" + *m + "\" (use always, if-newer, unless-older or backup)");
     }
 
+    // A shared file belongs to no one product: there is no file of the user's
+    // to keep beside it, and a backup given back on removal would undo
+    // another product's copy.
+    const bool shared = Boolean(s, "shared").value_or(false);
+    if (shared && mode == kEntryModeBackup)
+        Fail(*Find(s, "shared"), s.Key("shared"), "a shared file cannot be kept in backup mode (use always, if-newer or unless-older)");
+
     Placed placed(t.source().begin, index);
     // A single file, or "dir/**" (every file below dir) or "dir/PATTERN"
     // (the matching files directly in dir): one row per file, sorted.
@@ -497,7 +504,7 @@ void ManifestReader::ReadFile(const toml::table& t, int index, std::vector<Place
     if (last != "**" && !HasWildcard(last)) {
         if (HasWildcard(source))
             Fail(sourceNode, s.Key("source"), "wildcards are allowed only in the last part of the path");
-        FileEntry row{kEntryKindFile, RowPath(targetNode, s.Key("target"), target), mode};
+        FileEntry row{kEntryKindFile, RowPath(targetNode, s.Key("target"), target), mode, shared};
         placed.files.push_back(row);
         placed.places.push_back({static_cast<long>(targetNode.source().begin.line), s.Key("target"), true});
         placed.sources.push_back({ReadableFile(sourceNode, s.Key("source"), source), Where(sourceNode, s.Key("source"))});
@@ -543,7 +550,7 @@ void ManifestReader::ReadFile(const toml::table& t, int index, std::vector<Place
         std::string relWindows = rel;
         std::replace(relWindows.begin(), relWindows.end(), '/', '\\');
         const std::string key = s.Key("target") + " (for " + rel + ")";
-        FileEntry row{kEntryKindFile, RowPath(targetNode, key, base + relWindows), mode};
+        FileEntry row{kEntryKindFile, RowPath(targetNode, key, base + relWindows), mode, shared};
         placed.files.push_back(row);
         placed.places.push_back({static_cast<long>(targetNode.source().begin.line), key, true});
         FILE* f = OpenFile(file, "rb");

@@ -22,6 +22,7 @@
 #include "package/CheckBlock.h"
 #include "package/Constants.h"
 #include "package/FieldReader.h"
+#include "package/PackageCheck.h"
 #include "package/PackageLayout.h"
 #include "package/ProjectRecord.h"
 #include "tests/common/FileBytes.h"
@@ -587,6 +588,10 @@ TEST_F(ZapackTest, BadInputIsRefusedWithoutOutput)
          "started from; begin a working directory with"},
         {head + "[[menu_folder]]\nid = \"<A>\"\ntitle = \"T\"\n[[shortcut]]\nparent = \"<A>\"\ntitle = \"S\"\npath = '%USERPROFILE%\\A.EXE'\n",
          "m.toml:9: shortcut[0].path: \"%USERPROFILE%\\A.EXE\": %USERPROFILE% is not a macro"},
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = '%SYSTEM%\\x.dll'\nmode = \"backup\"\nshared = true\n",
+         "m.toml:7: file[0].shared: a shared file cannot be kept in backup mode"},
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = '%SYSTEM%\\x.dll'\nshared = 1\n",
+         "m.toml:6: file[0].shared: must be true or false"},
         {head + file, "stub text.txt: not a Windows program (it does not begin with MZ)", "--stub text.txt"},
         {head + file, "stub absent.exe: cannot read", "-o x.exe"},
     };
@@ -669,6 +674,41 @@ TEST_F(ZapackTest, FolderRowsForTheDirectoriesFilesNeed)
 // A target below the destination that climbs out of it through ".." is
 // warned about, not refused; low-level rows keep relative paths and unknown
 // macros as written, for packages that test the installer.
+// `shared = true` marks rows in the extension record's row flags, one byte
+// per file row (zapack's folder rows included), which the installer's stream
+// reads back; without a shared row the package has no such field, byte for
+// byte as before.
+TEST_F(ZapackTest, SharedRowsAreFlaggedInTheExtensionRecord)
+{
+    WriteFile(m_dir / "a.txt", "a");
+    const std::string head = "product = \"P\"\ndestination = 'C:\\D'\n";
+    const std::string rows = "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\sub\\own.txt'\n"
+                             "[[file]]\nsource = \"a.txt\"\ntarget = '%SYSTEM%\\common.dll'\nmode = \"if-newer\"\n";
+    WriteFile(m_dir / "plain.toml", head + rows);
+    WriteFile(m_dir / "false.toml", head + rows + "shared = false\n");
+    WriteFile(m_dir / "shared.toml", head + rows + "shared = true\n");
+    for (const char* name : {"plain", "false", "shared"})
+        ASSERT_EQ(0, Zapack(std::string("build ") + name + ".toml -o " + name + ".1").status) << name;
+    EXPECT_EQ(ReadFile(m_dir / "plain.1"), ReadFile(m_dir / "false.1"));
+
+    CProjectRecord record;
+    record.m_stream.Attach(fopen((m_dir / "shared.1").c_str(), "rb"));
+    ASSERT_EQ(1, record.LoadProject());
+    ASSERT_EQ(3, record.m_files.GetSize());     // the folder row for sub, then the two files
+    ASSERT_EQ(1, VerifyPackage(record, nullptr, nullptr));
+    const long at = ftell(record.m_stream.File());
+    unsigned char flags[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    ASSERT_EQ(1, record.m_stream.ReadRowFlags(flags, 4));
+    EXPECT_EQ(0, flags[0]);
+    EXPECT_EQ(0, flags[1]);
+    EXPECT_EQ(kRowFlagShared, flags[2]);
+    EXPECT_EQ(0, flags[3]) << "a row past the field has no flags";
+    EXPECT_EQ(at, ftell(record.m_stream.File()));
+    Result run = Zapack("list shared.1");
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("  row flags    3 rows (shared files)")) << run.out;
+}
+
 TEST_F(ZapackTest, DotDotWarnsAndRawRowsStayAsWritten)
 {
     WriteFile(m_dir / "a.txt", "a");
@@ -694,7 +734,7 @@ TEST_F(ZapackTest, DotDotWarnsAndRawRowsStayAsWritten)
     };
     EXPECT_EQ(expected, warnings) << run.err;
     CProjectRecord record;
-    record.AttachPackage(fopen((m_dir / "out.1").c_str(), "rb"));
+    record.m_stream.Attach(fopen((m_dir / "out.1").c_str(), "rb"));
     ASSERT_EQ(1, record.LoadProject());
     ASSERT_EQ(6, record.m_files.GetSize());
     EXPECT_STREQ("00notes.txt", record.m_files[4]);

@@ -18,7 +18,7 @@ endif()
 
 file(REMOVE_RECURSE "${PACKAGES}")
 file(MAKE_DIRECTORY "${PACKAGES}")
-foreach(name links before forge names relative)
+foreach(name links before forge names relative shared-a shared-b)
   configure_file("${HERE}/${name}.toml.in" "${PACKAGES}/${name}.toml" @ONLY)
   execute_process(
     COMMAND "${CMAKE_COMMAND}" -E env SOURCE_DATE_EPOCH=1700000000

@@ -228,4 +228,47 @@ TEST(Relative, TargetsGoBelowTheDestination)
     }
 }
 
+// ---------------------------------------------------------------- shared files
+
+// The system's count of a shared file; -1 when there is none.
+long SharedCount(const std::string& path)
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharedKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return -1;
+    DWORD type = 0, value = 0, size = sizeof value;
+    const LONG result = RegQueryValueExA(key, path.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS && type == REG_DWORD ? static_cast<long>(value) : -1;
+}
+
+// Products A and B both install C:\trust\common\shared.dll (B finds A's copy
+// of the same stamp and skips it as not newer): in either order of removal
+// the file stays until the last of them goes.
+TEST(Shared, TheFileStaysUntilTheLastProductIsRemoved)
+{
+    const std::string dll = kRoot + "\\common\\shared.dll";
+    const std::string a = kRoot + "\\shared-a", b = kRoot + "\\shared-b";
+    for (int aFirst = 0; aFirst < 2; ++aFirst) {
+        SCOPED_TRACE(aFirst ? "A removed first" : "B removed first");
+        QuietRun run = Install("shared-a");
+        ASSERT_EQ(0u, run.code) << run.error;
+        run = Install("shared-b");
+        ASSERT_EQ(0u, run.code) << run.error;
+        EXPECT_EQ(2, SharedCount(dll));
+        for (const std::string& dest : {a, b})
+            EXPECT_TRUE(Has(Contents(dest + "\\install.log"), "\r\nSharedFile " + dll + "\r\n")) << dest;
+        run = Remove(aFirst ? a : b);
+        EXPECT_EQ(0u, run.code) << run.error;
+        EXPECT_TRUE(FileExists(dll));
+        EXPECT_EQ(1, SharedCount(dll));
+        run = Remove(aFirst ? b : a);
+        EXPECT_EQ(0u, run.code) << run.error;
+        EXPECT_FALSE(FileExists(dll));
+        EXPECT_EQ(-1, SharedCount(dll));
+        EXPECT_FALSE(FileExists(a + "\\own.txt"));
+        EXPECT_FALSE(FileExists(b + "\\own.txt"));
+    }
+}
+
 }  // namespace
