@@ -32,6 +32,13 @@ void CInstallApp::Run()
         m_exitCode = kExitBadCommandLine;
         return;
     }
+    if (command.kind == kCommandUsage || command.kind == kCommandUsageQuiet) {
+        if (command.kind == kCommandUsage)
+            ::MessageBoxA(nullptr, kCommandUsageText, "Install", MB_ICONINFORMATION | MB_OK);
+        else
+            WriteStandardError(kCommandUsageText);
+        return;
+    }
 
     CWizardDlg* wizard = new CWizardDlg(nullptr);
     if (wizard == nullptr) {
