@@ -581,6 +581,31 @@ void CInstallEngine::CopyUninstaller()
     }
 }
 
+namespace {
+
+// Bytes of the files the CopyFile lines name, as they lie on disk now.
+uint64_t NamedFileBytes(const CStringArray& lines)
+{
+    uint64_t bytes = 0;
+    for (int i = 0; i < lines.GetSize(); ++i) {
+        const char* path;
+        if (ClassifyLogLine(lines[i], &path) != LogLine::CopyFile)
+            continue;
+        FILE* file = PlatOpenFile(path, "rb");
+        if (file == nullptr)
+            continue;
+        if (fseek(file, 0, SEEK_END) == 0) {
+            const long size = ftell(file);
+            if (size > 0)
+                bytes += static_cast<uint64_t>(size);
+        }
+        fclose(file);
+    }
+    return bytes;
+}
+
+}  // namespace
+
 void CInstallEngine::RegisterUninstaller()
 {
     PlatCloseKey(PlatCreateKey(kUninstallKey));
@@ -603,7 +628,7 @@ void CInstallEngine::RegisterUninstaller()
         int fromRecordAlone;    // the value is one record text: none when it is empty
     };
     const TextValue texts[] = {
-        {"DisplayName", "%s %s", m_product, m_version, 0},
+        {"DisplayName", m_version.IsEmpty() ? "%s" : "%s %s", m_product, m_version, 0},
         {"UninstallString", "%s\\zaprem.exe %s\\install.log", m_windowsDir, m_destDir, 0},
         // The removal with no window, for deployment tools.
         {"QuietUninstallString", "%s\\zaprem.exe /S %s\\install.log", m_windowsDir, m_destDir, 0},
@@ -624,8 +649,17 @@ void CInstallEngine::RegisterUninstaller()
         registered &= PlatSetStringValue(productKey, "DisplayIcon", value);
     else
         registered = 0;
-    // What this run wrote, in KiB rounded up.
-    const uint64_t kib = (m_installedBytes + 1023) >> 10;
+    // The product's files after the run, in KiB rounded up: what this run
+    // wrote or, over an earlier installation, every file the merged log will
+    // name, the earlier version's files that stay included.
+    uint64_t bytes = m_installedBytes;
+    if (m_earlierLog.GetSize() > 0) {
+        CStringArray merged;
+        merged = m_logLines;
+        MergeLogLines(merged, m_earlierLog);
+        bytes = NamedFileBytes(merged);
+    }
+    const uint64_t kib = (bytes + 1023) >> 10;
     registered &= PlatSetDwordValue(productKey, "EstimatedSize", kib > 0xFFFFFFFFu ? 0xFFFFFFFFu
                                                                                   : static_cast<uint32_t>(kib));
     int year, month, day;

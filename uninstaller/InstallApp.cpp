@@ -118,15 +118,38 @@ void TellRefused(LogCheck check, const char* logPath, const char* caption)
     TellNothingRemoved(text, caption);
 }
 
+// Standard error, when the program was started with one; a windowed
+// program usually was not.
+void WriteStandardError(const char* text, const char* logPath, const char* why)
+{
+    HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return;
+    CString line(text);
+    line += logPath;
+    line += why;
+    line += kNothingRemovedText;
+    line += "\r\n";
+    DWORD written = 0;
+    ::WriteFile(handle, (const char*)line, (DWORD)line.GetLength(), &written, nullptr);
+}
+
 // "/S <log>": the same removal without a question, a window or a pause.
+// Only a refusal is told, on standard error: nobody watches.
 int RemoveUnattended(const char* logPath)
 {
     CStringArray lines;
     LogCheck check;
-    if (!ReadCheckedLog(logPath, lines, &check))
+    if (!ReadCheckedLog(logPath, lines, &check)) {
+        WriteStandardError(kUnreadableLogText, logPath,
+                           PlatFileExists(logPath) ? " (it is there, but another program holds it or access is denied)"
+                                                   : " (there is no such file)");
         return kExitUnreadable;
-    if (Refused(check))
+    }
+    if (Refused(check)) {
+        WriteStandardError(check == LogCheck::Changed ? kChangedText : kUncheckedText, logPath, "");
         return kExitLogChanged;
+    }
     DeleteLogAndFailures(logPath);
     UndoLines(lines, nullptr, 0);
     return kExitRemoved;
