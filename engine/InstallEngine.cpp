@@ -403,7 +403,9 @@ int CInstallEngine::WriteTarget(FileCopy& copy)
     long size;
     if (!FinishFile(file, whole, copy.date, copy.time, viaTemp ? temp : nullptr, copy.target, written, &size))
         return 0;
-    m_installedBytes += static_cast<uint64_t>(size);
+    // A file the earlier installation's log names is measured with that log.
+    if (FindEarlierCopyLine(copy.target) < 0)
+        m_installedBytes += static_cast<uint64_t>(size);
     return 1;
 }
 
@@ -649,17 +651,10 @@ void CInstallEngine::RegisterUninstaller()
         registered &= PlatSetStringValue(productKey, "DisplayIcon", value);
     else
         registered = 0;
-    // The product's files after the run, in KiB rounded up: what this run
-    // wrote or, over an earlier installation, every file the merged log will
-    // name, the earlier version's files that stay included.
-    uint64_t bytes = m_installedBytes;
-    if (m_earlierLog.GetSize() > 0) {
-        CStringArray merged;
-        merged = m_logLines;
-        MergeLogLines(merged, m_earlierLog);
-        bytes = NamedFileBytes(merged);
-    }
-    const uint64_t kib = (bytes + 1023) >> 10;
+    // The product's files after the run, in KiB rounded up: every file the
+    // merged log will name. Those of an earlier installation (written again
+    // by this run or not) are measured on disk now, the others as written.
+    const uint64_t kib = (m_installedBytes + NamedFileBytes(m_earlierLog) + 1023) >> 10;
     registered &= PlatSetDwordValue(productKey, "EstimatedSize", kib > 0xFFFFFFFFu ? 0xFFFFFFFFu
                                                                                   : static_cast<uint32_t>(kib));
     int year, month, day;

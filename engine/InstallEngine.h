@@ -57,7 +57,7 @@ public:
 
     CStringArray m_logLines;    // in the order of the actions; the file holds them reversed
     CStringArray m_failures;    // what could not be written or was refused, one text each
-    uint64_t m_installedBytes;  // bytes of the files this run wrote
+    uint64_t m_installedBytes;  // bytes this run wrote to files no earlier log names
     CString m_earlierDir;       // the earlier installation's directory; empty: none
     CStringArray m_earlierLog;  // its log's lines, in file order
 

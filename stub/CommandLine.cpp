@@ -60,12 +60,9 @@ const char* PasswordEnd(const char* password)
 
 const char kCommandUsageText[] =
     "Usage: setup.exe [/S [/P=<password>] [/D=<directory>]]\r\n"
-    "Without /S the installation wizard opens.\r\n"
-    "/S  install without any window\r\n"
-    "/P=<password>  the package's password\r\n"
-    "/D=<directory>  where to install: the rest of the line, spaces included, or in double quotes\r\n"
-    "Exit codes: 0 installed, 1 package missing or damaged, 2 wrong password, "
-    "3 some items not installed, 4 bad command line, 5 destination unusable.\r\n";
+    "/S installs with no window. /D= takes the rest of the line; a value may stand in double quotes.\r\n"
+    "Exit codes: 0 installed, 1 package damaged, 2 wrong password, 3 some items failed, "
+    "4 bad command line, 5 unusable destination.\r\n";
 
 InstallCommand ParseCommandLine(const char* line)
 {
@@ -77,49 +74,37 @@ InstallCommand ParseCommandLine(const char* line)
         command.kind = kCommandWizard;
         return command;
     }
+    const char* first = p;
+    const int quiet = StartsWith(p, "/S") && (p[2] == 0 || p[2] == ' ');
+    if (quiet)
+        p = SkipSpaces(p + 2);
+    // "/?", alone or behind /S, and nothing else with it.
     if (StartsWith(p, "/?") && *SkipSpaces(p + 2) == 0) {
-        command.kind = kCommandUsage;
+        command.kind = quiet ? kCommandUsageQuiet : kCommandUsage;
         return command;
     }
-    if (!StartsWith(p, "/S") || (p[2] != 0 && p[2] != ' '))
-        return Bad(kProblemFirstSwitch, p);
-    p = SkipSpaces(p + 2);
-    if (StartsWith(p, "/?") && *SkipSpaces(p + 2) == 0) {
-        command.kind = kCommandUsageQuiet;
-        return command;
-    }
+    if (!quiet)
+        return Bad(kProblemFirstSwitch, first);
 
+    // A quoted value ends at its closing quote; what follows that is read
+    // as the rest of the line.
     int quoted = 0;
     if (const char* password = ValueOf(p, "/P=", &quoted)) {
-        const char* close = quoted ? strchr(password, '"') : nullptr;
-        if (close != nullptr && (close[1] == 0 || close[1] == ' ')) {
-            command.password = password;
-            command.passwordLength = (int)(close - password);
-            p = SkipSpaces(close + 1);
-        } else if (*p == '"') {
-            return Bad(kProblemOpenPassword, p);
-        } else {
-            // Not closed: the text as it stands, quotes and all. The password
-            // may hold spaces; only the directory's switch ends it early.
-            password = p + 3;
-            const char* end = PasswordEnd(password);
-            command.password = password;
-            command.passwordLength = (int)(end - password);
-            p = *end != 0 ? end + 1 : end;
-        }
+        // Unquoted, the password may hold spaces; only the directory's switch
+        // ends it before the line does.
+        const char* end = quoted ? strchr(password, '"') : PasswordEnd(password);
+        if (end == nullptr)
+            return Bad(kProblemQuotedDirectory, p);
+        command.password = password;
+        command.passwordLength = (int)(end - password);
+        p = SkipSpaces(end + quoted);
     }
     const char* at = p;
     if (const char* directory = ValueOf(p, "/D=", &quoted)) {
-        size_t length = strlen(directory);
         const char* quote = strchr(directory, '"');
-        if (quoted) {
-            // The closing quote ends the line (spaces may follow it).
-            if (quote == nullptr || *SkipSpaces(quote + 1) != 0)
-                return Bad(kProblemQuotedDirectory, at);
-            length = (size_t)(quote - directory);
-        } else if (quote != nullptr) {
+        if (quoted != (quote != nullptr))
             return Bad(kProblemQuotedDirectory, at);
-        }
+        const size_t length = quoted ? (size_t)(quote - directory) : strlen(directory);
         if (length == 0)
             return Bad(kProblemEmptyDirectory, at);
         if (length > (size_t)kCommandDirectoryLimit)
@@ -163,10 +148,7 @@ void DescribeCommandProblem(const InstallCommand& command, char* buffer, int siz
                   kCommandDirectoryLimit);
         break;
     case kProblemQuotedDirectory:
-        VekFormat(what, sizeof what, "the directory behind /D= holds a double quote, or its quotes do not close at the end of the line");
-        break;
-    case kProblemOpenPassword:
-        VekFormat(what, sizeof what, "the quote before /P= does not close behind the password");
+        VekFormat(what, sizeof what, "a double quote out of place (a quoted value ends with its closing quote)");
         break;
     default:
         VekFormat(what, sizeof what, "it cannot be read");

@@ -14,11 +14,10 @@
 // quote, which no Windows path does.
 //
 // Shells and deployment tools quote an argument that holds spaces, so either
-// value may also stand in double quotes, around the switch ("/D=C:\a b") or
-// around the value (/D="C:\a b"); the quotes are not part of it. A password
-// in quotes ends at its closing quote, which must be followed by the end of
-// the line or a space; a password that does not close so is taken as it
-// stands, quotes and all, as before. Anything else is a bad command line.
+// value may also stand in double quotes, around the switch ("/D=C:\\a b") or
+// around the value (/D="C:\\a b"); the quotes are not part of it. A quoted
+// value ends at its closing quote, and what follows must be what may follow
+// the value unquoted. Anything else is a bad command line.
 //
 // Nothing here copies the password or the directory: the result points into
 // the line.
@@ -46,8 +45,7 @@ enum CommandProblem
     kProblemUnknownText,        // behind /S: text that is no /P= or /D= in its place
     kProblemEmptyDirectory,     // /D= with nothing behind it
     kProblemLongDirectory,      // more than kCommandDirectoryLimit characters
-    kProblemQuotedDirectory,    // a double quote in the directory, or quotes that do not close
-    kProblemOpenPassword        // "/P= whose quote does not close
+    kProblemQuotedDirectory     // a double quote in an unquoted directory, or a quote that does not close
 };
 
 struct InstallCommand

@@ -1,5 +1,6 @@
 #include "uninstaller/InstallApp.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "engine/InstallLog.h"
@@ -118,38 +119,35 @@ void TellRefused(LogCheck check, const char* logPath, const char* caption)
     TellNothingRemoved(text, caption);
 }
 
-// Standard error, when the program was started with one; a windowed
-// program usually was not.
-void WriteStandardError(const char* text, const char* logPath, const char* why)
+// A log that cannot be read: a message box with the caption, or, for the
+// unattended removal (no caption), a line on standard error when the program
+// was started with one (a windowed program usually was not: the runtime's
+// stream then writes nothing).
+void TellUnreadable(const char* logPath, const char* caption)
 {
-    HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+    CString text(kUnreadableLogText);
+    text += logPath;
+    text += kNothingRemovedText;
+    if (caption != nullptr) {
+        TellNothingRemoved(text, caption);
         return;
-    CString line(text);
-    line += logPath;
-    line += why;
-    line += kNothingRemovedText;
-    line += "\r\n";
-    DWORD written = 0;
-    ::WriteFile(handle, (const char*)line, (DWORD)line.GetLength(), &written, nullptr);
+    }
+    text += "\n";
+    fputs(text, stderr);
 }
 
 // "/S <log>": the same removal without a question, a window or a pause.
-// Only a refusal is told, on standard error: nobody watches.
+// Only a log that cannot be read is told of, on standard error.
 int RemoveUnattended(const char* logPath)
 {
     CStringArray lines;
     LogCheck check;
     if (!ReadCheckedLog(logPath, lines, &check)) {
-        WriteStandardError(kUnreadableLogText, logPath,
-                           PlatFileExists(logPath) ? " (it is there, but another program holds it or access is denied)"
-                                                   : " (there is no such file)");
+        TellUnreadable(logPath, nullptr);
         return kExitUnreadable;
     }
-    if (Refused(check)) {
-        WriteStandardError(check == LogCheck::Changed ? kChangedText : kUncheckedText, logPath, "");
+    if (Refused(check))
         return kExitLogChanged;
-    }
     DeleteLogAndFailures(logPath);
     UndoLines(lines, nullptr, 0);
     return kExitRemoved;
@@ -214,10 +212,7 @@ void CInstallApp::Run()
         if (read) {
             TellRefused(check, logPath, caption);
         } else {
-            CString text(kUnreadableLogText);
-            text += logPath;
-            text += kNothingRemovedText;
-            TellNothingRemoved(text, caption);
+            TellUnreadable(logPath, caption);
         }
         delete progress;
         return;

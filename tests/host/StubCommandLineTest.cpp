@@ -68,10 +68,7 @@ TEST(StubCommandLine, Grammar)
         { __LINE__, "/S \"/D=C:\\x y\"", kCommandUnattended, kNone, "C:\\x y" },
         { __LINE__, "/S /D=\"C:\\x\"  ", kCommandUnattended, kNone, "C:\\x" },
         { __LINE__, "/S \"/D=" + dir128 + "\"", kCommandUnattended, kNone, dir128 },
-        // A quote that does not close where a value may end: the password as
-        // it stands, and never a directory.
-        { __LINE__, "/S /P=\"a\"b", kCommandUnattended, "\"a\"b", kNone },
-        { __LINE__, "/S /P=\"half /D=C:\\x", kCommandUnattended, "\"half", "C:\\x" },
+
         // Text that does not begin with a switch is passed over: the wizard.
         { __LINE__, "setup", kCommandWizard, kNone, kNone },
         { __LINE__, "  C:\\x y", kCommandWizard, kNone, kNone },
@@ -96,6 +93,9 @@ TEST(StubCommandLine, Grammar)
         { __LINE__, "/S /D=\"\"", kCommandBad, kNone, kNone },
         { __LINE__, "/S \"/D=" + dir128 + "x\"", kCommandBad, kNone, kNone },
         { __LINE__, "/S \"/P=secret", kCommandBad, kNone, kNone },
+        // A quote that does not close where a value may end.
+        { __LINE__, "/S /P=\"a\"b", kCommandBad, kNone, kNone },
+        { __LINE__, "/S /P=\"half /D=C:\\x", kCommandBad, kNone, kNone },
         // The usage: /? alone, or behind /S; nothing else with it.
         { __LINE__, "/?", kCommandUsage, kNone, kNone },
         { __LINE__, "  /?  ", kCommandUsage, kNone, kNone },
@@ -146,11 +146,11 @@ TEST(StubCommandLine, RefusalsSayWhatIsWrong)
         { __LINE__, "/S /P=secret /D=", kProblemEmptyDirectory, "/D= gives no directory" },
         { __LINE__, "/S /D=" + dir129, kProblemLongDirectory,
           "the directory behind /D= is longer than 128 characters" },
-        { __LINE__, "/S \"/D=C:\\a b", kProblemQuotedDirectory,
-          "the directory behind /D= holds a double quote, or its quotes do not close at the end of the line" },
-        { __LINE__, "/S /D=\"C:\\a b\" x", kProblemQuotedDirectory,
-          "the directory behind /D= holds a double quote, or its quotes do not close at the end of the line" },
-        { __LINE__, "/S \"/P=secret", kProblemOpenPassword, "the quote before /P= does not close behind the password" },
+        { __LINE__, "/S \"/D=C:\\a b", kProblemQuotedDirectory, "a double quote out of place (a quoted value ends with its closing quote)" },
+        { __LINE__, "/S /D=\"C:\\a b\" x", kProblemUnknownText, "\"x\" is not /P=<password> or /D=<directory> in its place" },
+        { __LINE__, "/S /D=C:\\a\"b", kProblemQuotedDirectory, "a double quote out of place (a quoted value ends with its closing quote)" },
+        { __LINE__, "/S \"/P=secret", kProblemQuotedDirectory, "a double quote out of place (a quoted value ends with its closing quote)" },
+        { __LINE__, "/S /P=\"secret\"x /D=C:\\x", kProblemUnknownText, "\"x\" is not /P=<password> or /D=<directory> in its place" },
         { __LINE__, "/S \"/Q=a b\"", kProblemUnknownText,
           "\"\"/Q=a\" is not /P=<password> or /D=<directory> in its place" },
         { __LINE__, "/S \"/D=\"", kProblemEmptyDirectory, "/D= gives no directory" },
@@ -180,7 +180,7 @@ TEST(StubCommandLine, UsageNamesEverySwitchAndExitCode)
 {
     const std::string usage = kCommandUsageText;
     EXPECT_EQ(0u, usage.find("Usage: setup.exe [/S [/P=<password>] [/D=<directory>]]\r\n"));
-    for (const char* text : {"/S ", "/P=<password> ", "/D=<directory> ", "double quotes", "0 installed", "5 destination"})
+    for (const char* text : {"/S ", "/D= ", "double quotes", "0 installed", "2 wrong password", "5 unusable destination"})
         EXPECT_NE(std::string::npos, usage.find(text)) << text;
     EXPECT_EQ("\r\n", usage.substr(usage.size() - 2));
 }
