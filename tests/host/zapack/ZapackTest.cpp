@@ -986,7 +986,7 @@ TEST_F(ZapackTest, HelpAndVersion)
     run = Zapack("build --help", "");
     EXPECT_EQ(0, run.status);
     for (const char* text : {"--stub", "--uninstaller", "--jobs", "--quiet", "ZAPACK_STUB", "ZAPACK_ZAPREM", "not encrypted",
-                             "SOURCE_DATE_EPOCH"})
+                             "SOURCE_DATE_EPOCH", "docs/manifest.md"})
         EXPECT_NE(std::string::npos, run.out.find(text)) << text << "\n" << run.out;
     run = Zapack("list --help", "");
     EXPECT_EQ(0, run.status);
