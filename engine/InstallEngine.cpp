@@ -350,7 +350,9 @@ int CInstallEngine::WriteTarget(FileCopy& copy)
     long size;
     if (!FinishFile(file, whole, copy.date, copy.time, viaTemp ? temp : nullptr, copy.target, written, &size))
         return 0;
-    m_installedBytes += static_cast<uint64_t>(size);
+    // A file the earlier installation's log names is measured with that log.
+    if (FindEarlierCopyLine(copy.target) < 0)
+        m_installedBytes += static_cast<uint64_t>(size);
     return 1;
 }
 
@@ -571,6 +573,31 @@ void CInstallEngine::CopyUninstaller()
     }
 }
 
+namespace {
+
+// Bytes of the files the CopyFile lines name, as they lie on disk now.
+uint64_t NamedFileBytes(const CStringArray& lines)
+{
+    uint64_t bytes = 0;
+    for (int i = 0; i < lines.GetSize(); ++i) {
+        const char* path;
+        if (ClassifyLogLine(lines[i], &path) != LogLine::CopyFile)
+            continue;
+        FILE* file = PlatOpenFile(path, "rb");
+        if (file == nullptr)
+            continue;
+        if (fseek(file, 0, SEEK_END) == 0) {
+            const long size = ftell(file);
+            if (size > 0)
+                bytes += static_cast<uint64_t>(size);
+        }
+        fclose(file);
+    }
+    return bytes;
+}
+
+}  // namespace
+
 void CInstallEngine::RegisterUninstaller()
 {
     PlatCloseKey(PlatCreateKey(m_scope.Root(), m_scope.UninstallKey()));
@@ -593,7 +620,7 @@ void CInstallEngine::RegisterUninstaller()
         int fromRecordAlone;    // the value is one record text: none when it is empty
     };
     const TextValue texts[] = {
-        {"DisplayName", "%s %s", m_record.m_product, m_record.m_version, 0},
+        {"DisplayName", m_record.m_version.IsEmpty() ? "%s" : "%s %s", m_record.m_product, m_record.m_version, 0},
         {"UninstallString", m_scope.UninstallCommandFormat(0), m_record.m_windowsDir, m_destDir, 0},
         // The removal with no window, for deployment tools.
         {"QuietUninstallString", m_scope.UninstallCommandFormat(1), m_record.m_windowsDir, m_destDir, 0},
@@ -614,8 +641,10 @@ void CInstallEngine::RegisterUninstaller()
         registered &= PlatSetStringValue(productKey, "DisplayIcon", value);
     else
         registered = 0;
-    // What this run wrote, in KiB rounded up.
-    const uint64_t kib = (m_installedBytes + 1023) >> 10;
+    // The product's files after the run, in KiB rounded up: every file the
+    // merged log will name. Those of an earlier installation (written again
+    // by this run or not) are measured on disk now, the others as written.
+    const uint64_t kib = (m_installedBytes + NamedFileBytes(m_earlierLog) + 1023) >> 10;
     registered &= PlatSetDwordValue(productKey, "EstimatedSize", kib > 0xFFFFFFFFu ? 0xFFFFFFFFu
                                                                                   : static_cast<uint32_t>(kib));
     int year, month, day;

@@ -87,7 +87,7 @@ public:
     // The log's entries in the order of the actions (the file holds them
     // reversed), and what could not be written or was refused.
     CInstallJournal m_journal;
-    uint64_t m_installedBytes;  // bytes of the files this run wrote
+    uint64_t m_installedBytes;  // bytes this run wrote to files no earlier log names
     CString m_earlierDir;       // the earlier installation's directory; empty: none
     CStringArray m_earlierLog;  // its log's lines, in file order
     CString m_refusedLog;       // an earlier log its check value refuses; empty: none

@@ -60,6 +60,13 @@ void CInstallApp::Run()
         m_exitCode = kExitBadCommandLine;
         return;
     }
+    if (command.kind == kCommandUsage || command.kind == kCommandUsageQuiet) {
+        if (command.kind == kCommandUsage)
+            ::MessageBoxA(nullptr, kCommandUsageText, "Install", MB_ICONINFORMATION | MB_OK);
+        else
+            WriteStandardError(kCommandUsageText);
+        return;
+    }
 
     // The stream then stands on the first file body; the wizard shows the
     // two texts read on the way. The package closes with the session.

@@ -101,7 +101,9 @@ int RunUnattended(CInstallSession& session, const InstallCommand& command)
     // on the first file body.
     // Without /D= the destination is what the wizard's edit would have
     // shown and given back: the record's, read at most kRowLimit characters long.
-    const char* destination = command.directory != nullptr ? command.directory : (const char*)engine.m_destDir;
+    char given[kCommandDirectoryLimit + 1];
+    const char* destination = command.directory != nullptr ? CommandDirectory(command, given)
+                                                           : (const char*)engine.m_destDir;
     // The run follows at once, so the check may make the directory.
     const DestinationProblem problem = CheckDestination(destination, 1);
     if (problem != kDestinationUsable) {

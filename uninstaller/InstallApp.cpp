@@ -1,6 +1,7 @@
 #include "uninstaller/InstallApp.h"
 
 #include <new>
+#include <stdio.h>
 #include <string.h>
 
 #include "engine/InstallLog.h"
@@ -113,13 +114,32 @@ void TellRefused(LogCheck check, const char* logPath, const char* caption)
                        logPath, caption);
 }
 
+// A log that cannot be read: a message box with the caption, or, for the
+// unattended removal (no caption), a line on standard error when the program
+// was started with one (a windowed program usually was not: the runtime's
+// stream then writes nothing).
+void TellUnreadable(const char* logPath, const char* caption)
+{
+    if (caption != nullptr) {
+        TellNothingRemoved(RemovalFailure::LogUnreadable, logPath, caption);
+        return;
+    }
+    CString text;
+    FormatNotRemoved(RemovalFailure::LogUnreadable, logPath, text);
+    text += "\n";
+    fputs(text, stderr);
+}
+
 // "/S <log>": the same removal without a question, a window or a pause.
+// Only a log that cannot be read is told of, on standard error.
 int RemoveUnattended(const CInstallScope& scope, const char* logPath)
 {
     CStringArray lines;
     LogCheck check;
-    if (!ReadCheckedLog(logPath, lines, &check))
+    if (!ReadCheckedLog(logPath, lines, &check)) {
+        TellUnreadable(logPath, nullptr);
         return kExitUnreadable;
+    }
     if (Refused(check))
         return kExitLogChanged;
     DeleteLogAndFailures(logPath);
@@ -196,7 +216,7 @@ void CInstallApp::Run()
         if (read) {
             TellRefused(check, logPath, caption);
         } else {
-            TellNothingRemoved(RemovalFailure::LogUnreadable, logPath, caption);
+            TellUnreadable(logPath, caption);
         }
         delete progress;
         return;

@@ -199,7 +199,8 @@ TEST_F(InstallRun, UninstallEntryDescribesTheInstallation)
         EXPECT_EQ(0, engine.m_journal.GetFailureCount());
 
         fake::Key expected = c.expected;
-        expected["DisplayName"] = std::string("MyApp ") + c.version;
+        // No trailing space without a version.
+        expected["DisplayName"] = *c.version ? std::string("MyApp ") + c.version : std::string("MyApp");
         expected["UninstallString"] = "C:\\WINDOWS\\zaprem.exe D:\\Apps\\install.log";
         expected["QuietUninstallString"] = "C:\\WINDOWS\\zaprem.exe /S D:\\Apps\\install.log";
         expected["NoModify"] = "dword:1";

@@ -249,6 +249,32 @@ TEST_F(Reinstall, UpgradeKeepsWhatOnlyTheEarlierVersionWroteRemovable)
     EXPECT_EQ("C:\\WINDOWS\\zaprem.exe C:\\MyApp\\install.log", values.at("UninstallString"));
 }
 
+// The entry's size is that of the product's files after the run: every file
+// the merged log names, those only the earlier version wrote and those this
+// run left as they were (an if-newer row) included.
+TEST_F(Reinstall, EstimatedSizeCountsEveryFileTheMergedLogNames)
+{
+    const std::string k = std::string(1024, 'k');
+    const std::vector<Row> first = {
+        {"00%MAINDIR%\\A.DAT", k + k},
+        {"00%MAINDIR%\\DROPPED.DAT", k},
+        {"01%MAINDIR%\\KEPT.DAT", k + k + k},
+    };
+    const std::vector<Row> second = {
+        {"00%MAINDIR%\\A.DAT", k},
+        {"01%MAINDIR%\\KEPT.DAT", k + k + k},
+        {"00%MAINDIR%\\NEW.DAT", k},
+    };
+    ASSERT_EQ(0, Install(first, "1.0"));
+    EXPECT_EQ("dword:6", fake::Registry()[kProductKey]["EstimatedSize"]);
+    // A 1, KEPT 3 (not written again), NEW 1, DROPPED 1.
+    ASSERT_EQ(0, Install(second, "2.0"));
+    EXPECT_EQ("dword:6", fake::Registry()[kProductKey]["EstimatedSize"]);
+    ASSERT_EQ(0, Install(first, "1.0"));
+    // A 2, DROPPED 1, KEPT 3, and NEW 1 from the log before.
+    EXPECT_EQ("dword:7", fake::Registry()[kProductKey]["EstimatedSize"]);
+}
+
 // Into another directory: the earlier log is merged the same way, its
 // directory goes last, and the earlier log is deleted once the new one is
 // written (with the list of failures an unattended run left beside it).

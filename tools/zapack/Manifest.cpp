@@ -919,18 +919,24 @@ void ManifestReader::Read(const toml::table& top)
     if (auto level = Integer(s, "compression", 0, 9))
         m_input.compression = static_cast<int>(*level);
 
+    // Without the key the package carries the default uninstaller: a package
+    // without one registers nothing a user could remove it with.
+    const toml::node* n = Find(s, "uninstaller");
     if (m_options.uninstaller) {
         m_input.uninstaller = BuildInput::Source{*m_options.uninstaller, "--uninstaller"};
-    } else if (const toml::node* n = Find(s, "uninstaller")) {
-        if (n->is_boolean()) {
-            if (n->as_boolean()->get()) {
-                std::error_code ec;
-                if (!fs::is_regular_file(m_options.defaultUninstaller, ec))
-                    Fail(*n, "uninstaller", "the default uninstaller " + m_options.defaultUninstaller.string() +
-                                                " does not exist (build the Win32 tree, set ZAPACK_ZAPREM or pass --uninstaller)");
-                m_input.uninstaller = BuildInput::Source{m_options.defaultUninstaller, Where(*n, "uninstaller")};
-            }
-        } else if (n->is_string()) {
+    } else if (n == nullptr || n->is_boolean()) {
+        if (n == nullptr || n->as_boolean()->get()) {
+            std::error_code ec;
+            if (!fs::is_regular_file(m_options.defaultUninstaller, ec))
+                Fail(n ? static_cast<long>(n->source().begin.line) : 0, "uninstaller",
+                     "the default uninstaller " + m_options.defaultUninstaller.string() +
+                         " does not exist (build the Win32 tree, set ZAPACK_ZAPREM or pass --uninstaller; "
+                         "uninstaller = false packs none)");
+            m_input.uninstaller = BuildInput::Source{m_options.defaultUninstaller,
+                                                     n ? Where(*n, "uninstaller") : m_name + ": uninstaller"};
+        }
+    } else {
+        if (n->is_string()) {
             m_input.uninstaller = BuildInput::Source{ReadableFile(*n, "uninstaller", n->as_string()->get()),
                                                      Where(*n, "uninstaller")};
         } else {

@@ -418,7 +418,14 @@ TEST_F(RoundTripTest, UninstallerComesFromTheManifestOrTheCommandLine)
     ASSERT_EQ(0, run.status) << run.err;
     body("b.1", "MZ default uninstaller");
 
-    manifest.replace(manifest.find("uninstaller = true"), 18, "uninstaller = false");
+    // Without the key: the default uninstaller, as with true.
+    manifest.replace(manifest.find("uninstaller = true"), 18, "");
+    WriteFile(m_dir / "m.toml", manifest);
+    run = Zapack("build m.toml -o d.1", "SOURCE_DATE_EPOCH=1 ZAPACK_ZAPREM=default.exe");
+    ASSERT_EQ(0, run.status) << run.err;
+    body("d.1", "MZ default uninstaller");
+
+    manifest.replace(manifest.find("run_early"), 0, "uninstaller = false\n");
     WriteFile(m_dir / "m.toml", manifest);
     ASSERT_EQ(0, Zapack("build m.toml -o c.1").status);
     CProjectRecord record;
@@ -443,7 +450,7 @@ TEST_F(RoundTripTest, StampIsTheLocalLastWriteTime)
 {
     // 2021-06-15 10:20:31 in a zone three hours east of UTC (no zone files needed);
     // seconds count in pairs.
-    WriteFile(m_dir / "one.toml", "product = \"P\"\ndestination = 'C:\\D'\n[[file]]\nsource = \"bin/a.dll\"\ntarget = '%MAINDIR%\\X'\n");
+    WriteFile(m_dir / "one.toml", "product = \"P\"\ndestination = 'C:\\D'\nuninstaller = false\n[[file]]\nsource = \"bin/a.dll\"\ntarget = '%MAINDIR%\\X'\n");
     setenv("TZ", "XYZ-3", 1);
     tzset();
     struct tm tm{};
@@ -484,7 +491,10 @@ TEST_F(ZapackTest, BadInputIsRefusedWithoutOutput)
     auto backup = [](const std::string& target) {
         return "[[file]]\nsource = \"app.exe\"\ntarget = '" + target + "'\nmode = \"backup\"\n";
     };
-    struct Case { std::string manifest; std::string expected; std::string arguments = ""; } cases[] = {
+    // The default uninstaller is there unless a case says otherwise.
+    const std::string present = "ZAPACK_ZAPREM=app.exe ZAPACK_STUB=absent.exe";
+    const std::string absent = "ZAPACK_ZAPREM=/nonexistent/zaprem.exe ZAPACK_STUB=absent.exe";
+    struct Case { std::string manifest; std::string expected; std::string arguments = ""; std::string environment = ""; } cases[] = {
         {head + "[[file]]\nsource = \"missing.exe\"\ntarget = 'T'\n", "m.toml:4: file[0].source: cannot read missing.exe"},
         {head + "license = \"text.txt\"\n", "m.toml:3: license: unknown key (did you mean licence?)"},
         {head + "[[file]]\nsource = \"app.exe\"\ntarget = 'T'\nmode = \"sometimes\"\n",
@@ -512,7 +522,10 @@ TEST_F(ZapackTest, BadInputIsRefusedWithoutOutput)
         {head + "password = \"" + std::string(128, 'p') + "\"\n", "m.toml:3: password: is 128 bytes long; the package holds at most 127"},
         {head + "product = \"again\"\n", "m.toml:3: "},
         {head + "readme = \"missing.txt\"\n", "m.toml:3: readme: cannot read missing.txt"},
-        {head + "uninstaller = true\n", "m.toml:3: uninstaller: the default uninstaller /nonexistent/zaprem.exe does not exist"},
+        {head + "uninstaller = true\n", "m.toml:3: uninstaller: the default uninstaller /nonexistent/zaprem.exe does not exist", "", absent},
+        // Without the key the package carries the default uninstaller.
+        {head, "m.toml: uninstaller: the default uninstaller /nonexistent/zaprem.exe does not exist (build the Win32 "
+               "tree, set ZAPACK_ZAPREM or pass --uninstaller; uninstaller = false packs none)", "", absent},
         {head + "version = 1.0\n", "m.toml:3: version: must be a text"},
         {head + "[file]\nsource = \"app.exe\"\n", "m.toml:3: file: must be written as [[file]] tables"},
         // Texts that could never install.
@@ -594,12 +607,17 @@ TEST_F(ZapackTest, BadInputIsRefusedWithoutOutput)
          "m.toml:6: file[0].shared: must be true or false"},
         {head + file, "stub text.txt: not a Windows program (it does not begin with MZ)", "--stub text.txt"},
         {head + file, "stub absent.exe: cannot read", "-o x.exe"},
+        // Signing: the option at fault and what to check, never a manifest line.
+        {head + file, "--sign absent.p12: no such file (name the PKCS#12 file", "-o x.exe --sign absent.p12"},
+        {head + file, "--sign-password-file absent.pass: cannot read", "-o x.exe --sign text.txt --sign-password-file absent.pass"},
+        {head + file, "--sign-password-env ZAPACK_NO_SUCH_VARIABLE: the environment variable is not set",
+         "-o x.exe --sign text.txt --sign-password-env ZAPACK_NO_SUCH_VARIABLE"},
     };
     const std::vector<std::string> before = {"app.exe", "dir", "m.toml", "text.txt"};
     for (const Case& c : cases) {
         WriteFile(m_dir / "m.toml", c.manifest);
         std::string arguments = "build m.toml " + (c.arguments.empty() ? std::string("-o out.1") : c.arguments);
-        Result run = Zapack(arguments, "ZAPACK_ZAPREM=/nonexistent/zaprem.exe ZAPACK_STUB=absent.exe");
+        Result run = Zapack(arguments, c.environment.empty() ? present : c.environment);
         EXPECT_EQ(1, run.status) << c.expected;
         EXPECT_EQ(0u, run.err.find("zapack: " + c.expected)) << run.err;
         EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
@@ -616,7 +634,7 @@ TEST_F(ZapackTest, FolderRowsForTheDirectoriesFilesNeed)
     WriteFile(m_dir / "tree/top.txt", "top");
     WriteFile(m_dir / "tree/b/c/deep.txt", "deep");
     WriteFile(m_dir / "tree/b/mid.txt", "mid");
-    const std::string head = "product = \"P\"\ndestination = '%PROGRAM%\\P'\n";
+    const std::string head = "product = \"P\"\ndestination = '%PROGRAM%\\P'\nuninstaller = false\n";
     auto file = [](const std::string& target, const std::string& source = "a.txt") {
         return "[[file]]\nsource = \"" + source + "\"\ntarget = '" + target + "'\n";
     };
@@ -754,6 +772,10 @@ TEST_F(ZapackTest, UsageErrorsExitWithTwo)
         EXPECT_EQ(0u, run.err.find("zapack: ")) << arguments << ": " << run.err;
         EXPECT_NE(std::string::npos, run.err.find("\nusage: zapack build MANIFEST")) << arguments << ": " << run.err;
     }
+    // A mistyped subcommand is named.
+    Result run = Zapack("biuld m.toml", "");
+    EXPECT_EQ(2, run.status);
+    EXPECT_EQ(0u, run.err.find("zapack: unknown subcommand \"biuld\" (use build or list)\n")) << run.err;
     EXPECT_EQ(1, Zapack("build missing.toml").status);
     EXPECT_EQ(1, Zapack("list missing.1").status);
 }
@@ -789,7 +811,7 @@ TEST_F(ZapackTest, TextBodiesConvertAcrossReadChunks)
         expected += (i % 3 == 0) ? "\xE9\r\n" : (i % 3 == 1) ? "\r\n" : "\x80";
     }
     WriteFile(m_dir / "README.txt", "\xEF\xBB\xBF" + utf8);
-    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'C:\\D'\nreadme = \"README.txt\"\n");
+    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'C:\\D'\nreadme = \"README.txt\"\nuninstaller = false\n");
     ASSERT_EQ(0, Zapack("build m.toml").status);
     CProjectRecord record;
     record.m_stream.Attach(fopen((m_dir / "install.1").c_str(), "rb"));
@@ -808,7 +830,7 @@ TEST_F(ZapackTest, TextBodiesConvertAcrossReadChunks)
     EXPECT_EQ(1, run.status);
     EXPECT_NE(std::string::npos, run.err.find("m.toml:3: readme: ")) << run.err;
     EXPECT_NE(std::string::npos, run.err.find("line 2 is not valid UTF-8")) << run.err;
-    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'C:\\D'\nreadme = \"README.txt\"\ntext_encoding = \"windows-1252\"\n");
+    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'C:\\D'\nreadme = \"README.txt\"\ntext_encoding = \"windows-1252\"\nuninstaller = false\n");
     ASSERT_EQ(0, Zapack("build m.toml -o good.1").status);
     EXPECT_NE(std::string::npos, ReadFile(m_dir / "good.1").find("one\r\ntwo \xE9\r\n"));
 }
@@ -869,6 +891,21 @@ TEST_F(ZapackTest, ListNamesTheOffsetOfDamage)
         Result run = Zapack("list bad.1");
         EXPECT_EQ(1, run.status) << c.expected;
         EXPECT_EQ("zapack: bad.1: " + c.expected, run.err.substr(0, c.expected.size() + 15)) << run.err;
+    }
+
+    // Files of another kind are said to be so, not damaged: a text, a program
+    // with nothing behind it, an empty file.
+    const struct { std::string bytes; std::string expected; } others[] = {
+        {"Hello, this is a readme.\n", "not a package or an installer: no project record at its start (the product claims"},
+        {"MZ" + std::string(200, '\x90') + "\x10\x00\x00\x00", "not an installer: a Windows program with no package behind it"},
+        {"MZ" + std::string(200, '\x90') + "\xFF\xFF\x00\x00", "not an installer: a Windows program with no package behind it"},
+        {"", "not a package or an installer: no project record at its start (the file ends inside"},
+    };
+    for (const auto& o : others) {
+        WriteFile(m_dir / "other.bin", o.bytes);
+        Result run = Zapack("list other.bin");
+        EXPECT_EQ(1, run.status) << o.expected;
+        EXPECT_EQ("zapack: other.bin: " + o.expected, run.err.substr(0, o.expected.size() + 19)) << run.err;
     }
 
     // An installer whose trailer points past its end.
@@ -982,7 +1019,7 @@ protected:
         WriteFile(m_dir / "big.dat", m_big);
         WriteFile(m_dir / "one.dat", MixedPayload(zapack::kPieceSize, 8));
         WriteFile(m_dir / "over.dat", MixedPayload(zapack::kPieceSize + 1, 9));
-        std::string manifest = "product = \"P\"\ndestination = 'C:\\D'\n";
+        std::string manifest = "product = \"P\"\ndestination = 'C:\\D'\nuninstaller = false\n";
         for (const char* name : {"big.dat", "one.dat", "over.dat"})
             manifest += std::string("[[file]]\nsource = \"") + name + "\"\ntarget = '%MAINDIR%\\" + name + "'\n";
         for (int i = 0; i < 20; ++i) {
@@ -1066,6 +1103,21 @@ TEST_F(ThreadsTest, PiecedBodyIsOneStreamTheInstallerInflates)
     EXPECT_NE(std::string::npos, run.err.find("incorrect data check")) << run.err;
 }
 
+// The summary's ratio is the package's against its input: a large stub in
+// front of a small, well-compressed payload does not make it pass 100 %.
+TEST_F(ZapackTest, SummaryRatioLeavesTheStubAside)
+{
+    WriteFile(m_dir / "stub.exe", "MZ" + std::string(400000, 's'));
+    WriteFile(m_dir / "a.txt", std::string(100000, 'a'));
+    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'C:\\D'\nuninstaller = false\n"
+                                "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\A'\n");
+    Result run = Zapack("build m.toml -o s.exe --stub stub.exe");
+    ASSERT_EQ(0, run.status) << run.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.err, m, std::regex(R"(ratio (\d+)\.\d %)"))) << run.err;
+    EXPECT_LT(std::stoi(m[1]), 5) << run.err;
+}
+
 TEST_F(ThreadsTest, ProgressLinesInALog)
 {
     // Standard error is a file here; an interval of 0 prints a line for every step.
@@ -1102,7 +1154,7 @@ TEST_F(ThreadsTest, ProgressLinesInALog)
     fs::remove(m_dir / "big.dat");
     run = Zapack("build m.toml -o q.1 -q");
     EXPECT_EQ(1, run.status);
-    EXPECT_EQ(0u, run.err.find("zapack: m.toml:4: file[0].source: cannot read big.dat")) << run.err;
+    EXPECT_EQ(0u, run.err.find("zapack: m.toml:5: file[0].source: cannot read big.dat")) << run.err;
 }
 
 TEST_F(ZapackTest, HelpAndVersion)
@@ -1113,7 +1165,7 @@ TEST_F(ZapackTest, HelpAndVersion)
     run = Zapack("build --help", "");
     EXPECT_EQ(0, run.status);
     for (const char* text : {"--stub", "--uninstaller", "--jobs", "--quiet", "ZAPACK_STUB", "ZAPACK_ZAPREM", "not encrypted",
-                             "SOURCE_DATE_EPOCH"})
+                             "SOURCE_DATE_EPOCH", "docs/manifest.md"})
         EXPECT_NE(std::string::npos, run.out.find(text)) << text << "\n" << run.out;
     run = Zapack("list --help", "");
     EXPECT_EQ(0, run.status);

@@ -458,6 +458,11 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"password_with_a_space", "pkg:spaced-password.1", 0, -1, " /S /P=open sesame /D=" + kSpaced, 0,
                  kSpaced},
         CodeCase{"password_not_asked_for", "flags-000.1", 0, -1, " /S /P=anything", 0, Default("E2E Flags 000")},
+        // A value in double quotes, as shells and deployment tools pass one with spaces.
+        CodeCase{"quoted_destination", "flags-000.1", 0, -1, " /S /D=\"" + kSpaced + "\"", 0, kSpaced},
+        CodeCase{"quoted_switch", "flags-000.1", 0, -1, " /S \"/D=" + kSpaced + "\"", 0, kSpaced},
+        CodeCase{"quoted_password_and_destination", "pkg:spaced-password.1", 0, -1,
+                 " /S \"/P=open sesame\" \"/D=" + kSpaced + "\"", 0, kSpaced},
         // 1: package missing or damaged
         CodeCase{"no_package", "", 0, -1, " /S", 1, Default("E2E Full")},
         CodeCase{"checksum", "full.1", 0, 10, " /S", 1, Default("E2E Full")},
@@ -484,8 +489,8 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"empty_destination_after_password", "flags-100.1", 0, -1, " /S /P=" + kFixturePassword + " /D=", 4,
                  Default("E2E Flags 100")},
         CodeCase{"destination_of_129", "flags-000.1", 0, -1, " /S /D=" + kLongest + "x", 4, kLongest + "x"},
-        CodeCase{"quoted_destination", "flags-000.1", 0, -1, " /S /D=\"" + kSpaced + "\"", 4, kSpaced},
-        CodeCase{"quoted_switch", "flags-000.1", 0, -1, " /S \"/D=" + kSpaced + "\"", 4, kSpaced},
+        CodeCase{"unclosed_quote", "flags-000.1", 0, -1, " /S /D=\"" + kSpaced, 4, kSpaced},
+        CodeCase{"quote_inside_destination", "flags-000.1", 0, -1, " /S /D=" + kSpaced + "\"x", 4, kSpaced + "\"x"},
         // 5: the destination can never work; nothing is written.
         CodeCase{"relative_destination", "flags-000.1", 0, -1, " /S /D=MyApp", 5, "MyApp"},
         CodeCase{"drive_without_backslash", "flags-000.1", 0, -1, " /S /D=C:My Apps", 5, "C:My Apps"},
@@ -610,6 +615,36 @@ TEST(Layout, APackageWithoutItsCheckBlockInstallsTheSameFilesAndLog)
     EXPECT_EQ(installed[0], installed[1]);
 }
 
+// ---------------------------------------------------------------- usage
+
+// /? shows the usage in a message box; behind /S, on standard error and
+// without a window. Neither reads the package.
+TEST(Usage, InAMessageBoxOrOnStandardError)
+{
+    Scratch scratch("usage", {Default("E2E Flags 000")});
+    ASSERT_TRUE(scratch.Prepare("flags-000.1"));
+    QuietRun run = scratch.Run(" /S /?");
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(0u, run.code);
+    EXPECT_TRUE(run.shown.empty()) << run.Shown();
+    EXPECT_EQ(0u, run.error.find("Usage: setup.exe [/S [/P=<password>] [/D=<directory>]]\r\n")) << run.error;
+    EXPECT_NE(std::string::npos, run.error.find("Exit codes: 0 installed")) << run.error;
+    const std::string usage = run.error;
+
+    Process p;
+    ASSERT_TRUE(p.Start(Quote(scratch.Setup()) + " /?", scratch.Dir()));
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitMessageBox(p, &box));
+    EXPECT_EQ("Install", box.caption);
+    EXPECT_EQ(0u, usage.find(box.text.substr(0, box.text.find_last_not_of("\r\n") + 1))) << box.text;
+    EXPECT_GT(box.text.size(), usage.size() - 3) << box.text;
+    ASSERT_TRUE(AnswerMessageBox(p, box, IDOK));
+    DWORD code = 1;
+    ASSERT_TRUE(p.WaitExit(&code));
+    EXPECT_EQ(0u, code);
+    EXPECT_FALSE(DirExists(Default("E2E Flags 000")));
+}
+
 // ---------------------------------------------------------------- zaprem /S
 
 TEST(UnattendedRemoval, ALogThatCannotBeReadExitsWithOne)
@@ -625,6 +660,10 @@ TEST(UnattendedRemoval, ALogThatCannotBeReadExitsWithOne)
         ASSERT_TRUE(run.ended);
         EXPECT_EQ(1u, run.code);
         EXPECT_TRUE(run.shown.empty()) << run.Shown();
+        // Says why on standard error, naming the log.
+        EXPECT_EQ("The install log could not be read: " + log, run.error.substr(0, 35 + log.size())) << run.error;
+        EXPECT_EQ(". Nothing was removed.\r\n", run.error.substr(run.error.size() - 24 < run.error.size() ? run.error.size() - 24 : 0))
+            << run.error;
     }
     EXPECT_EQ("kept", Contents(dir + "\\keep.txt"));
     RemoveTree(dir);

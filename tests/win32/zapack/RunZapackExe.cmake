@@ -138,7 +138,7 @@ if(NOT rc EQUAL 0 OR NOT text MATCHES "package sound")
 endif()
 
 # Bad input: the message the host zapack gives, and no output left behind.
-set(head "product = \"P\"\ndestination = 'C:\\D'\n")
+set(head "product = \"P\"\ndestination = 'C:\\D'\nuninstaller = false\n")
 set(cases
   "${head}[[file]]\nsource = \"missing.exe\"\ntarget = 'T'\n|-o bad.1"
   "${head}license = \"text.txt\"\n|-o bad.1"
