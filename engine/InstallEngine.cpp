@@ -3,6 +3,7 @@
 #include "engine/InstallEngine.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "engine/BodyInflater.h"
@@ -11,12 +12,15 @@
 #include "engine/LogSeal.h"
 #include "engine/LogUnion.h"
 #include "engine/ProgramObject.h"
+#include "engine/SharedFiles.h"
+#include "engine/TargetPath.h"
 #include "framework/Ascii.h"
 #include "framework/Format.h"
 #include "framework/Limits.h"
 #include "package/FileRow.h"
 #include "package/Macro.h"
 #include "package/PackageLayout.h"
+#include "package/SameName.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -157,10 +161,11 @@ CInstallEngine::CInstallEngine(CProjectRecord& record, const CInstallScope& scop
       m_scope(scope),
       m_stream(record.m_stream),
       m_installedBytes(0),
-      m_backupIndex(m_backups),
-      m_earlierBackupIndex(m_earlierBackups),
-      m_claimedIndex(m_claimedBackups),
-      m_earlierLogIndex(m_earlierLog)
+      m_rowShared(0),
+      m_backupIndex(m_backups, CTextIndex::kSameName),
+      m_earlierBackupIndex(m_earlierBackups, CTextIndex::kSameName),
+      m_claimedIndex(m_claimedBackups, CTextIndex::kSameName),
+      m_earlierLogIndex(m_earlierLog, CTextIndex::kSameName)
 {
 }
 
@@ -217,7 +222,10 @@ int CInstallEngine::CopyCompressedFile(char* row)
         return FailBody(copy.end, copy.target);
     if (overwrite == kSkip) {
         m_stream.SeekForward(copy.end);
-        KeepEarlierCopyLine(copy.target);
+        if (m_rowShared)
+            RecordSharedFile(copy.target, copy.existed);
+        else
+            KeepEarlierCopyLine(copy.target);
         return 1;
     }
     const int whole = WriteTarget(copy);
@@ -258,6 +266,10 @@ CInstallEngine::Overwrite CInstallEngine::DecideOverwrite(FileCopy& copy)
     // same, and must neither be written nor, on a failure, be logged for the
     // uninstaller to delete.
     copy.existed = PlatFileExists(copy.target);
+    // A file reached through a link or junction is not the one the row names:
+    // it is neither replaced nor backed up.
+    if (copy.existed && !PlatResolvesToItself(copy.target))
+        return kRefuse;
     // kRowModeAlways overwrites an existing file unseen.
     if (copy.mode == kRowModeAlways || !copy.existed)
         return kWrite;
@@ -286,7 +298,7 @@ int CInstallEngine::MakeBackup(FileCopy& copy)
     // installation made of an earlier row's file (A.TXT and then A.DAT both
     // back up to A.BAK). Such a row is not installed; the existing file stays
     // as it is.
-    if (VekEqualNoCase(copy.backup, copy.target))
+    if (IsSameName(copy.backup, copy.target))
         return 0;
     // A backup an earlier installation of the product made holds the user's
     // file from before it, and the target is ours: the backup stays as it
@@ -361,6 +373,12 @@ int CInstallEngine::RecordFileRow(const FileCopy& copy, int failed)
     }
     if (!failed && copy.earlierRename >= 0)
         m_journal.AddRead(m_earlierRenames[copy.earlierRename]);
+    // A shared file is counted, not owned: logged only when it is there.
+    if (m_rowShared) {
+        if (!failed)
+            RecordSharedFile(copy.target, copy.existed);
+        return failed ? 0 : 1;
+    }
     // A failed row leaves a file that was there before as it was, so its line
     // would only make the uninstaller delete the user's file. A target that
     // was not there keeps its line: deleting nothing does no harm.
@@ -371,14 +389,45 @@ int CInstallEngine::RecordFileRow(const FileCopy& copy, int failed)
     return failed ? 0 : 1;
 }
 
+void CInstallEngine::LoadRowFlags()
+{
+    const int rows = m_record.m_files.GetSize();
+    if (m_stream.Extension().rowFlagsLength == 0 || rows == 0)
+        return;
+    unsigned char* flags = static_cast<unsigned char*>(malloc(static_cast<size_t>(rows) + 1));
+    if (flags == nullptr)
+        return;
+    if (m_stream.ReadRowFlags(flags, rows)) {
+        for (int i = 0; i < rows; ++i)
+            flags[i] = (flags[i] & kRowFlagShared) ? '1' : '0';
+        flags[rows] = 0;
+        m_sharedRows = reinterpret_cast<const char*>(flags);
+    }
+    free(flags);
+}
+
 int CInstallEngine::FindEarlierCopyLine(const char* target)
+{
+    return FindEarlierLine(LogLine::CopyFile, target);
+}
+
+int CInstallEngine::FindEarlierLine(LogLine kind, const char* target)
 {
     if (m_earlierLog.GetSize() == 0)
         return -1;
     char line[kLogLineSize];
-    if (VekFormat(line, sizeof line, kLogLineFormats[static_cast<int>(LogLine::CopyFile)].format, target) < 0)
+    if (VekFormat(line, sizeof line, kLogLineFormats[static_cast<int>(kind)].format, target) < 0)
         return -1;
     return m_earlierLogIndex.Find(line);
+}
+
+void CInstallEngine::RecordSharedFile(const char* target, int existed)
+{
+    // A file the earlier installation of this product wrote is ours, not
+    // another product's that did not count it.
+    if (FindEarlierLine(LogLine::SharedFile, target) < 0)
+        AddSharedFileUse(m_scope.Root(), target, existed && FindEarlierCopyLine(target) < 0);
+    AddLine(LogLine::SharedFile, target);
 }
 
 void CInstallEngine::KeepEarlierCopyLine(const char* target)
@@ -440,6 +489,7 @@ void CInstallEngine::RunInstallation(const char* destination, CInstallProgress* 
     if (!m_record.m_runEntryEarly.IsEmpty())
         AddLine(LogLine::Run, m_record.m_runEntryEarly);
     SetDestination(destination);
+    LoadRowFlags();
     InstallFileRows(window, pauseMs);
     if (m_record.m_installUninstaller == 1) {
         CopyUninstaller();
@@ -450,6 +500,7 @@ void CInstallEngine::RunInstallation(const char* destination, CInstallProgress* 
         AddLine(LogLine::Run, m_record.m_runEntryLate);
     AddLine(LogLine::Application, m_record.m_product, m_record.m_version);
     MergeEarlierLog();
+    KeepRefusedLog();
     if (WriteLog())
         RetireEarlierLog();
     ProtectAndRegisterLog();
@@ -490,14 +541,20 @@ void CInstallEngine::InstallFileRows(CInstallProgress& window, int pauseMs)
         window.SetPosition(i, rows + 1);
         window.SetPosition(i + 1, rows + 1);
         char row[kRowBufferSize];
-        if (!ExpandInto(*this, row, m_record.m_files[i])) {
+        // A relative target would be taken against the current directory,
+        // and logged so: it goes below the destination instead.
+        if (!ExpandInto(*this, row, m_record.m_files[i]) ||
+            (row[0] != 0 && row[1] != 0 &&
+             !MakeTargetAbsolute(row + kRowPathStart, kRowBufferSize - kRowPathStart, m_destDir))) {
             // Not installed; a file row's body must still go by.
             if (m_record.m_files[i].GetAt(0) == kRowKindFile)
                 m_stream.SkipBody(kBodyFile);
             AddFailure(RowPath(m_record.m_files[i]));
         } else if (row[0] == kRowKindFile) {
             window.SetText(1, RowPath(row));
+            m_rowShared = i < m_sharedRows.GetLength() && m_sharedRows.GetAt(i) == '1';
             CopyCompressedFile(row);
+            m_rowShared = 0;
         } else if (row[0] == kRowKindFolder) {
             AddLine(LogLine::CreateFolder, RowPath(row));
         }
@@ -666,8 +723,15 @@ int CInstallEngine::FindEarlierInstallation()
     char directory[kRowBufferSize];
     const char* log = m_scope.ParseUninstallCommand(command, 0, directory, sizeof directory);
     CStringArray lines;
-    if (!log || !ReadLogLines(log, lines))
+    LogCheck check;
+    if (!log || !ReadCheckedLog(log, lines, &check))
         return 0;
+    // Lines someone added or changed would be carried into the new log and
+    // sealed with it.
+    if (check == LogCheck::Changed || check == LogCheck::Unverifiable) {
+        m_refusedLog = log;
+        return 0;
+    }
 
     m_earlierDir = directory;
     m_destDir = directory;
@@ -689,8 +753,26 @@ int CInstallEngine::FindEarlierInstallation()
 
 void CInstallEngine::MergeEarlierLog()
 {
-    if (m_earlierLog.GetSize() > 0)
-        MergeLogLines(m_journal, m_earlierLog);
+    if (m_earlierLog.GetSize() == 0)
+        return;
+    // A file this run counts as shared that the earlier one owned is counted
+    // now: the earlier CopyFile line would delete it whatever its count.
+    for (int i = 0; i < m_journal.GetCount(); ++i) {
+        const int earlier = m_journal.GetKind(i) == LogLine::SharedFile ? FindEarlierCopyLine(m_journal.GetOperand(i)) : -1;
+        if (earlier >= 0)
+            m_earlierLog.SetElementAt(earlier, "");
+    }
+    MergeLogLines(m_journal, m_earlierLog);
+}
+
+void CInstallEngine::KeepRefusedLog()
+{
+    char path[kRowBufferSize];
+    if (m_refusedLog.IsEmpty() || !m_scope.FormatLogPath(m_destDir, path, sizeof path) || !IsSameName(path, m_refusedLog))
+        return;
+    // The new log takes its name; an administrator may still want to see it.
+    if (FormatRow(path, "%s\\install-changed.log", m_destDir))
+        PlatReplaceFile(m_refusedLog, path);
 }
 
 void CInstallEngine::RetireEarlierLog()

@@ -72,6 +72,10 @@ public:
     // log can be read, its lines are kept for the run and its directory
     // becomes m_destDir, the destination the pages and /S offer. Returns 1
     // then; 0 (a fresh installation, nothing changed) without a readable log.
+    // The log is trusted only as the uninstaller trusts it (ReadCheckedLog):
+    // one that its check value refuses is neither merged nor deleted, its
+    // path goes into m_refusedLog and the installation is a fresh one; the
+    // run keeps it as install-changed.log when the new log takes its place.
     int FindEarlierInstallation();
 
     const CProjectRecord& Record() const { return m_record; }
@@ -86,6 +90,13 @@ public:
     uint64_t m_installedBytes;  // bytes this run wrote to files no earlier log names
     CString m_earlierDir;       // the earlier installation's directory; empty: none
     CStringArray m_earlierLog;  // its log's lines, in file order
+    CString m_refusedLog;       // an earlier log its check value refuses; empty: none
+    // Per row of the record's m_files, from the package's extension record
+    // (LoadRowFlags, at the start of the run): '1' for a
+    // file several products may install (a runtime library, common data),
+    // counted instead of owned. Rows past its end are not shared.
+    CString m_sharedRows;
+    int m_rowShared;            // the row CopyCompressedFile takes is shared
 
 private:
     CInstallEngine(const CInstallEngine&) = delete;
@@ -112,6 +123,14 @@ private:
     void KeepEarlierCopyLine(const char* target);
     // The earlier log's CopyFile line for target, -1 when it has none.
     int FindEarlierCopyLine(const char* target);
+    // m_sharedRows from the package's extension record, when it has row flags.
+    void LoadRowFlags();
+    // The earlier log's line of that kind for target, -1 when it has none.
+    int FindEarlierLine(LogLine kind, const char* target);
+    // A shared row, copied or skipped: counted in the system's shared-file
+    // counts once for this product (an earlier installation of it counted
+    // it already) and logged as SharedFile.
+    void RecordSharedFile(const char* target, int existed);
     // Moves past a body that is not written and records what failed; returns 0.
     int FailBody(long end, const char* what);
 
@@ -133,6 +152,8 @@ private:
     int WriteLog();
     // The earlier log once the new one is written elsewhere.
     void RetireEarlierLog();
+    // A refused earlier log where the new one goes: kept under another name.
+    void KeepRefusedLog();
     // After the log's last write: its access rights, and its check value in
     // the uninstall key (an earlier one is removed when there is no log).
     void ProtectAndRegisterLog();

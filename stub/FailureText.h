@@ -19,3 +19,8 @@ inline constexpr char kFailedInAllFormat[] = "\n\n%d item%s in all.";
 
 // Appends a failure as the installer names it: its path, then what went wrong.
 void AppendFailure(CString& text, InstallFailure kind, const char* path);
+
+// An earlier installation's log that its check value refuses is not used:
+// the wizard says so before its first page, /S on standard error.
+inline constexpr char kRefusedLogFormat[] =
+    "The record of the earlier installation, %s, has been changed since it was written and will not be used.";

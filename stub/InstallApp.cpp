@@ -3,8 +3,10 @@
 #include <string.h>
 
 #include "engine/InstallSession.h"
+#include "framework/Format.h"
 #include "platform/Platform.h"
 #include "stub/CommandLine.h"
+#include "stub/FailureText.h"
 #include "stub/StartupCheck.h"
 #include "stub/Unattended.h"
 #include "stub/WizardDlg.h"
@@ -88,6 +90,14 @@ void CInstallApp::Run()
                       "Please obtain a new copy of it.",
                       "Install", MB_ICONERROR | MB_OK);
         return;
+    }
+    // An earlier installation's record that its check value refuses is not
+    // used: the user hears so before the first page.
+    const CString& refused = session.m_engine.m_refusedLog;
+    if (!refused.IsEmpty()) {
+        char text[kLogLineSize + sizeof kRefusedLogFormat];
+        VekFormat(text, sizeof text, kRefusedLogFormat, static_cast<const char*>(refused));
+        ::MessageBoxA(nullptr, text, "Install", MB_ICONWARNING | MB_OK);
     }
     CWizardDlg* wizard = new (std::nothrow) CWizardDlg(session, nullptr);
     if (wizard == nullptr)

@@ -113,6 +113,12 @@ int RunUnattended(CInstallSession& session, const InstallCommand& command)
         WriteStandardError(line);
         return kExitBadDestination;
     }
+    if (!engine.m_refusedLog.IsEmpty()) {
+        char line[kLogLineSize + sizeof kRefusedLogFormat + 2];
+        VekFormat(line, sizeof line - 2, kRefusedLogFormat, static_cast<const char*>(engine.m_refusedLog));
+        strcat(line, "\r\n");
+        WriteStandardError(line);
+    }
     // No window, and nobody to watch: no pauses.
     engine.RunInstallation(destination, nullptr, 0);
 

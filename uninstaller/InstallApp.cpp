@@ -76,7 +76,9 @@ void DeleteLogAndFailures(const char* logPath)
 }
 
 // Undoes the lines in file order; progress (may be null) shows each step.
-void UndoLines(const CInstallScope& scope, CStringArray& lines, CProgressDlg* progress, int pauseMs)
+// What leads elsewhere through a link is left alone and named in leftAlone.
+void UndoLines(const CInstallScope& scope, CStringArray& lines, CProgressDlg* progress, int pauseMs,
+               CStringArray& leftAlone)
 {
     CWnd* firstLine = progress != nullptr ? progress->GetDlgItem(kProgressIds.firstLine) : nullptr;
     CWnd* secondLine = progress != nullptr ? progress->GetDlgItem(kProgressIds.secondLine) : nullptr;
@@ -92,7 +94,8 @@ void UndoLines(const CInstallScope& scope, CStringArray& lines, CProgressDlg* pr
         PrepareRemovalStep(lines[i], scope.ProgramsFolder(), &step);
         SetLineText(firstLine, step.label);
         SetLineText(secondLine, step.operand);
-        CarryOutRemovalStep(step);
+        if (CarryOutRemovalStep(step) == kRemovalLeftAlone)
+            leftAlone.Add(step.target);
         if (pauseMs > 0)
             PlatSleep(pauseMs);
     }
@@ -140,7 +143,16 @@ int RemoveUnattended(const CInstallScope& scope, const char* logPath)
     if (Refused(check))
         return kExitLogChanged;
     DeleteLogAndFailures(logPath);
-    UndoLines(scope, lines, nullptr, 0);
+    CStringArray leftAlone;
+    UndoLines(scope, lines, nullptr, 0, leftAlone);
+    const HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
+    for (int i = 0; i < leftAlone.GetSize() && handle != nullptr && handle != INVALID_HANDLE_VALUE; ++i) {
+        CString line(kLeftAloneLine);
+        line += leftAlone[i];
+        line += "\r\n";
+        DWORD written = 0;
+        ::WriteFile(handle, static_cast<const char*>(line), static_cast<DWORD>(line.GetLength()), &written, nullptr);
+    }
     return kExitRemoved;
 }
 
@@ -213,10 +225,18 @@ void CInstallApp::Run()
     // The log goes before anything is undone, so that a second start finds
     // nothing to repeat, whatever the lines below do.
     DeleteLogAndFailures(logPath);
-    UndoLines(scope, lines, progress, kLinePauseMs);
+    CStringArray leftAlone;
+    UndoLines(scope, lines, progress, kLinePauseMs, leftAlone);
 
     progress->ShowWindow(SW_HIDE);
-    ::MessageBoxA(nullptr, kDoneText, kDoneCaption, MB_ICONEXCLAMATION | MB_OK);
+    CString done(kDoneText);
+    if (leftAlone.GetSize() > 0)
+        done += kLeftAloneText;
+    for (int i = 0; i < leftAlone.GetSize(); ++i) {
+        done += "\n";
+        done += leftAlone[i];
+    }
+    ::MessageBoxA(nullptr, done, kDoneCaption, MB_ICONEXCLAMATION | MB_OK);
     // The program ends right after: the window goes with the process.
     delete progress;
 }

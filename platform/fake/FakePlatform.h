@@ -69,6 +69,12 @@ void SetWriteLimit(const std::string& path, long bytes);
 // fail; its attributes can still be read. Reset lets it go.
 void HoldOpen(const std::string& path);
 
+// The path (engine form, ASCII case ignored) stands for a link or junction to
+// another place: PlatResolvesToItself answers 0 for it and for every path
+// below it. A real symbolic link on the way of a path answers 0 as well.
+// Reset forgets the marks.
+void MarkLink(const std::string& path);
+
 // Every file PlatProtectFile protected, in order (nothing is changed on
 // disk); protecting this path fails. FailHashing makes every PlatHashStream
 // fail. Reset forgets both.

@@ -17,6 +17,9 @@
 
 #include <map>
 #include <set>
+#include <vector>
+
+#include "framework/Ascii.h"
 
 namespace fake {
 
@@ -42,6 +45,12 @@ std::set<std::string>& HeldOpen()
 {
     static std::set<std::string> held;
     return held;
+}
+
+std::vector<std::string>& Links()
+{
+    static std::vector<std::string> links;
+    return links;
 }
 
 bool IsHeld(const char* path)
@@ -96,6 +105,11 @@ void SetWriteLimit(const std::string& path, long bytes)
     WriteLimits()[path] = bytes;
 }
 
+void MarkLink(const std::string& path)
+{
+    Links().push_back(path);
+}
+
 void HoldOpen(const std::string& path)
 {
     HeldOpen().insert(path);
@@ -108,6 +122,7 @@ void ResetFiles()
     FailingDirectories().clear();
     WriteLimits().clear();
     HeldOpen().clear();
+    Links().clear();
 }
 
 }  // namespace fake
@@ -248,4 +263,25 @@ int PlatSetFileDosTime(FILE* stream, uint16_t date, uint16_t time)
     times[0].tv_nsec = 0;
     times[1] = times[0];
     return futimens(fd, times) == 0 ? 1 : 0;
+}
+
+int PlatResolvesToItself(const char* path)
+{
+    const size_t length = strlen(path);
+    for (const std::string& link : fake::Links()) {
+        if (link.size() > length || !VekEqualNoCase(std::string(path, link.size()).c_str(), link.c_str()))
+            continue;
+        if (link.size() == length || path[link.size()] == '\\' || path[link.size()] == '/')
+            return 0;
+    }
+    // Each directory on the way, then the path itself.
+    const std::string local = fake::LocalPath(path);
+    for (size_t i = 1; i <= local.size(); ++i) {
+        if (i < local.size() && local[i] != '/')
+            continue;
+        struct stat st;
+        if (lstat(local.substr(0, i).c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            return 0;
+    }
+    return 1;
 }

@@ -215,6 +215,19 @@ int PlatQueryStringValue(PlatRoot root, const char* subkey, const char* name, ch
     return fake::CopyOut(true, value->second, buffer, size);
 }
 
+int PlatQueryDwordValue(PlatRoot root, const char* subkey, const char* name, uint32_t* value)
+{
+    const std::map<std::string, fake::Key>& registry = fake::RootMap(root);
+    auto key = registry.find(subkey);
+    if (key == registry.end())
+        return 0;
+    auto found = key->second.find(name);
+    if (found == key->second.end() || found->second.compare(0, 6, "dword:") != 0)
+        return 0;
+    *value = static_cast<uint32_t>(std::stoul(found->second.substr(6)));
+    return 1;
+}
+
 int PlatCreateShellLink(const char* target, const char* arguments, const char* description,
                         const char* workDir, const char* iconPath, const char* linkPath)
 {

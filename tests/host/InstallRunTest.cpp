@@ -276,6 +276,27 @@ TEST_F(InstallRun, FolderRowIsLoggedButNotCreated)
     EXPECT_STREQ("C:\\MyApp\\install.log", engine.m_journal.GetFailurePath(0));
 }
 
+// A relative target would land wherever the installer was started; it goes
+// below the destination, and so does its log line.
+TEST_F(InstallRun, RelativeTargetsGoBelowTheDestination)
+{
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record, engine);
+    record.m_files.Add("00notes.txt");
+    record.m_files.Add("1 notes-dir");
+    record.m_files.Add("00\\ROOTED.TXT");
+    Attach(record, CompressedBody("notes") + CompressedBody("rooted"));
+    engine.RunInstallation("C:\\MyApp", nullptr, 0);
+    EXPECT_EQ("notes", ReadFile("C:/MyApp/notes.txt"));
+    EXPECT_EQ("rooted", ReadFile("C:/ROOTED.TXT"));
+    EXPECT_FALSE(Exists("notes.txt"));
+    const std::vector<std::string> lines = {"CreateFolder C:\\MyApp", "CopyFile C:\\MyApp\\notes.txt",
+                                            "CreateFolder C:\\MyApp\\notes-dir", "CopyFile C:\\ROOTED.TXT",
+                                            "Application MyApp 1.0"};
+    EXPECT_EQ(lines, Lines(engine.m_journal.GetLines()));
+}
+
 TEST_F(InstallRun, RunEntriesComeFirstAndAfterTheObjects)
 {
     CProjectRecord record;

@@ -352,6 +352,8 @@ public:
             if (field.number != m_inflated && !m_wrong)
                 m_wrong = Damage{at, "the extension record's total size " + std::to_string(field.number) +
                                                " differs from the bodies' " + std::to_string(m_inflated) + " bytes"};
+        } else if (field.kind == kExtensionRowFlags) {
+            fprintf(m_out, "  row flags    %u rows (shared files)\n", field.length);
         } else {
             fprintf(m_out, "  field %-6u %u bytes, flags 0x%04X, not known here\n", field.kind, field.length,
                     field.flags);

@@ -22,6 +22,7 @@
 #include "package/CheckBlock.h"
 #include "package/Constants.h"
 #include "package/FieldReader.h"
+#include "package/PackageCheck.h"
 #include "package/PackageLayout.h"
 #include "package/ProjectRecord.h"
 #include "tests/common/FileBytes.h"
@@ -449,7 +450,7 @@ TEST_F(RoundTripTest, StampIsTheLocalLastWriteTime)
 {
     // 2021-06-15 10:20:31 in a zone three hours east of UTC (no zone files needed);
     // seconds count in pairs.
-    WriteFile(m_dir / "one.toml", "product = \"P\"\ndestination = 'C:\\D'\nuninstaller = false\n[[file]]\nsource = \"bin/a.dll\"\ntarget = 'X'\n");
+    WriteFile(m_dir / "one.toml", "product = \"P\"\ndestination = 'C:\\D'\nuninstaller = false\n[[file]]\nsource = \"bin/a.dll\"\ntarget = '%MAINDIR%\\X'\n");
     setenv("TZ", "XYZ-3", 1);
     tzset();
     struct tm tm{};
@@ -486,7 +487,10 @@ TEST_F(ZapackTest, BadInputIsRefusedWithoutOutput)
     WriteFile(m_dir / "dir/x.txt", "x");
     WriteFile(m_dir / "text.txt", "not a program");
     const std::string head = "product = \"P\"\ndestination = 'C:\\D'\n";
-    const std::string file = "[[file]]\nsource = \"app.exe\"\ntarget = 'T'\n";
+    const std::string file = "[[file]]\nsource = \"app.exe\"\ntarget = '%MAINDIR%\\T'\n";
+    auto backup = [](const std::string& target) {
+        return "[[file]]\nsource = \"app.exe\"\ntarget = '" + target + "'\nmode = \"backup\"\n";
+    };
     // The default uninstaller is there unless a case says otherwise.
     const std::string present = "ZAPACK_ZAPREM=app.exe ZAPACK_STUB=absent.exe";
     const std::string absent = "ZAPACK_ZAPREM=/nonexistent/zaprem.exe ZAPACK_STUB=absent.exe";
@@ -557,6 +561,50 @@ TEST_F(ZapackTest, BadInputIsRefusedWithoutOutput)
         {head + "[[file]]\nsource = \"app.exe\"\ntarget = '%MAINDIR%\\a.b.c'\nmode = \"backup\"\n"
                 "[[file]]\nsource = \"app.exe\"\ntarget = '%MAINDIR%\\A'\nmode = \"backup\"\n",
          "m.toml:9: file[1].target: \"%MAINDIR%\\A\" would be kept as \"%MAINDIR%\\A.bak\""},
+        // The same name as Windows compares names: case over the whole code
+        // page, trailing dots and spaces, separators.
+        {head + backup("%MAINDIR%\\\u00E9.ini") + backup("%MAINDIR%\\\u00C9.ini"),
+         "m.toml:9: file[1].target: \"%MAINDIR%\\\u00C9.ini\" is installed already by file[0].target (line 5, \"%MAINDIR%\\\u00E9.ini\")"},
+        {head + backup("%MAINDIR%\\\u00FF\u0161\u0153\u017E.ini") + backup("%MAINDIR%\\\u0178\u0160\u0152\u017D.cfg"),
+         "m.toml:9: file[1].target: \"%MAINDIR%\\\u0178\u0160\u0152\u017D.cfg\" would be kept as \"%MAINDIR%\\\u0178\u0160\u0152\u017D.bak\", "
+         "the backup name of file[0].target (line 5, \"%MAINDIR%\\\u00FF\u0161\u0153\u017E.ini\") too"},
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = '%MAINDIR%\\a.txt .'\n" + backup("%MAINDIR%//A.TXT"),
+         "m.toml:8: file[1].target: \"%MAINDIR%//A.TXT\" is installed already by file[0].target (line 5, \"%MAINDIR%\\a.txt .\")"},
+        {head + backup("%MAINDIR%\\c.ini") + "[[file]]\nsource = \"app.exe\"\ntarget = '%MAINDIR%\\c.bak.'\n",
+         "m.toml:9: file[1].target: \"%MAINDIR%\\c.bak.\" writes \"%MAINDIR%\\c.bak\", the backup name of file[0].target "
+         "(line 5, \"%MAINDIR%\\c.ini\"), which keeps the file found there"},
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = '%MAINDIR%\\Dir.\\\u00C7.BAK'\n" + backup("%MAINDIR%\\dir\\\u00E7.ini"),
+         "m.toml:8: file[1].target: \"%MAINDIR%\\dir\\\u00E7.ini\" would be kept as \"%MAINDIR%\\dir\\\u00E7.bak\", which "
+         "file[0].target (line 5, \"%MAINDIR%\\Dir.\\\u00C7.BAK\") writes"},
+        {head + backup("%MAINDIR%\\OLD.BAK"),
+         "m.toml:5: file[0].target: \"%MAINDIR%\\OLD.BAK\" is its own backup name"},
+        // Paths that would depend on the current directory, and words that
+        // look like macros but are none.
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = 'notes.txt'\n",
+         "m.toml:5: file[0].target: \"notes.txt\" is not a full path, so it would depend on the directory the installer is "
+         "started from; begin a target with %MAINDIR%, %PROGRAM%, %WINDOWS%, %OS%, %SYSTEM%, a drive (C:\\) or \\\\server\\share"},
+        {head + "[[file]]\nsource = \"dir/**\"\ntarget = 'sub'\n", "m.toml:5: file[0].target (for x.txt): \"sub\\x.txt\" is not a full path"},
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = '\\ROOTED.TXT'\n", "m.toml:5: file[0].target: \"\\ROOTED.TXT\" is not a full path"},
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = 'C:APP.EXE'\n", "m.toml:5: file[0].target: \"C:APP.EXE\" is not a full path"},
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = '%JRE%\\x'\n", "m.toml:5: file[0].target: \"%JRE%\\x\" is not a full path"},
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = '%APPDATA%\\a.exe'\n",
+         "m.toml:5: file[0].target: \"%APPDATA%\\a.exe\": %APPDATA% is not a macro the installer knows"},
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = '%MAINDIR%\\%Temp%\\a.exe'\n",
+         "m.toml:5: file[0].target: \"%MAINDIR%\\%Temp%\\a.exe\": %Temp% is not a macro"},
+        {head + "[[folder]]\ntarget = 'DATA'\n", "m.toml:4: folder[0].target: \"DATA\" is not a full path"},
+        {head + "[[menu_folder]]\nid = \"<A>\"\ntitle = \"T\"\n[[shortcut]]\nparent = \"<A>\"\ntitle = \"S\"\npath = 'APP.EXE'\n",
+         "m.toml:9: shortcut[0].path: \"APP.EXE\" is not a full path, so it would depend on the directory the installer is "
+         "started from; begin a shortcut's path with"},
+        {head + "[[menu_folder]]\nid = \"<A>\"\ntitle = \"T\"\n[[shortcut]]\nparent = \"<A>\"\ntitle = \"S\"\npath = '%MAINDIR%\\A.EXE'\n"
+                "working_dir = 'work'\n",
+         "m.toml:10: shortcut[0].working_dir: \"work\" is not a full path, so it would depend on the directory the installer is "
+         "started from; begin a working directory with"},
+        {head + "[[menu_folder]]\nid = \"<A>\"\ntitle = \"T\"\n[[shortcut]]\nparent = \"<A>\"\ntitle = \"S\"\npath = '%USERPROFILE%\\A.EXE'\n",
+         "m.toml:9: shortcut[0].path: \"%USERPROFILE%\\A.EXE\": %USERPROFILE% is not a macro"},
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = '%SYSTEM%\\x.dll'\nmode = \"backup\"\nshared = true\n",
+         "m.toml:7: file[0].shared: a shared file cannot be kept in backup mode"},
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = '%SYSTEM%\\x.dll'\nshared = 1\n",
+         "m.toml:6: file[0].shared: must be true or false"},
         {head + file, "stub text.txt: not a Windows program (it does not begin with MZ)", "--stub text.txt"},
         {head + file, "stub absent.exe: cannot read", "-o x.exe"},
         // Signing: the option at fault and what to check, never a manifest line.
@@ -641,6 +689,79 @@ TEST_F(ZapackTest, FolderRowsForTheDirectoriesFilesNeed)
     EXPECT_EQ(ReadFile(m_dir / "on.1"), ReadFile(m_dir / "off.1"));
 }
 
+// A target below the destination that climbs out of it through ".." is
+// warned about, not refused; low-level rows keep relative paths and unknown
+// macros as written, for packages that test the installer.
+// `shared = true` marks rows in the extension record's row flags, one byte
+// per file row (zapack's folder rows included), which the installer's stream
+// reads back; without a shared row the package has no such field, byte for
+// byte as before.
+TEST_F(ZapackTest, SharedRowsAreFlaggedInTheExtensionRecord)
+{
+    WriteFile(m_dir / "a.txt", "a");
+    const std::string head = "product = \"P\"\ndestination = 'C:\\D'\n";
+    const std::string rows = "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\sub\\own.txt'\n"
+                             "[[file]]\nsource = \"a.txt\"\ntarget = '%SYSTEM%\\common.dll'\nmode = \"if-newer\"\n";
+    WriteFile(m_dir / "plain.toml", head + rows);
+    WriteFile(m_dir / "false.toml", head + rows + "shared = false\n");
+    WriteFile(m_dir / "shared.toml", head + rows + "shared = true\n");
+    for (const char* name : {"plain", "false", "shared"})
+        ASSERT_EQ(0, Zapack(std::string("build ") + name + ".toml -o " + name + ".1").status) << name;
+    EXPECT_EQ(ReadFile(m_dir / "plain.1"), ReadFile(m_dir / "false.1"));
+
+    CProjectRecord record;
+    record.m_stream.Attach(fopen((m_dir / "shared.1").c_str(), "rb"));
+    ASSERT_EQ(1, record.LoadProject());
+    ASSERT_EQ(3, record.m_files.GetSize());     // the folder row for sub, then the two files
+    ASSERT_EQ(1, VerifyPackage(record, nullptr, nullptr));
+    const long at = ftell(record.m_stream.File());
+    unsigned char flags[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    ASSERT_EQ(1, record.m_stream.ReadRowFlags(flags, 4));
+    EXPECT_EQ(0, flags[0]);
+    EXPECT_EQ(0, flags[1]);
+    EXPECT_EQ(kRowFlagShared, flags[2]);
+    EXPECT_EQ(0, flags[3]) << "a row past the field has no flags";
+    EXPECT_EQ(at, ftell(record.m_stream.File()));
+    Result run = Zapack("list shared.1");
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("  row flags    3 rows (shared files)")) << run.out;
+}
+
+TEST_F(ZapackTest, DotDotWarnsAndRawRowsStayAsWritten)
+{
+    WriteFile(m_dir / "a.txt", "a");
+    WriteFile(m_dir / "m.toml",
+              "product = \"P\"\ndestination = 'C:\\D'\n"
+              "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\..\\up.txt'\n"
+              "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\a\\..\\b.txt'\n"
+              "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\a\\.\\..\\..\\c.txt'\n"
+              "[[file]]\nsource = \"a.txt\"\ntarget = 'C:\\x\\..\\..\\d.txt'\n"
+              "[[raw_file]]\nkind = 1\nsource = \"a.txt\"\ntarget = 'notes.txt'\n"
+              "[[raw_file]]\nkind = 0\ntarget = '%APPDATA%\\dir'\n"
+              "[[raw_object]]\nkind = 5\nstrings = ['<X>', 'S', '', 'APP.EXE', '', 'work', '', '']\n");
+    Result run = Zapack("build m.toml -o out.1");
+    ASSERT_EQ(0, run.status) << run.err;
+    std::vector<std::string> warnings;
+    std::istringstream err(run.err);
+    for (std::string line; std::getline(err, line);)
+        if (line.find("zapack: warning:") == 0)
+            warnings.push_back(line);
+    const std::vector<std::string> expected = {
+        "zapack: warning: m.toml:5: file[0].target: target \"%MAINDIR%\\..\\up.txt\" leaves the destination through \"..\"",
+        "zapack: warning: m.toml:11: file[2].target: target \"%MAINDIR%\\a\\.\\..\\..\\c.txt\" leaves the destination through \"..\"",
+    };
+    EXPECT_EQ(expected, warnings) << run.err;
+    CProjectRecord record;
+    record.m_stream.Attach(fopen((m_dir / "out.1").c_str(), "rb"));
+    ASSERT_EQ(1, record.LoadProject());
+    ASSERT_EQ(6, record.m_files.GetSize());
+    EXPECT_STREQ("00notes.txt", record.m_files[4]);
+    EXPECT_STREQ("1 %APPDATA%\\dir", record.m_files[5]);
+    ASSERT_EQ(1, record.m_objectPaths.GetSize());
+    EXPECT_STREQ("APP.EXE", record.m_objectPaths[0]);
+    EXPECT_STREQ("work", record.m_objectWorkDirs[0]);
+}
+
 // A command line zapack cannot read exits with 2 and the usage line; bad
 // input keeps 1.
 TEST_F(ZapackTest, UsageErrorsExitWithTwo)
@@ -721,7 +842,7 @@ TEST_F(ZapackTest, ListNamesTheOffsetOfDamage)
     WriteFile(m_dir / "z.exe", "MZ un");
     WriteFile(m_dir / "stub.exe", "MZ stub");
     WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'C:\\D'\nuninstaller = \"z.exe\"\n"
-                                "[[file]]\nsource = \"a.txt\"\ntarget = 'A'\n");
+                                "[[raw_file]]\nkind = 1\nsource = \"a.txt\"\ntarget = 'A'\n");
     ASSERT_EQ(0, Zapack("build m.toml -o good.1").status);
     ASSERT_EQ(0, Zapack("build m.toml -o good.exe --stub stub.exe").status);
     const std::string good = ReadFile(m_dir / "good.1");
@@ -805,7 +926,7 @@ TEST_F(ZapackTest, ListTakesAnEmptyCompressedBody)
     WriteFile(m_dir / "a.txt", "some text");
     WriteFile(m_dir / "z.exe", "MZ un");
     WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'C:\\D'\nuninstaller = \"z.exe\"\n"
-                                "password = \"" + std::string(127, 'p') + "\"\n[[file]]\nsource = \"a.txt\"\ntarget = 'A'\n");
+                                "password = \"" + std::string(127, 'p') + "\"\n[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\A'\n");
     ASSERT_EQ(0, Zapack("build m.toml -o good.1").status);
     const std::string good = ReadFile(m_dir / "good.1");
     const size_t body = FirstBody(m_dir / "good.1");
@@ -900,11 +1021,11 @@ protected:
         WriteFile(m_dir / "over.dat", MixedPayload(zapack::kPieceSize + 1, 9));
         std::string manifest = "product = \"P\"\ndestination = 'C:\\D'\nuninstaller = false\n";
         for (const char* name : {"big.dat", "one.dat", "over.dat"})
-            manifest += std::string("[[file]]\nsource = \"") + name + "\"\ntarget = '" + name + "'\n";
+            manifest += std::string("[[file]]\nsource = \"") + name + "\"\ntarget = '%MAINDIR%\\" + name + "'\n";
         for (int i = 0; i < 20; ++i) {
             std::string name = "small" + std::to_string(i) + ".txt";
             WriteFile(m_dir / name, MixedPayload(static_cast<size_t>(i) * 7919, 100 + i));
-            manifest += "[[file]]\nsource = \"" + name + "\"\ntarget = '" + name + "'\n";
+            manifest += "[[file]]\nsource = \"" + name + "\"\ntarget = '%MAINDIR%\\" + name + "'\n";
         }
         WriteFile(m_dir / "m.toml", manifest);
     }
@@ -989,7 +1110,7 @@ TEST_F(ZapackTest, SummaryRatioLeavesTheStubAside)
     WriteFile(m_dir / "stub.exe", "MZ" + std::string(400000, 's'));
     WriteFile(m_dir / "a.txt", std::string(100000, 'a'));
     WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'C:\\D'\nuninstaller = false\n"
-                                "[[file]]\nsource = \"a.txt\"\ntarget = 'A'\n");
+                                "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\A'\n");
     Result run = Zapack("build m.toml -o s.exe --stub stub.exe");
     ASSERT_EQ(0, run.status) << run.err;
     std::smatch m;

@@ -55,6 +55,9 @@ run(${CMAKE_COMMAND} -E env "SIGNING_PASSWORD=throwaway signing password" ${pack
 run(${osslsigncode_path} sign -pkcs12 "${key}/sign.p12" -readpass "${key}/pass.txt" -h sha256
     -in "${WORK}/plain.exe" -out "${WORK}/after.exe")
 run(${pack} -o "${WORK}/signed-file.exe" --sign "${key}/sign.p12" --sign-password-file "${key}/pass.txt")
+# Another product's bare package, planted beside an installer as install.1.
+configure_file("${HERE}/planted.toml.in" "${WORK}/planted.toml" @ONLY)
+run(${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=1700000000 "${ZAPACK}" build "${WORK}/planted.toml" -o "${WORK}/planted.1")
 # A signing says what it signed; one that fails names the option and what to
 # check, and leaves nothing behind.
 execute_process(COMMAND ${pack} -o "${WORK}/said.exe" --sign "${key}/sign.p12" --sign-password-file "${key}/pass.txt"

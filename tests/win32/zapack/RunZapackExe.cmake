@@ -142,10 +142,11 @@ set(head "product = \"P\"\ndestination = 'C:\\D'\nuninstaller = false\n")
 set(cases
   "${head}[[file]]\nsource = \"missing.exe\"\ntarget = 'T'\n|-o bad.1"
   "${head}license = \"text.txt\"\n|-o bad.1"
+  "${head}[[file]]\nsource = \"text.txt\"\ntarget = 'notes.txt'\n|-o bad.1"
   "${head}[[file]]\nsource = \"bin\"\ntarget = 'T'\n|-o bad.1"
   "${head}[[file]]\nsource = \"bin/*.exe\"\ntarget = 'T'\n|-o bad.1"
-  "${head}[[file]]\nsource = \"text.txt\"\ntarget = 'T'\n|--stub text.txt -o bad.exe"
-  "${head}[[file]]\nsource = \"text.txt\"\ntarget = 'T'\n|--stub absent.exe -o bad.exe")
+  "${head}[[file]]\nsource = \"text.txt\"\ntarget = '%MAINDIR%\\T'\n|--stub text.txt -o bad.exe"
+  "${head}[[file]]\nsource = \"text.txt\"\ntarget = '%MAINDIR%\\T'\n|--stub absent.exe -o bad.exe")
 foreach(c IN LISTS cases)
   string(FIND "${c}" "|" bar)
   string(SUBSTRING "${c}" 0 ${bar} body)
