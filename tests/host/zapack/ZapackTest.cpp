@@ -26,6 +26,7 @@
 #include "package/PackageLayout.h"
 #include "package/ProjectRecord.h"
 #include "tests/common/FileBytes.h"
+#include "tests/common/ScratchDir.h"
 #include "tools/zapack/Builder.h"
 #include "tools/zapack/CheckBlockWriter.h"
 #include "tools/zapack/PackageWriter.h"
@@ -134,11 +135,10 @@ class ZapackTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zapack-test-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_dir = pattern;
+        ASSERT_TRUE(m_scratch.Make("zapack-test"));
+        m_dir = m_scratch.Path();
     }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void TearDown() override { m_scratch.Remove(); }
 
     // Runs zapack with the arguments (in m_dir) and the environment settings given.
     Result Zapack(const std::string& arguments, const std::string& environment = "SOURCE_DATE_EPOCH=1700000000")
@@ -162,7 +162,8 @@ protected:
         return names;
     }
 
-    fs::path m_dir;
+    testscratch::ScratchDir m_scratch;
+    fs::path m_dir;     // m_scratch's
 };
 
 // A manifest that uses every ordinary key.

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "E2ePassword.h"
 #include "GuiDriver.h"
 #include "Wizard.h"
 #include "stub/TitleFont.h"
@@ -25,9 +26,6 @@ using namespace gd;
 namespace {
 
 const char kHostBuild[] = ONDRIX_HOST_BUILD;
-const char kPasswordText[] =
-    "AbCdEfGhIjKlMnOpQrStUvWxYz0123456789AbCdEfGhIjKlMnOpQrStUvWxYz0123456789"
-    "AbCdEfGhIjKlMnOpQrStUvWxYz0123456789AbCdEfGhIjKlMnOpQrS";
 const int kIdNext = 102;
 // The frame's line over the buttons and a page's title share their id.
 const int kIdLine = 202;
@@ -295,7 +293,7 @@ TEST(Dpi, EveryPageFitsNoTextIsCutAndThePictureCoversItsPlace)
             SCOPED_TRACE(PageName(page));
             if (page > kWelcome) {
                 if (s.index == kPassword) {
-                    ASSERT_TRUE(SetText(s.page, 240, kPasswordText));
+                    ASSERT_TRUE(SetText(s.page, 240, kE2ePassword));
                 }
                 if (s.index == kLicense) {
                     ASSERT_TRUE(SetCheck(s.page, 239, true));
@@ -379,7 +377,7 @@ TEST(TitleFont, EveryTitleFitsAndIsDrawnWhole)
             SCOPED_TRACE(PageName(page));
             if (page > kWelcome) {
                 if (s.index == kPassword) {
-                    ASSERT_TRUE(SetText(s.page, 240, kPasswordText));
+                    ASSERT_TRUE(SetText(s.page, 240, kE2ePassword));
                 }
                 if (s.index == kLicense) {
                     ASSERT_TRUE(SetCheck(s.page, 239, true));

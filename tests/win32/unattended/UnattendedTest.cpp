@@ -9,6 +9,7 @@
 //
 // Every unattended run is watched until it ends: a top-level window of the
 // process that is shown, or a dialog of any kind, fails the case.
+#include "E2ePassword.h"
 #include "GuiDriver.h"
 #include "PrefixReady.h"
 #include "Snapshot.h"
@@ -33,10 +34,6 @@ namespace {
 
 const char kPackages[] = UNATTENDED_PACKAGES;
 const char kHostBuild[] = ONDRIX_HOST_BUILD;
-// The password of the e2e fixtures that ask for one (127 characters).
-const std::string kFixturePassword =
-    "AbCdEfGhIjKlMnOpQrStUvWxYz0123456789AbCdEfGhIjKlMnOpQrStUvWxYz0123456789"
-    "AbCdEfGhIjKlMnOpQrStUvWxYz0123456789AbCdEfGhIjKlMnOpQrS";
 const char kAppBody[] = "E2E application body\n";
 const char kConfirmText[] = "Are you sure you want to remove this application and all its components?";
 
@@ -365,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
         // readme and licence bodies ahead of the files, an icon on one shortcut
         SameCase{"full", "full.1", "E2E Full", "E2E Full", "E2E Full", true, "", ""},
         // password, readme and licence pages, no uninstaller
-        SameCase{"password", "flags-111.1", "Flags 111", "E2E Flags 111", "", false, kFixturePassword, ""}),
+        SameCase{"password", "flags-111.1", "Flags 111", "E2E Flags 111", "", false, std::string(kE2ePassword), ""}),
     [](const ::testing::TestParamInfo<SameCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------- exit codes
@@ -449,11 +446,11 @@ INSTANTIATE_TEST_SUITE_P(
                  kSpaced + "\\two  spaces"},
         CodeCase{"destination_of_128", "flags-000.1", 0, -1, " /S /D=" + kLongest, 0, kLongest},
         CodeCase{"licence_accepted", "flags-001.1", 0, -1, " /S", 0, Default("E2E Flags 001")},
-        CodeCase{"password_readme_licence", "flags-111.1", 0, -1, " /S /P=" + kFixturePassword, 0,
+        CodeCase{"password_readme_licence", "flags-111.1", 0, -1, " /S /P=" + std::string(kE2ePassword), 0,
                  Default("E2E Flags 111")},
-        CodeCase{"password_of_128_checked_on_127", "flags-100.1", 0, -1, " /S /P=" + kFixturePassword + "#", 0,
+        CodeCase{"password_of_128_checked_on_127", "flags-100.1", 0, -1, " /S /P=" + std::string(kE2ePassword) + "#", 0,
                  Default("E2E Flags 100")},
-        CodeCase{"password_and_destination", "flags-100.1", 0, -1, " /S /P=" + kFixturePassword + " /D=" + kSpaced, 0,
+        CodeCase{"password_and_destination", "flags-100.1", 0, -1, " /S /P=" + std::string(kE2ePassword) + " /D=" + kSpaced, 0,
                  kSpaced},
         CodeCase{"password_with_a_space", "pkg:spaced-password.1", 0, -1, " /S /P=open sesame /D=" + kSpaced, 0,
                  kSpaced},
@@ -471,9 +468,9 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"password_missing", "flags-100.1", 0, -1, " /S", 2, Default("E2E Flags 100")},
         CodeCase{"password_missing_before_destination", "flags-100.1", 0, -1, " /S /D=" + kSpaced, 2, kSpaced},
         CodeCase{"password_wrong", "flags-100.1", 0, -1, " /S /P=wrong", 2, Default("E2E Flags 100")},
-        CodeCase{"password_in_lower_case", "flags-100.1", 0, -1, " /S /P=" + Lower(kFixturePassword), 2,
+        CodeCase{"password_in_lower_case", "flags-100.1", 0, -1, " /S /P=" + Lower(std::string(kE2ePassword)), 2,
                  Default("E2E Flags 100")},
-        CodeCase{"password_short_by_one", "flags-100.1", 0, -1, " /S /P=" + kFixturePassword.substr(0, 126), 2,
+        CodeCase{"password_short_by_one", "flags-100.1", 0, -1, " /S /P=" + std::string(kE2ePassword).substr(0, 126), 2,
                  Default("E2E Flags 100")},
         CodeCase{"password_empty", "flags-100.1", 0, -1, " /S /P=", 2, Default("E2E Flags 100")},
         // "/P=open sesame  /D=": the password ends at " /D=", so it is "open sesame ".
@@ -486,7 +483,7 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"unknown_switch", "flags-000.1", 0, -1, " /S /X", 4, Default("E2E Flags 000")},
         CodeCase{"lower_case_destination_switch", "flags-000.1", 0, -1, " /S /d=" + kSpaced, 4, kSpaced},
         CodeCase{"empty_destination", "flags-000.1", 0, -1, " /S /D=", 4, Default("E2E Flags 000")},
-        CodeCase{"empty_destination_after_password", "flags-100.1", 0, -1, " /S /P=" + kFixturePassword + " /D=", 4,
+        CodeCase{"empty_destination_after_password", "flags-100.1", 0, -1, " /S /P=" + std::string(kE2ePassword) + " /D=", 4,
                  Default("E2E Flags 100")},
         CodeCase{"destination_of_129", "flags-000.1", 0, -1, " /S /D=" + kLongest + "x", 4, kLongest + "x"},
         CodeCase{"unclosed_quote", "flags-000.1", 0, -1, " /S /D=\"" + kSpaced, 4, kSpaced},
