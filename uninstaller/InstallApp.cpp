@@ -198,11 +198,7 @@ void CInstallApp::Run()
         return;
 
     CProgressDlg* progress = new (std::nothrow) CProgressDlg(kProgressIds, nullptr);
-    if (progress == nullptr) {
-        TellNothingRemoved(RemovalFailure::NoProgressWindow, logPath, caption);
-        return;
-    }
-    if (progress->Create(IDD_PROGRESS, nullptr) != 1) {
+    if (progress == nullptr || progress->Create(IDD_PROGRESS, nullptr) != 1) {
         delete progress;
         TellNothingRemoved(RemovalFailure::NoProgressWindow, logPath, caption);
         return;
