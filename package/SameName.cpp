@@ -61,75 +61,73 @@ unsigned char FoldNameByte(unsigned char c)
 
 namespace {
 
-// Hands each byte of path's key to sink, in order.
-template <class Sink>
-void WalkNameKey(const char* path, Sink& sink)
+// Reads path's key one byte at a time, so that the key can be written,
+// hashed or compared with another without a buffer.
+class CNameKeyReader
 {
-    for (int i = LeadingSeparators(path); i > 0; --i)
-        sink('\\');
-    const char* at = path;
-    const char* start;
-    int length;
-    int first = 1;
-    while (NextComponent(at, start, length)) {
-        if (!first)
-            sink('\\');
-        first = 0;
-        for (int i = 0; i < length; ++i)
-            sink(static_cast<char>(FoldNameByte(static_cast<unsigned char>(start[i]))));
-    }
-}
-
-struct KeyWriter
-{
-    char* out;
-    void operator()(char c) { *out++ = c; }
-};
-
-struct KeyHasher
-{
-    unsigned int hash;
-    void operator()(char c)
+public:
+    explicit CNameKeyReader(const char* path)
+        : m_at(path), m_start(nullptr), m_length(0), m_leading(LeadingSeparators(path))
     {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 16777619u;
     }
+
+    // The key's next byte, or 0 at its end. No key byte is 0, and only a
+    // separator is '\\': a component's bytes never fold to one.
+    char Next()
+    {
+        if (m_leading > 0) {
+            --m_leading;
+            return '\\';
+        }
+        if (m_length == 0) {
+            const int first = m_start == nullptr;
+            if (!NextComponent(m_at, m_start, m_length))
+                return 0;
+            if (!first)
+                return '\\';
+        }
+        --m_length;
+        return static_cast<char>(FoldNameByte(static_cast<unsigned char>(*m_start++)));
+    }
+
+private:
+    const char* m_at;       // where the next component is looked for
+    const char* m_start;    // the current component's next byte; null before the first
+    int m_length;           // bytes of it still to come
+    int m_leading;          // leading separators still to come
 };
 
 }  // namespace
 
 void MakeNameKey(const char* path, char* key)
 {
-    KeyWriter writer = {key};
-    WalkNameKey(path, writer);
-    *writer.out = 0;
+    CNameKeyReader reader(path);
+    while ((*key++ = reader.Next()) != 0) {
+    }
 }
 
 unsigned int NameKeyHash(const char* path)
 {
-    KeyHasher hasher = {2166136261u};
-    WalkNameKey(path, hasher);
-    return hasher.hash;
+    CNameKeyReader reader(path);
+    unsigned int hash = 2166136261u;
+    while (const char c = reader.Next()) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    return hash;
 }
 
+// Equal keys: a key's leading separators, its components and their folded
+// bytes are all plain to read back from it.
 int IsSameName(const char* a, const char* b)
 {
-    if (LeadingSeparators(a) != LeadingSeparators(b))
-        return 0;
-    const char* startA;
-    const char* startB;
-    int lengthA, lengthB;
+    CNameKeyReader readerA(a);
+    CNameKeyReader readerB(b);
     for (;;) {
-        const int moreA = NextComponent(a, startA, lengthA);
-        const int moreB = NextComponent(b, startB, lengthB);
-        if (moreA != moreB)
+        const char c = readerA.Next();
+        if (c != readerB.Next())
             return 0;
-        if (!moreA)
+        if (c == 0)
             return 1;
-        if (lengthA != lengthB)
-            return 0;
-        for (int i = 0; i < lengthA; ++i)
-            if (FoldNameByte(static_cast<unsigned char>(startA[i])) != FoldNameByte(static_cast<unsigned char>(startB[i])))
-                return 0;
     }
 }
