@@ -491,9 +491,11 @@ int CWizardDlg::DestinationAccepted()
     const DestinationProblem problem = CheckDestination(destination, 0);
     if (problem == kDestinationUsable)
         return 1;
+    static const char kEnterAnother[] = "\n\nPlease enter another one.";
     char text[kRowBufferSize + 200];
-    VekFormat(text, sizeof text, "The destination directory \"%s\" cannot be used: %s.\n\nPlease enter another one.",
-              destination, DestinationProblemText(problem));
+    VekFormat(text, sizeof text - (sizeof kEnterAnother - 1), kUnusableDestinationFormat, destination,
+              DestinationProblemText(problem));
+    strcat(text, kEnterAnother);
     MessageBoxA(text, "Install", MB_ICONWARNING | MB_OK);
     return 0;
 }
