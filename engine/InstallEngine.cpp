@@ -621,9 +621,9 @@ void CInstallEngine::RegisterUninstaller()
     };
     const TextValue texts[] = {
         {"DisplayName", m_record.m_version.IsEmpty() ? "%s" : "%s %s", m_record.m_product, m_record.m_version, 0},
-        {"UninstallString", m_scope.UninstallCommandFormat(0), m_record.m_windowsDir, m_destDir, 0},
+        {m_scope.UninstallCommandValue(0), m_scope.UninstallCommandFormat(0), m_record.m_windowsDir, m_destDir, 0},
         // The removal with no window, for deployment tools.
-        {"QuietUninstallString", m_scope.UninstallCommandFormat(1), m_record.m_windowsDir, m_destDir, 0},
+        {m_scope.UninstallCommandValue(1), m_scope.UninstallCommandFormat(1), m_record.m_windowsDir, m_destDir, 0},
         {"DisplayVersion", "%s", m_record.m_version, "", 1},
         {"Publisher", "%s", m_record.m_company, "", 1},
         {"InstallLocation", "%s", m_destDir, "", 1},
@@ -718,7 +718,7 @@ int CInstallEngine::FindEarlierInstallation()
     if (!m_scope.FormatProductKey(m_record.m_product, key, sizeof key))
         return 0;
     char command[kLogLineSize];
-    if (!PlatQueryStringValue(m_scope.Root(), key, "UninstallString", command, sizeof command))
+    if (!PlatQueryStringValue(m_scope.Root(), key, m_scope.UninstallCommandValue(0), command, sizeof command))
         return 0;
     char directory[kRowBufferSize];
     const char* log = m_scope.ParseUninstallCommand(command, 0, directory, sizeof directory);

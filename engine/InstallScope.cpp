@@ -21,6 +21,7 @@ const char CInstallScope::kUninstallerFile[] = "ZAPREM.EXE";
 const char CInstallScope::kUninstallerName[] = "zaprem.exe";
 const char CInstallScope::kLogName[] = "install.log";
 const char CInstallScope::kQuietSwitch[] = "/S ";
+const char CInstallScope::kQuietCommandValue[] = "QuietUninstallString";
 
 CInstallScope::CInstallScope(PlatRoot root, const char* uninstallKey, FolderReader readProgramsFolder)
     : m_root(root), m_uninstallKey(uninstallKey), m_readProgramsFolder(readProgramsFolder)

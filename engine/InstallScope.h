@@ -63,6 +63,12 @@ public:
     // The format of that command, for VekFormat with the Windows directory
     // and the directory.
     const char* UninstallCommandFormat(int quiet) const;
+    // The Uninstall entry's value that holds that command: "UninstallString",
+    // or "QuietUninstallString" for the quiet one.
+    const char* UninstallCommandValue(int quiet) const
+    {
+        return quiet ? kQuietCommandValue : kQuietCommandValue + kQuietPrefixLength;
+    }
     // 1 when command runs zaprem.exe on logPath: the text behind some
     // "zaprem.exe " (ASCII case ignored; the log's own path may hold it too)
     // and, for the quiet command, "/S " (exactly) equals logPath, ASCII case
@@ -93,6 +99,9 @@ private:
     static const char kUninstallerName[];     // "zaprem.exe"
     static const char kLogName[];             // "install.log"
     static const char kQuietSwitch[];         // "/S "
+    // The plain command's value is named by the quiet one's name behind "Quiet".
+    static const char kQuietCommandValue[];   // "QuietUninstallString"
+    static const int kQuietPrefixLength = 5;
     static const int kQuietSwitchLength = 3;
     // "<a>\<b>" into text (size bytes); 0 when it does not fit.
     static int JoinPath(const char* a, const char* b, char* text, int size);

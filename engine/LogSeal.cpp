@@ -17,11 +17,11 @@ namespace {
 // An uninstall command longer than this names no log of ours.
 const int kCommandSize = 512;
 
-// The Uninstall key's value named `name` names the log, when it is there.
-int ValueNamesLog(const CInstallScope& scope, const char* key, const char* name, int quiet, const char* logPath)
+// The Uninstall key's plain or quiet command names the log, when it is there.
+int ValueNamesLog(const CInstallScope& scope, const char* key, int quiet, const char* logPath)
 {
     char command[kCommandSize];
-    return PlatQueryStringValue(scope.Root(), key, name, command, sizeof command) &&
+    return PlatQueryStringValue(scope.Root(), key, scope.UninstallCommandValue(quiet), command, sizeof command) &&
            scope.CommandNamesLog(command, quiet, logPath);
 }
 
@@ -87,8 +87,7 @@ void FindLogCheckValues(const char* logPath, CStringArray& checks)
         char key[2 * kRowBufferSize];
         if (!scope.FormatProductKey(name, key, sizeof key))
             continue;
-        if (!ValueNamesLog(scope, key, "UninstallString", 0, logPath) &&
-            !ValueNamesLog(scope, key, "QuietUninstallString", 1, logPath))
+        if (!ValueNamesLog(scope, key, 0, logPath) && !ValueNamesLog(scope, key, 1, logPath))
             continue;
         // Any text there is a check value: one that is no hash matches no log.
         char check[kCommandSize];
