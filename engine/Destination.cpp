@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "framework/Limits.h"
+#include "framework/PackedText.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -117,25 +118,22 @@ DestinationProblem CheckDestination(const char* destination, int create)
     return kDestinationUsable;
 }
 
+// The texts of kDestinationEmpty to kDestinationNotCreated in that order, and
+// then the one for any other value: one text, no table of pointers.
+const char kProblemTexts[] =
+    "no directory was given\0"
+    "it is not a full path (a drive letter, ':' and '\\', or \\\\server\\share\\...)\0"
+    "it is too long\0"
+    "it holds a character that no directory name may hold\0"
+    "its drive or network share does not exist\0"
+    "a file of that name is in the way\0"
+    "the directory cannot be created\0"
+    "it cannot be used";
+
 const char* DestinationProblemText(DestinationProblem problem)
 {
-    switch (problem) {
-    case kDestinationUsable:
+    if (problem == kDestinationUsable)
         return nullptr;
-    case kDestinationEmpty:
-        return "no directory was given";
-    case kDestinationRelative:
-        return "it is not a full path (a drive letter, ':' and '\\', or \\\\server\\share\\...)";
-    case kDestinationTooLong:
-        return "it is too long";
-    case kDestinationBadName:
-        return "it holds a character that no directory name may hold";
-    case kDestinationUnreachable:
-        return "its drive or network share does not exist";
-    case kDestinationIsFile:
-        return "a file of that name is in the way";
-    case kDestinationNotCreated:
-        return "the directory cannot be created";
-    }
-    return "it cannot be used";
+    const int index = problem <= kDestinationNotCreated ? problem - kDestinationEmpty : kDestinationNotCreated;
+    return VekPackedText(kProblemTexts, index);
 }

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "framework/Format.h"
+#include "framework/PackedText.h"
 
 namespace {
 
@@ -128,32 +129,25 @@ const char* CommandDirectory(const InstallCommand& command, char* buffer)
     return buffer;
 }
 
+// The texts by CommandProblem, kProblemNone's (for any value that names no
+// problem) first. Each is given the word at fault (its length and start), the
+// long directory's the limit in its place; a text without them ignores them.
+const char kProblemFormats[] =
+    "it cannot be read\0"
+    "\"%.*s\" is not the switch /S, which must come first\0"
+    "\"%.*s\" is not /P=<password> or /D=<directory> in its place\0"
+    "/D= gives no directory\0"
+    "the directory behind /D= is longer than %d characters\0"
+    "a double quote out of place (a quoted value ends with its closing quote)";
+
 void DescribeCommandProblem(const InstallCommand& command, char* buffer, int size)
 {
-    char what[160];
     const char* at = command.at != nullptr ? command.at : "";
-    switch (command.problem) {
-    case kProblemFirstSwitch:
-        VekFormat(what, sizeof what, "\"%.*s\" is not the switch /S, which must come first", WordLength(at), at);
-        break;
-    case kProblemUnknownText:
-        VekFormat(what, sizeof what, "\"%.*s\" is not /P=<password> or /D=<directory> in its place",
-                  WordLength(at), at);
-        break;
-    case kProblemEmptyDirectory:
-        VekFormat(what, sizeof what, "/D= gives no directory");
-        break;
-    case kProblemLongDirectory:
-        VekFormat(what, sizeof what, "the directory behind /D= is longer than %d characters",
-                  kCommandDirectoryLimit);
-        break;
-    case kProblemQuotedDirectory:
-        VekFormat(what, sizeof what, "a double quote out of place (a quoted value ends with its closing quote)");
-        break;
-    default:
-        VekFormat(what, sizeof what, "it cannot be read");
-        break;
-    }
+    const int index = command.problem <= kProblemQuotedDirectory ? command.problem : kProblemNone;
+    const char* format = VekPackedText(kProblemFormats, index);
+    const int number = command.problem == kProblemLongDirectory ? kCommandDirectoryLimit : WordLength(at);
+    char what[160];
+    VekFormat(what, sizeof what, format, number, at);
     // The usage's first line, without its line end.
     if (VekFormat(buffer, size, "Bad command line: %s. %.54s\r\n", what, kCommandUsageText) < 0 && size >= 3) {
         buffer[size - 3] = '\r';

@@ -6,8 +6,9 @@
 #include "engine/InstallJournal.h"
 #include "framework/String.h"
 
-// What follows a failure's path, by InstallFailure.
-extern const char* const kFailureSuffixes[kInstallFailureKinds];
+// What follows a failure's path, by its kind ("" for those named by the path
+// alone).
+const char* FailureSuffix(InstallFailure kind);
 
 // The closing warning: its first line, the failures it names one a line, how
 // many more there are, and (for more than one) the count.

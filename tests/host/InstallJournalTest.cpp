@@ -139,8 +139,8 @@ TEST(InstallerFailureTexts, EveryKindHasItsText)
     std::set<std::string> suffixes;
     for (int kind = 0; kind < kInstallFailureKinds; ++kind) {
         SCOPED_TRACE(kind);
-        ASSERT_NE(nullptr, kFailureSuffixes[kind]);
-        const std::string suffix = kFailureSuffixes[kind];
+        ASSERT_NE(nullptr, FailureSuffix(static_cast<InstallFailure>(kind)));
+        const std::string suffix = FailureSuffix(static_cast<InstallFailure>(kind));
         CString text("C:\\MyApp\\install.log");
         AppendFailure(text, static_cast<InstallFailure>(kind), "");
         EXPECT_EQ("C:\\MyApp\\install.log" + suffix, static_cast<const char*>(text));

@@ -198,7 +198,7 @@ protected:
     }
     static std::string Named(const char* path, InstallFailure kind)
     {
-        return path + std::string(kFailureSuffixes[static_cast<int>(kind)]);
+        return path + std::string(FailureSuffix(kind));
     }
 };
 
