@@ -26,6 +26,5 @@ void AppendFailure(CString& text, InstallFailure kind, const char* path);
 inline constexpr char kRefusedLogFormat[] =
     "The record of the earlier installation, %s, has been changed since it was written and will not be used.";
 
-// A destination that cannot be used, with why (DestinationProblemText): the
-// wizard's warning and /S's standard error begin with it.
-inline constexpr char kUnusableDestinationFormat[] = "The destination directory \"%s\" cannot be used: %s.";
+// The caption of the installer's message boxes.
+inline constexpr char kInstallCaption[] = "Install";

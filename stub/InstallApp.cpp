@@ -62,7 +62,7 @@ void CInstallApp::Run()
     }
     if (command.kind == kCommandUsage || command.kind == kCommandUsageQuiet) {
         if (command.kind == kCommandUsage)
-            ::MessageBoxA(nullptr, kCommandUsageText, "Install", MB_ICONINFORMATION | MB_OK);
+            ::MessageBoxA(nullptr, kCommandUsageText, kInstallCaption, MB_ICONINFORMATION | MB_OK);
         else
             WriteStandardError(kCommandUsageText);
         return;
@@ -88,7 +88,7 @@ void CInstallApp::Run()
         ::MessageBoxA(nullptr,
                       "The installation package is damaged or incomplete. "
                       "Please obtain a new copy of it.",
-                      "Install", MB_ICONERROR | MB_OK);
+                      kInstallCaption, MB_ICONERROR | MB_OK);
         return;
     }
     // An earlier installation's record that its check value refuses is not
@@ -97,7 +97,7 @@ void CInstallApp::Run()
     if (!refused.IsEmpty()) {
         char text[kLogLineSize + sizeof kRefusedLogFormat];
         VekFormat(text, sizeof text, kRefusedLogFormat, static_cast<const char*>(refused));
-        ::MessageBoxA(nullptr, text, "Install", MB_ICONWARNING | MB_OK);
+        ::MessageBoxA(nullptr, text, kInstallCaption, MB_ICONWARNING | MB_OK);
     }
     CWizardDlg* wizard = new (std::nothrow) CWizardDlg(session, nullptr);
     if (wizard == nullptr)

@@ -108,8 +108,8 @@ int RunUnattended(CInstallSession& session, const InstallCommand& command)
     const DestinationProblem problem = CheckDestination(destination, 1);
     if (problem != kDestinationUsable) {
         char line[kRowBufferSize + 160];
-        VekFormat(line, sizeof line - 2, kUnusableDestinationFormat, destination, DestinationProblemText(problem));
-        strcat(line, "\r\n");
+        VekFormat(line, sizeof line, "The destination directory \"%s\" cannot be used: %s.\r\n", destination,
+                  DestinationProblemText(problem));
         WriteStandardError(line);
         return kExitBadDestination;
     }

@@ -455,7 +455,7 @@ void CWizardDlg::OnOK()
     switch (decision.action)
     {
     case kNextRefuseLicense:
-        MessageBoxA("You must accept the license conditions before installing this product!", "Install",
+        MessageBoxA("You must accept the license conditions before installing this product!", kInstallCaption,
                     MB_ICONWARNING | MB_OK);
         break;
     case kNextRefusePassword:
@@ -491,12 +491,10 @@ int CWizardDlg::DestinationAccepted()
     const DestinationProblem problem = CheckDestination(destination, 0);
     if (problem == kDestinationUsable)
         return 1;
-    static const char kEnterAnother[] = "\n\nPlease enter another one.";
     char text[kRowBufferSize + 200];
-    VekFormat(text, sizeof text - (sizeof kEnterAnother - 1), kUnusableDestinationFormat, destination,
-              DestinationProblemText(problem));
-    strcat(text, kEnterAnother);
-    MessageBoxA(text, "Install", MB_ICONWARNING | MB_OK);
+    VekFormat(text, sizeof text, "The destination directory \"%s\" cannot be used: %s.\n\nPlease enter another one.",
+              destination, DestinationProblemText(problem));
+    MessageBoxA(text, kInstallCaption, MB_ICONWARNING | MB_OK);
     return 0;
 }
 
@@ -514,7 +512,7 @@ void CWizardDlg::OnBack()
 
 void CWizardDlg::OnCancel()
 {
-    if (MessageBoxA("Do you want to abort this installation ?", "Install", MB_ICONQUESTION | MB_YESNO) != IDYES)
+    if (MessageBoxA("Do you want to abort this installation ?", kInstallCaption, MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
     DestroyWindow();
     ::PostQuitMessage(0);
@@ -568,7 +566,7 @@ void CWizardDlg::ReportFailures()
     VekFormat(line, sizeof line, kFailedInAllFormat, count, count == 1 ? "" : "s");
     if (count > 1)
         text += line;
-    MessageBoxA(text, "Install", MB_ICONWARNING | MB_OK);
+    MessageBoxA(text, kInstallCaption, MB_ICONWARNING | MB_OK);
 }
 
 int CWizardDlg::LoadProject()
