@@ -31,8 +31,15 @@ int PlatFileExists(const char* path);
 const int kPlatPathSize = kSystemPathSize;
 int PlatMakeTempFile(const char* directory, char* path);
 // Gives from the name to, replacing a file there (MoveFileExA with
-// MOVEFILE_REPLACE_EXISTING); never replaces a directory.
+// MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH); never replaces a
+// directory.
 int PlatReplaceFile(const char* from, const char* to);
+// Writes the stream's buffer and then the file's to the disk (fflush,
+// FlushFileBuffers).
+int PlatFlushFile(FILE* stream);
+// Bytes the caller may still write on the volume that holds path
+// (GetDiskFreeSpaceExA); 0 when it cannot be told.
+int PlatGetFreeSpace(const char* path, uint64_t* bytes);
 // Last-write time of an open stream as a local MS-DOS date and time.
 int PlatGetFileDosTime(FILE* stream, uint16_t* date, uint16_t* time);
 // Sets last-write and last-access time of an open stream (flushes it first).
@@ -67,6 +74,8 @@ int PlatEnumSubkey(PlatRoot root, const char* subkey, int index, char* name, int
 // A REG_SZ value of subkey into buffer (size bytes); 0 when the key or value
 // is missing, is not a text, or does not fit with its zero byte.
 int PlatQueryStringValue(PlatRoot root, const char* subkey, const char* name, char* buffer, int size);
+// A REG_DWORD value of subkey; 0 when the key or value is missing or no DWORD.
+int PlatQueryDwordValue(PlatRoot root, const char* subkey, const char* name, uint32_t* value);
 
 // What the install log's integrity rests on.
 // Gives the file a protected DACL (nothing inherited from its directory):

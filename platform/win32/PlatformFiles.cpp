@@ -48,7 +48,21 @@ int PlatMakeTempFile(const char* directory, char* path)
 
 int PlatReplaceFile(const char* from, const char* to)
 {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 1 : 0;
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 1 : 0;
+}
+
+int PlatFlushFile(FILE* stream)
+{
+    return fflush(stream) == 0 && FlushFileBuffers(StreamHandle(stream)) ? 1 : 0;
+}
+
+int PlatGetFreeSpace(const char* path, uint64_t* bytes)
+{
+    ULARGE_INTEGER free;
+    if (!GetDiskFreeSpaceExA(path, &free, NULL, NULL))
+        return 0;
+    *bytes = free.QuadPart;
+    return 1;
 }
 
 int PlatGetFileDosTime(FILE* stream, uint16_t* date, uint16_t* time)

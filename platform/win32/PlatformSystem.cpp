@@ -145,6 +145,20 @@ int PlatQueryStringValue(PlatRoot root, const char* subkey, const char* name, ch
     return QueryStringValue(root, subkey, name, buffer, size);
 }
 
+int PlatQueryDwordValue(PlatRoot root, const char* subkey, const char* name, uint32_t* value)
+{
+    HKEY key;
+    if (RegOpenKeyExA(RootKey(root), subkey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return 0;
+    DWORD type = 0, data = 0, length = sizeof data;
+    const LONG result = RegQueryValueExA(key, name, NULL, &type, reinterpret_cast<BYTE*>(&data), &length);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS || type != REG_DWORD)
+        return 0;
+    *value = data;
+    return 1;
+}
+
 void PlatSleep(int milliseconds)
 {
     Sleep(static_cast<DWORD>(milliseconds));

@@ -86,8 +86,8 @@ inline void RemoveTree(const std::string& path)
 
 using testtext::Lines;
 
-// Runs a test in a fresh scratch directory with a "C:" drive directory and a
-// reset fake system.
+// Runs a test in a fresh scratch directory with a "C:" drive directory (and
+// its "WINDOWS" directory) and a reset fake system.
 class EngineTest : public ::testing::Test
 {
 protected:
@@ -99,6 +99,8 @@ protected:
         ASSERT_NE(nullptr, getcwd(m_previous, sizeof m_previous));
         ASSERT_EQ(0, chdir(m_dir.c_str()));
         ASSERT_EQ(0, mkdir("C:", 0777));
+        // The Windows directory holds a run's rollback journal.
+        mkdir("C:/WINDOWS", 0777);
         fake::Reset();
     }
     void TearDown() override
