@@ -161,6 +161,7 @@ CInstallEngine::CInstallEngine(CProjectRecord& record, const CInstallScope& scop
       m_scope(scope),
       m_stream(record.m_stream),
       m_runFailure(RunFailure::None),
+      m_spaceNeeded(0),
       m_installedBytes(0),
       m_backupIndex(m_backups),
       m_earlierBackupIndex(m_earlierBackups),
@@ -385,7 +386,8 @@ int CInstallEngine::EnoughSpace()
     // The files, a sixteenth for the file system's own needs, and 1 MiB for
     // the log and the journal.
     const uint64_t total = extension.totalSize;
-    return free >= total + total / 16 + (1u << 20);
+    m_spaceNeeded = total + total / 16 + (1u << 20);
+    return free >= m_spaceNeeded;
 }
 
 int CInstallEngine::ReadFileRow(char* row, FileCopy& copy)

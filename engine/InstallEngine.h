@@ -28,8 +28,7 @@ enum class RunFailure : int
     Journal,        // the rollback journal could not be written
     DiskFull,       // a file could not be written whole
     Log,            // the install log could not be written or put in place
-    Key,            // the uninstall key could not be written
-    Move            // a file could not be moved in the commit
+    Key             // the uninstall key could not be written
 };
 
 class CInstallEngine
@@ -84,9 +83,10 @@ public:
     int RunInstallation(const char* destination, CInstallProgress* progress, int pauseMs);
     // Before anything else: a journal an interrupted run of this product
     // left is rolled back (or finished, when that run had committed). 1 when
-    // there was one.
+    // there was one and it was rolled back, 2 when it was finished.
     int Recover();
     RunFailure m_runFailure;
+    uint64_t m_spaceNeeded;     // what the space check asked the volume for
 
 // An earlier installation of this product
     // Before the run: the product's Uninstall key names, in its

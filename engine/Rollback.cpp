@@ -226,5 +226,5 @@ int CRollback::Recover(const char* path)
         journal.Finish();
     else
         journal.RollBack();
-    return 1;
+    return committed ? 2 : 1;
 }

@@ -61,7 +61,8 @@ public:
     // journal is deleted (it stays when an undo step failed, for Recover).
     void RollBack();
     // A journal left at path by an interrupted run: finished when it was
-    // committed, else rolled back. 1 when there was one.
+    // committed, else rolled back. 0 when there was none, 1 when it was
+    // rolled back, 2 when it was finished.
     static int Recover(const char* path);
 
 private:
