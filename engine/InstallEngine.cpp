@@ -273,35 +273,40 @@ void CInstallEngine::CommitStaged()
     // Every move is noted, and the journal is on the disk, before the first
     // file that was there moves.
     const int count = m_staged.GetSize();
-    int* first = new int[count + 1];
-    char aside[kPlatPathSize], backupAside[kPlatPathSize];
+    int* first = new int[2 * count + 1];
+    int* ready = first + count + 1;
+    char aside[kPlatPathSize];
     for (int i = 0; i < count; ++i) {
         StagedFile& f = *static_cast<StagedFile*>(m_staged[i]);
         first[i] = m_rollback.GetCount();
-        if (!f.backup.IsEmpty()) {
-            // A file that has the backup name already goes aside, as does a
-            // target replaced without a backup.
-            if (PlatFileExists(f.backup) && MakeTempBeside(f.backup, backupAside) && PlatDeleteFile(backupAside))
-                m_rollback.Note(CRollback::kAside, f.backup, backupAside);
-            m_rollback.Note(CRollback::kBackup, f.target, f.backup);
-        } else if (MakeTempBeside(f.target, aside) && PlatDeleteFile(aside)) {
-            m_rollback.Note(CRollback::kAside, f.target, aside);
+        // A target replaced without a backup goes aside, and so does a file
+        // that has the backup name already.
+        const char* away = f.backup.IsEmpty() ? f.target : f.backup;
+        ready[i] = 1;
+        if (!f.backup.IsEmpty() || PlatFileExists(away)) {
+            ready[i] = PlatFileExists(away) ? FreeNameBeside(away, aside) : 1;
+            if (ready[i] && PlatFileExists(away) && !m_rollback.Note(CRollback::kAside, away, aside))
+                Fail(RunFailure::Journal);
         }
+        if (!f.backup.IsEmpty() && !m_rollback.Note(CRollback::kBackup, f.target, f.backup))
+            Fail(RunFailure::Journal);
         if (!m_rollback.Note(CRollback::kPlaced, f.temp, f.target))
             Fail(RunFailure::Journal);
     }
     first[count] = m_rollback.GetCount();
     if (!m_rollback.Flush())
         Fail(RunFailure::Journal);
-    char a[kPlatPathSize * 2 + 8];
+    char a[kLogLineSize * 2 + 8];
     for (int i = 0; i < count && m_runFailure == RunFailure::None; ++i) {
         StagedFile& f = *static_cast<StagedFile*>(m_staged[i]);
-        int moved = first[i + 1] - first[i] == 2 || !f.backup.IsEmpty();
+        int moved = ready[i];
         for (int e = first[i]; e < first[i + 1] && moved; ++e) {
-            const CString& entry = m_rollback.Entry(e);
-            const char* bar = strchr(static_cast<const char*>(entry) + 1, '|');
-            const size_t n = static_cast<size_t>(bar - static_cast<const char*>(entry) - 1);
-            memcpy(a, static_cast<const char*>(entry) + 1, n);
+            const char* entry = m_rollback.Entry(e);
+            if (!strchr("AMP", entry[0]))
+                continue;
+            const char* bar = strchr(entry + 1, '|');
+            const size_t n = static_cast<size_t>(bar - entry - 1);
+            memcpy(a, entry + 1, n);
             a[n] = 0;
             moved = PlatMoveFile(a, bar + 1);
         }
@@ -346,10 +351,18 @@ int CInstallEngine::MoveAside(const char* path)
     char aside[kPlatPathSize];
     if (!PlatFileExists(path))
         return 1;
-    if (!MakeTempBeside(path, aside) || !PlatDeleteFile(aside) || !m_rollback.Note(CRollback::kAside, path, aside) ||
-        !m_rollback.Flush())
+    if (!FreeNameBeside(path, aside) || !m_rollback.Note(CRollback::kAside, path, aside) || !m_rollback.Flush())
         return Fail(RunFailure::Journal);
     return PlatMoveFile(path, aside);
+}
+
+int CInstallEngine::FreeNameBeside(const char* path, char* name)
+{
+    // The file made for the name is noted, so that it goes even when it
+    // cannot be deleted at once.
+    if (!MakeTempBeside(path, name) || !m_rollback.Note(CRollback::kTemp, name))
+        return 0;
+    return PlatDeleteFile(name);
 }
 
 int CInstallEngine::JournalPath(char* path)
@@ -362,7 +375,7 @@ int CInstallEngine::JournalPath(char* path)
 int CInstallEngine::Recover()
 {
     char path[kLogLineSize];
-    return JournalPath(path) && CRollback::Recover(path);
+    return JournalPath(path) ? CRollback::Recover(path) : 0;
 }
 
 int CInstallEngine::EnoughSpace()
@@ -495,7 +508,7 @@ int CInstallEngine::WriteTarget(FileCopy& copy)
         return Fail(RunFailure::Journal);
     const char* written;
     FILE* file = OpenForWriting(copy.target, copy.staged, copy.temp, &written);
-    if (copy.staged && written && !m_rollback.Note(CRollback::kMadeFile, copy.temp))
+    if (copy.staged && written && !m_rollback.Note(CRollback::kTemp, copy.temp))
         Fail(RunFailure::Journal);
     if (!file)
         return 0;
@@ -575,7 +588,7 @@ int CInstallEngine::CopyFileA(char* path)
         Fail(RunFailure::Journal);
     const char* written;
     FILE* file = OpenForWriting(path, copy.staged, copy.temp, &written);
-    if (copy.staged && written && !m_rollback.Note(CRollback::kMadeFile, copy.temp))
+    if (copy.staged && written && !m_rollback.Note(CRollback::kTemp, copy.temp))
         Fail(RunFailure::Journal);
     if (!file)
         return FailBody(end, path);
@@ -818,7 +831,7 @@ void CInstallEngine::CreateProgramObjects(CInstallProgress& window)
         if (list->GetSize() < objects)
             objects = list->GetSize();
     }
-    for (int i = 0; i < objects; ++i) {
+    for (int i = 0; i < objects && m_runFailure == RunFailure::None; ++i) {
         const char* cls = m_record.m_objectClasses[i];
         const char* title = m_record.m_objectTitles[i];
         const char* location = m_record.m_objectLocations[i];
@@ -921,9 +934,14 @@ int CInstallEngine::WriteLog()
     }
     if (log[0] == 0 || !MakeTempBeside(log, temp))
         return Fail(RunFailure::Log);
-    if (!m_rollback.Note(CRollback::kMadeFile, temp) || !m_rollback.Note(CRollback::kPlaced, temp, log))
+    if (!m_rollback.Note(CRollback::kTemp, temp))
         return Fail(RunFailure::Journal);
-    if (!m_journal.WriteLogFile(temp) || !MoveAside(log) || !PlatMoveFile(temp, log)) {
+    // The earlier log goes aside before the new one is noted as moved in:
+    // undone newest first, the new one goes back before the earlier returns.
+    const int written = m_journal.WriteLogFile(temp) && MoveAside(log);
+    if (written && (!m_rollback.Note(CRollback::kPlaced, temp, log) || !m_rollback.Flush()))
+        return Fail(RunFailure::Journal);
+    if (!written || !PlatMoveFile(temp, log)) {
         AddFailure(log, InstallFailure::LogNotWritten);
         return Fail(RunFailure::Log);
     }

@@ -134,6 +134,8 @@ private:
     // Notes and moves an existing file aside, to be deleted on commit; 1
     // when there is none or it moved.
     int MoveAside(const char* path);
+    // A name no file has beside path, into name (kPlatPathSize bytes).
+    int FreeNameBeside(const char* path, char* name);
     int Fail(RunFailure why);
     int JournalPath(char* path);
     int EnoughSpace();

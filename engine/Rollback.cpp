@@ -106,6 +106,10 @@ int CRollback::Undo(int first, int last)
             if (PlatFileExists(a))
                 undone &= PlatDeleteFile(a);
             break;
+        case kTemp:
+            if (undone && PlatFileExists(a))
+                undone &= PlatDeleteFile(a);
+            break;
         case kMadeDir:
             // One that holds something else stays.
             PlatRemoveDirectory(a);
@@ -157,9 +161,10 @@ void CRollback::MarkVoid(int first, int last)
 
 void CRollback::UndoRange(int first, int last)
 {
-    if (last < first)
+    // Entries that could not all be undone stay for the rollback or the
+    // next start.
+    if (last < first || !Undo(first, last))
         return;
-    Undo(first, last);
     MarkVoid(first, last);
     char from[16], to[16];
     VekFormat(from, sizeof from, "%d", first);
@@ -173,6 +178,8 @@ int CRollback::Finish()
         return 0;
     char a[kEntrySize];
     for (int i = 0; i < GetCount(); ++i) {
+        if (m_entries[i][0] == kTemp && (Split(m_entries[i], a), PlatFileExists(a)))
+            PlatDeleteFile(a);
         if (m_entries[i][0] != kAside)
             continue;
         const char* b = Split(m_entries[i], a);
@@ -181,10 +188,10 @@ int CRollback::Finish()
         else if (PlatFileExists(b))
             PlatDeleteFile(b);
     }
-    const int journal = m_file != nullptr;
     Close();
-    if (journal)
+    if (!m_path.IsEmpty())
         PlatDeleteFile(m_path);
+    m_path.Empty();
     m_entries.RemoveAll();
     return 1;
 }

@@ -27,6 +27,8 @@ public:
     {
         kMadeFile = 'F',    // a: a file the run made (undo: delete it)
         kMadeDir = 'D',     // a: a directory the run made (undo: remove it)
+        kTemp = 'T',        // a: a file of the run's own that goes either way (a staged file, a
+                            // name made free); undone only while every later undo went
         kAside = 'A',       // a moved to b (undo: b back to a; on commit b is deleted)
         kBackup = 'M',      // a moved to its backup name b, kept (undo: b back to a)
         kPlaced = 'P',      // a staged file a moved to its target b (undo: b back to a)

@@ -190,7 +190,7 @@ int PlatMakeTempFile(const char* directory, char* path)
     if (engine.back() != '\\' && engine.back() != '/')
         engine += '\\';
     engine += "zapXXXXXX";
-    if (engine.size() + 1 > static_cast<size_t>(kPlatPathSize))
+    if (engine.size() + 1 > static_cast<size_t>(kPlatPathSize) || !fake::Change())
         return 0;
     std::string local = fake::LocalPath(engine);
     const int fd = mkstemp(&local[0]);
