@@ -396,10 +396,10 @@ int CInstallEngine::EnoughSpace()
     uint64_t free = 0;
     if (directory[0] == 0 || !PlatGetFreeSpace(directory, &free))
         return 1;
-    // The files, a sixteenth for the file system's own needs, and 1 MiB for
+    // The files, a sixteenth for the file system's own needs, and 64 KiB for
     // the log and the journal.
     const uint64_t total = extension.totalSize;
-    m_spaceNeeded = total + total / 16 + (1u << 20);
+    m_spaceNeeded = total + total / 16 + (64u << 10);
     return free >= m_spaceNeeded;
 }
 
