@@ -102,5 +102,12 @@ int PlatCreateShellLink(const char* target, const char* arguments, const char* d
                         const char* workDir, const char* iconPath, const char* linkPath);
 
 void PlatSleep(int milliseconds);
+
+// Every change of a file or a key goes through PlatChange first. With the
+// environment variable ONDRIX_STOP_AT=k the process ends at the k-th change,
+// as a kill would end it (TerminateProcess, exit code kPlatStopCode): how the
+// tests stop a run anywhere. Without it nothing happens.
+const unsigned kPlatStopCode = 99;
+void PlatChange();
 // Today's local date (GetLocalTime).
 void PlatGetLocalDate(int* year, int* month, int* day);

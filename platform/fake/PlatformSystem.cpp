@@ -248,6 +248,10 @@ int PlatQueryDwordValue(PlatRoot root, const char* subkey, const char* name, uin
     return 1;
 }
 
+void PlatChange()
+{
+}
+
 int PlatGetFreeSpace(const char*, uint64_t* bytes)
 {
     if (TheState().freeSpace < 0)
