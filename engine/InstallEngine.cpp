@@ -79,21 +79,12 @@ int MakeTempBeside(const char* target, char* temp)
     return PlatMakeTempFile(directory, temp);
 }
 
-// Opens the file a target's bytes are written to: the target itself, or, with
-// viaTemp, a new file beside it (temp, kPlatPathSize bytes) that takes the
-// target's name once it is whole. *written receives the path opened (null
-// when no temp name could be had). Null when nothing could be opened; a temp
-// file made for it is removed again.
-FILE* OpenForWriting(const char* target, int viaTemp, char* temp, const char** written)
+// Opens the file a target's bytes are written to, with a large buffer.
+FILE* OpenForWriting(const char* path)
 {
-    *written = target;
-    if (viaTemp)
-        *written = MakeTempBeside(target, temp) ? temp : 0;
-    FILE* file = *written ? PlatOpenFile(*written, "wb") : 0;
+    FILE* file = PlatOpenFile(path, "wb");
     if (file)
         setvbuf(file, nullptr, _IOFBF, kStreamBufferSize);
-    else if (viaTemp && *written)
-        PlatDeleteFile(temp);
     return file;
 }
 
@@ -495,6 +486,22 @@ int CInstallEngine::MakeBackup(FileCopy& copy)
     return 1;
 }
 
+const char* CInstallEngine::OpenTarget(FileCopy& copy)
+{
+    // Noted before the file is opened, so that a stop anywhere leaves
+    // nothing the journal does not name.
+    copy.temp[0] = 0;
+    const char* written = copy.target;
+    if (copy.staged) {
+        if (!MakeTempBeside(copy.target, copy.temp))
+            return nullptr;
+        written = copy.temp;
+    }
+    if (!m_rollback.Note(copy.staged ? CRollback::kTemp : CRollback::kMadeFile, written))
+        Fail(RunFailure::Journal);
+    return written;
+}
+
 int CInstallEngine::WriteTarget(FileCopy& copy)
 {
     NoteNewDirectories(copy.target);
@@ -504,14 +511,15 @@ int CInstallEngine::WriteTarget(FileCopy& copy)
     // disk or a stop leaves the earlier file as it was. A target that is not
     // there yet is written directly.
     copy.staged = copy.existed;
-    if (!copy.staged && !m_rollback.Note(CRollback::kMadeFile, copy.target))
-        return Fail(RunFailure::Journal);
-    const char* written;
-    FILE* file = OpenForWriting(copy.target, copy.staged, copy.temp, &written);
-    if (copy.staged && written && !m_rollback.Note(CRollback::kTemp, copy.temp))
-        Fail(RunFailure::Journal);
-    if (!file)
+    const char* written = OpenTarget(copy);
+    if (!written)
         return 0;
+    FILE* file = OpenForWriting(written);
+    if (!file) {
+        if (copy.temp[0])
+            PlatDeleteFile(copy.temp);
+        return 0;
+    }
     int whole = InflateBody(m_stream.File(), copy.length, file);
     // A body that inflates whole but does not reach the disk: the volume is full.
     if (!whole && ferror(file))
@@ -584,14 +592,13 @@ int CInstallEngine::CopyFileA(char* path)
     FileCopy copy;
     copy.target = path;
     copy.staged = PlatFileExists(path);
-    if (!copy.staged && !m_rollback.Note(CRollback::kMadeFile, path))
-        Fail(RunFailure::Journal);
-    const char* written;
-    FILE* file = OpenForWriting(path, copy.staged, copy.temp, &written);
-    if (copy.staged && written && !m_rollback.Note(CRollback::kTemp, copy.temp))
-        Fail(RunFailure::Journal);
-    if (!file)
+    const char* written = OpenTarget(copy);
+    FILE* file = written ? OpenForWriting(written) : nullptr;
+    if (!file) {
+        if (copy.temp[0])
+            PlatDeleteFile(copy.temp);
         return FailBody(end, path);
+    }
     int failed = 0;
     char buffer[kStoredCopySize];
     while (left > 0) {

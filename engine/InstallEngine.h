@@ -142,6 +142,9 @@ private:
     // Makes the target's directories and writes the body there (directly, or
     // beside an existing file that it replaces once whole); 1 when whole.
     int WriteTarget(FileCopy& copy);
+    // Notes the file a target's bytes go to (the target, or a new file beside
+    // it when copy.staged) and returns its path; null when none could be had.
+    const char* OpenTarget(FileCopy& copy);
     // The row's failure, its backup given back or remembered, its CopyFile line.
     int RecordFileRow(const FileCopy& copy, int failed);
     // A row that writes no CopyFile line of its own (an update mode skipped or

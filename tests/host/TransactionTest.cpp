@@ -165,10 +165,9 @@ protected:
         mkdir("C:/Programs", 0777);
         mkdir("C:/MyApp", 0777);
         WriteFile("C:/MyApp/CONF.INI", "the user's conf");
-        if (earlierRuns > 0)
+        for (int run = 0; run < earlierRuns; ++run) {
             ASSERT_EQ(1, Install(kVersion1, "1.0"));
-        if (earlierRuns > 1)
-            ASSERT_EQ(1, Install(kVersion1, "1.0"));
+        }
     }
 
     int m_recovered = 0;

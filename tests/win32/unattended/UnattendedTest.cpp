@@ -664,9 +664,21 @@ TEST(UnattendedRemoval, WithoutTheSwitchAndItsSpaceTheRemovalAsks)
 
 // ---------------------------------------------------------------- transactions
 
+// 1 when a rollback journal lies in the Windows directory.
+bool JournalThere()
+{
+    WIN32_FIND_DATAA found;
+    HANDLE journal = FindFirstFileA((WindowsDir() + "\\ZAP*.JNL").c_str(), &found);
+    if (journal == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(journal);
+    return true;
+}
+
 // An upgrade stopped at its k-th change (ONDRIX_STOP_AT: the process ends there
 // as a kill ends it), for k across extraction and commit: the next start
-// rolls it back and says so, leaving version 1 exactly as it was; the
+// rolls it back and says so, leaving version 1 exactly as it was (or, stopped
+// after its commit, finishes it: version 2 exactly); the
 // upgrade run again installs what an undisturbed upgrade installs; removal
 // leaves the machine as before the first installation, the user's own
 // CONF.INI included.
@@ -681,6 +693,7 @@ TEST(Transaction, AnUpgradeStoppedAnywhereIsRolledBackAtTheNextStart)
     ASSERT_TRUE(WriteFileBytes(dest + "\\CONF.INI", "the user's own conf"));
     const std::string remove = Zaprem() + " /S " + dest + "\\install.log";
     const char kRolledBack[] = "An interrupted installation of Round Trip Upgrade was rolled back.\r\n";
+    const char kFinished[] = "An interrupted installation of Round Trip Upgrade was finished.\r\n";
 
     const Snapshot before = TakeSnapshot();
     ASSERT_EQ(0u, one.Run(" /S").code);
@@ -704,18 +717,31 @@ TEST(Transaction, AnUpgradeStoppedAnywhereIsRolledBackAtTheNextStart)
         ++stopped;
         // A start that goes no further than the destination check: only
         // the recovery has run.
+        const bool hadJournal = JournalThere();
         QuietRun recovery = two.Run(" /S /D=relative");
         EXPECT_EQ(5u, recovery.code);
-        EXPECT_EQ(0u, recovery.error.find(kRolledBack)) << recovery.error;
-        std::vector<std::string> diff = Diff(first, TakeSnapshot());
-        EXPECT_TRUE(diff.empty()) << "after the recovery, against version 1:\n" << Lines(diff);
+        // Stopped before its journal was made, the run had changed nothing;
+        // stopped after its commit, it is finished: version 2.
+        const bool finished = recovery.error.find(kFinished) == 0;
+        const std::string said = finished ? kFinished : kRolledBack;
+        EXPECT_EQ(hadJournal ? 0u : std::string::npos, recovery.error.find(said)) << recovery.error;
+        const Snapshot now = TakeSnapshot();
+        std::vector<std::string> diff = Diff(finished ? upgraded : first, now);
+        // Without a journal the stop came before the run's first change or
+        // after its last.
+        if (!hadJournal && !diff.empty())
+            diff = Diff(upgraded, now);
+        EXPECT_TRUE(diff.empty()) << "after the recovery, against version " << (finished ? 2 : 1) << ":\n"
+                                  << Lines(diff);
         // Stopped and run again: the upgrade is whole.
         SetEnvironmentVariableA("ONDRIX_STOP_AT", number);
         two.Run(" /S");
         SetEnvironmentVariableA("ONDRIX_STOP_AT", nullptr);
+        const bool journalAgain = JournalThere();
         QuietRun again = two.Run(" /S");
         EXPECT_EQ(0u, again.code);
-        EXPECT_EQ(0u, again.error.find(kRolledBack)) << again.error;
+        EXPECT_EQ(journalAgain ? 0u : std::string::npos, again.error.find("An interrupted installation of"))
+            << again.error;
         diff = Diff(upgraded, TakeSnapshot());
         EXPECT_TRUE(diff.empty()) << "run again, against an undisturbed upgrade:\n" << Lines(diff);
         ASSERT_EQ(0u, RunQuiet(remove).code);
