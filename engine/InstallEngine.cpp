@@ -17,6 +17,7 @@
 #include "framework/Ascii.h"
 #include "framework/Format.h"
 #include "framework/Limits.h"
+#include "package/FieldReader.h"
 #include "package/FileRow.h"
 #include "package/Macro.h"
 #include "package/PackageLayout.h"
@@ -82,21 +83,12 @@ int MakeTempBeside(const char* target, char* temp)
     return PlatMakeTempFile(directory, temp);
 }
 
-// Opens the file a target's bytes are written to: the target itself, or, with
-// viaTemp, a new file beside it (temp, kPlatPathSize bytes) that takes the
-// target's name once it is whole. *written receives the path opened (null
-// when no temp name could be had). Null when nothing could be opened; a temp
-// file made for it is removed again.
-FILE* OpenForWriting(const char* target, int viaTemp, char* temp, const char** written)
+// Opens the file a target's bytes are written to, with a large buffer.
+FILE* OpenForWriting(const char* path)
 {
-    *written = target;
-    if (viaTemp)
-        *written = MakeTempBeside(target, temp) ? temp : 0;
-    FILE* file = *written ? PlatOpenFile(*written, "wb") : 0;
+    FILE* file = PlatOpenFile(path, "wb");
     if (file)
         setvbuf(file, nullptr, _IOFBF, kStreamBufferSize);
-    else if (viaTemp && *written)
-        PlatDeleteFile(temp);
     return file;
 }
 
@@ -122,12 +114,10 @@ void ReadStamp(const char* path, uint16_t* date, uint16_t* time)
         fclose(probe);
 }
 
-// Ends the writing of a target: a whole file gets the entry's stamp and, when
-// it was written beside the target (temp not null), the target's name; a file
+// Ends the writing of a target: a whole file gets the entry's stamp; a file
 // that is not whole is removed. Returns 1 when the target is whole; *size
 // then holds its length.
-int FinishFile(FILE* file, int whole, uint16_t date, uint16_t time, const char* temp, const char* target,
-               const char* written, long* size)
+int FinishFile(FILE* file, int whole, uint16_t date, uint16_t time, const char* written, long* size)
 {
     int failed = !whole;
     *size = 0;
@@ -140,8 +130,6 @@ int FinishFile(FILE* file, int whole, uint16_t date, uint16_t time, const char* 
         *size = end > 0 ? end : 0;
     }
     if (fclose(file) != 0)
-        failed = 1;
-    if (!failed && temp && !PlatReplaceFile(temp, target))
         failed = 1;
     if (failed)
         PlatDeleteFile(written);
@@ -156,10 +144,19 @@ void Pause(int milliseconds)
 
 }  // namespace
 
+struct CInstallEngine::StagedFile
+{
+    CString temp, target, backup;   // backup empty: none
+    int firstLine, lineEnd;         // the row's entries in m_journal
+    long size;
+};
+
 CInstallEngine::CInstallEngine(CProjectRecord& record, const CInstallScope& scope)
     : m_record(record),
       m_scope(scope),
       m_stream(record.m_stream),
+      m_runFailure(RunFailure::None),
+      m_spaceNeeded(0),
       m_installedBytes(0),
       m_rowShared(0),
       m_backupIndex(m_backups, CTextIndex::kSameName),
@@ -171,6 +168,8 @@ CInstallEngine::CInstallEngine(CProjectRecord& record, const CInstallScope& scop
 
 CInstallEngine::~CInstallEngine()
 {
+    for (int i = 0; i < m_staged.GetSize(); ++i)
+        delete static_cast<StagedFile*>(m_staged[i]);
 }
 
 int CInstallEngine::OfferDestination()
@@ -202,8 +201,18 @@ struct CInstallEngine::FileCopy
     int renamed = 0;            // the existing file has its backup name
     int renameLine = -1;        // the row's Rename entry in m_journal
     int earlierRename = -1;     // the earlier backup the row keeps, in m_earlierBackups
+    int staged = 0;             // written beside the target, to be moved in
+    long size = 0;              // of the file written
     char backup[kBackupSize];
+    char temp[kPlatPathSize];
 };
+
+int CInstallEngine::Fail(RunFailure why)
+{
+    if (m_runFailure == RunFailure::None)
+        m_runFailure = why;
+    return 0;
+}
 
 int CInstallEngine::FailBody(long end, const char* what)
 {
@@ -215,6 +224,7 @@ int CInstallEngine::FailBody(long end, const char* what)
 int CInstallEngine::CopyCompressedFile(char* row)
 {
     FileCopy copy;
+    const int firstLine = m_journal.GetCount();
     if (!ReadFileRow(row, copy))
         return FailBody(copy.end, copy.target);
     const Overwrite overwrite = DecideOverwrite(copy);
@@ -230,7 +240,166 @@ int CInstallEngine::CopyCompressedFile(char* row)
     }
     const int whole = WriteTarget(copy);
     m_stream.SeekForward(copy.end);
-    return RecordFileRow(copy, !whole);
+    if (!RecordFileRow(copy, !whole))
+        return 0;
+    if (!copy.staged)
+        return 1;
+    Stage(copy, firstLine);
+    // A row written outside a run is put in place at once.
+    if (m_rollback.IsOpen())
+        return 1;
+    const int failures = m_journal.GetFailureCount();
+    CommitStaged();
+    m_rollback.Finish();
+    return m_journal.GetFailureCount() == failures;
+}
+
+void CInstallEngine::Stage(const FileCopy& copy, int firstLine)
+{
+    StagedFile* staged = new StagedFile;
+    staged->temp = copy.temp;
+    staged->target = copy.target;
+    if (copy.renamed)
+        staged->backup = copy.backup;
+    staged->firstLine = firstLine;
+    staged->lineEnd = m_journal.GetCount();
+    staged->size = copy.size;
+    m_staged.Add(staged);
+}
+
+void CInstallEngine::CommitStaged()
+{
+    // Every move is noted, and the journal is on the disk, before the first
+    // file that was there moves.
+    const int count = m_staged.GetSize();
+    int* first = new int[2 * count + 1];
+    int* ready = first + count + 1;
+    char aside[kPlatPathSize];
+    for (int i = 0; i < count; ++i) {
+        StagedFile& f = *static_cast<StagedFile*>(m_staged[i]);
+        first[i] = m_rollback.GetCount();
+        // A target replaced without a backup goes aside, and so does a file
+        // that has the backup name already.
+        const char* away = f.backup.IsEmpty() ? f.target : f.backup;
+        ready[i] = 1;
+        if (!f.backup.IsEmpty() || PlatFileExists(away)) {
+            ready[i] = PlatFileExists(away) ? FreeNameBeside(away, aside) : 1;
+            if (ready[i] && PlatFileExists(away) && !m_rollback.Note(CRollback::kAside, away, aside))
+                Fail(RunFailure::Journal);
+        }
+        if (!f.backup.IsEmpty() && !m_rollback.Note(CRollback::kBackup, f.target, f.backup))
+            Fail(RunFailure::Journal);
+        if (!m_rollback.Note(CRollback::kPlaced, f.temp, f.target))
+            Fail(RunFailure::Journal);
+    }
+    first[count] = m_rollback.GetCount();
+    if (!m_rollback.Flush())
+        Fail(RunFailure::Journal);
+    char a[kLogLineSize * 2 + 8];
+    for (int i = 0; i < count && m_runFailure == RunFailure::None; ++i) {
+        StagedFile& f = *static_cast<StagedFile*>(m_staged[i]);
+        int moved = ready[i];
+        for (int e = first[i]; e < first[i + 1] && moved; ++e) {
+            const char* entry = m_rollback.Entry(e);
+            if (!strchr("AMP", entry[0]))
+                continue;
+            const char* bar = strchr(entry + 1, '|');
+            const size_t n = static_cast<size_t>(bar - entry - 1);
+            memcpy(a, entry + 1, n);
+            a[n] = 0;
+            moved = PlatMoveFile(a, bar + 1);
+        }
+        if (moved)
+            continue;
+        // The target keeps its name (held open, say): the row alone fails.
+        m_rollback.UndoRange(first[i], first[i + 1] - 1);
+        PlatDeleteFile(f.temp);
+        AddFailure(f.target);
+        m_installedBytes -= static_cast<uint64_t>(f.size);
+        f.target.Empty();
+    }
+    delete[] first;
+    // The log entries of rows that failed go, the last row's first.
+    for (int i = count - 1; i >= 0; --i) {
+        StagedFile* f = static_cast<StagedFile*>(m_staged[i]);
+        for (int line = f->firstLine; f->target.IsEmpty() && line < f->lineEnd; ++line)
+            m_journal.Withdraw(f->firstLine);
+        delete f;
+    }
+    m_staged.RemoveAll();
+}
+
+void CInstallEngine::NoteNewDirectories(const char* path)
+{
+    char prefix[kRowBufferSize];
+    const size_t length = strlen(path);
+    if (length + 1 > sizeof prefix)
+        return;
+    for (size_t i = 1; i < length; ++i) {
+        if ((path[i] != '\\' && path[i] != '/') || path[i - 1] == ':' || path[i - 1] == '\\')
+            continue;
+        memcpy(prefix, path, i);
+        prefix[i] = 0;
+        if (!PlatIsDirectory(prefix) && !m_rollback.Note(CRollback::kMadeDir, prefix))
+            Fail(RunFailure::Journal);
+    }
+}
+
+int CInstallEngine::MoveAside(const char* path)
+{
+    char aside[kPlatPathSize];
+    if (!PlatFileExists(path))
+        return 1;
+    if (!FreeNameBeside(path, aside) || !m_rollback.Note(CRollback::kAside, path, aside) || !m_rollback.Flush())
+        return Fail(RunFailure::Journal);
+    return PlatMoveFile(path, aside);
+}
+
+int CInstallEngine::FreeNameBeside(const char* path, char* name)
+{
+    // The file made for the name is noted, so that it goes even when it
+    // cannot be deleted at once.
+    if (!MakeTempBeside(path, name) || !m_rollback.Note(CRollback::kTemp, name))
+        return 0;
+    return PlatDeleteFile(name);
+}
+
+int CInstallEngine::JournalPath(char* path)
+{
+    char name[16];
+    VekFormat(name, sizeof name, "ZAP%08X.JNL", StringCrc32(m_record.m_product, 0));
+    return VekFormat(path, kLogLineSize, "%s\\%s", static_cast<const char*>(m_record.m_windowsDir), name) >= 0;
+}
+
+int CInstallEngine::Recover()
+{
+    char path[kLogLineSize];
+    return JournalPath(path) ? CRollback::Recover(path) : 0;
+}
+
+int CInstallEngine::EnoughSpace()
+{
+    const PackageExtension& extension = m_stream.Extension();
+    if (!extension.hasTotalSize)
+        return 1;
+    // The volume is asked through the deepest directory of the destination
+    // that is there already.
+    char directory[kRowBufferSize];
+    FormatRow(directory, "%s", m_destDir);
+    while (directory[0] != 0 && !PlatIsDirectory(directory)) {
+        char* cut = strrchr(directory, '\\');
+        if (!cut)
+            cut = directory;
+        *cut = 0;
+    }
+    uint64_t free = 0;
+    if (directory[0] == 0 || !PlatGetFreeSpace(directory, &free))
+        return 1;
+    // The files, a sixteenth for the file system's own needs, and 64 KiB for
+    // the log and the journal.
+    const uint64_t total = extension.totalSize;
+    m_spaceNeeded = total + total / 16 + (64u << 10);
+    return free >= m_spaceNeeded;
 }
 
 int CInstallEngine::ReadFileRow(char* row, FileCopy& copy)
@@ -321,38 +490,57 @@ int CInstallEngine::MakeBackup(FileCopy& copy)
     // back on removal. It is replaced whole, as the always-write mode does.
     if (FindEarlierCopyLine(copy.target) >= 0)
         return 1;
-    PlatDeleteFile(copy.backup);
-    // A file that keeps its name (held open, say) would be written over
-    // without a backup: the row is not installed.
-    if (!PlatMoveFile(copy.target, copy.backup))
-        return 0;
+    // The rename is the commit's: a file that keeps its name then (held
+    // open, say) fails its row, and the existing file stays as it is.
     copy.renamed = 1;
     AddLine(LogLine::Rename, copy.target, copy.backup);
     copy.renameLine = m_journal.GetCount() - 1;
     return 1;
 }
 
+const char* CInstallEngine::OpenTarget(FileCopy& copy)
+{
+    // Noted before the file is opened, so that a stop anywhere leaves
+    // nothing the journal does not name.
+    copy.temp[0] = 0;
+    const char* written = copy.target;
+    if (copy.staged) {
+        if (!MakeTempBeside(copy.target, copy.temp))
+            return nullptr;
+        written = copy.temp;
+    }
+    if (!m_rollback.Note(copy.staged ? CRollback::kTemp : CRollback::kMadeFile, written))
+        Fail(RunFailure::Journal);
+    return written;
+}
+
 int CInstallEngine::WriteTarget(FileCopy& copy)
 {
+    NoteNewDirectories(copy.target);
     BuildPath(copy.target);
     // An existing file is replaced only by a whole one: the body goes to a new
-    // file beside it, which takes the target's name once it is complete, so a
-    // damaged body or a full disk leaves the earlier file as it was. A target
-    // that is not there yet (or that has been given its backup name) is
-    // written directly.
-    char temp[kPlatPathSize];
-    const int viaTemp = copy.existed && !copy.renamed;
-    const char* written;
-    FILE* file = OpenForWriting(copy.target, viaTemp, temp, &written);
-    if (!file)
+    // file beside it, which the commit moves in, so a damaged body, a full
+    // disk or a stop leaves the earlier file as it was. A target that is not
+    // there yet is written directly.
+    copy.staged = copy.existed;
+    const char* written = OpenTarget(copy);
+    if (!written)
         return 0;
-    const int whole = InflateBody(m_stream.File(), copy.length, file);
-    long size;
-    if (!FinishFile(file, whole, copy.date, copy.time, viaTemp ? temp : nullptr, copy.target, written, &size))
+    FILE* file = OpenForWriting(written);
+    if (!file) {
+        if (copy.temp[0])
+            PlatDeleteFile(copy.temp);
         return 0;
+    }
+    int whole = InflateBody(m_stream.File(), copy.length, file);
+    // A body that inflates whole but does not reach the disk: the volume is full.
+    if (!whole && ferror(file))
+        Fail(RunFailure::DiskFull);
+    if (!FinishFile(file, whole, copy.date, copy.time, written, &copy.size))
+        return whole ? Fail(RunFailure::DiskFull) : 0;
     // A file the earlier installation's log names is measured with that log.
     if (FindEarlierCopyLine(copy.target) < 0)
-        m_installedBytes += static_cast<uint64_t>(size);
+        m_installedBytes += static_cast<uint64_t>(copy.size);
     return 1;
 }
 
@@ -362,7 +550,7 @@ int CInstallEngine::RecordFileRow(const FileCopy& copy, int failed)
         AddFailure(copy.target);
         // The earlier file gets its name back. Its lines go too: read by the
         // uninstaller, CopyFile would delete that very file.
-        if (copy.renamed && PlatMoveFile(copy.backup, copy.target)) {
+        if (copy.renamed) {
             m_journal.Withdraw(copy.renameLine);
             return 0;
         }
@@ -447,16 +635,21 @@ int CInstallEngine::CopyFileA(char* path)
         return FailBody(end, path);
     uint32_t left = body.length;
 
+    NoteNewDirectories(path);
     BuildPath(path);
     // The uninstaller of an earlier installation may be there already, named
     // by other products' uninstall entries: it is replaced only by a whole
-    // copy, written beside it first.
-    char temp[kPlatPathSize];
-    const int viaTemp = PlatFileExists(path);
-    const char* written;
-    FILE* file = OpenForWriting(path, viaTemp, temp, &written);
-    if (!file)
+    // copy, written beside it first and moved in by the commit.
+    FileCopy copy;
+    copy.target = path;
+    copy.staged = PlatFileExists(path);
+    const char* written = OpenTarget(copy);
+    FILE* file = written ? OpenForWriting(written) : nullptr;
+    if (!file) {
+        if (copy.temp[0])
+            PlatDeleteFile(copy.temp);
         return FailBody(end, path);
+    }
     int failed = 0;
     char buffer[kStoredCopySize];
     while (left > 0) {
@@ -469,18 +662,24 @@ int CInstallEngine::CopyFileA(char* path)
     }
     if (fclose(file) != 0)
         failed = 1;
-    if (!failed && viaTemp && !PlatReplaceFile(temp, path))
-        failed = 1;
     m_stream.SeekForward(end);
     if (failed) {
         PlatDeleteFile(written);
         AddFailure(path);
-        return 0;
+        return Fail(RunFailure::DiskFull);
+    }
+    if (copy.staged)
+        Stage(copy, m_journal.GetCount());
+    if (copy.staged && !m_rollback.IsOpen()) {
+        const int failures = m_journal.GetFailureCount();
+        CommitStaged();
+        m_rollback.Finish();
+        return m_journal.GetFailureCount() == failures;
     }
     return 1;
 }
 
-void CInstallEngine::RunInstallation(const char* destination, CInstallProgress* progress, int pauseMs)
+int CInstallEngine::RunInstallation(const char* destination, CInstallProgress* progress, int pauseMs)
 {
     CInstallProgress noWindow;
     CInstallProgress& window = progress ? *progress : noWindow;
@@ -490,22 +689,40 @@ void CInstallEngine::RunInstallation(const char* destination, CInstallProgress* 
         AddLine(LogLine::Run, m_record.m_runEntryEarly);
     SetDestination(destination);
     LoadRowFlags();
-    InstallFileRows(window, pauseMs);
-    if (m_record.m_installUninstaller == 1) {
+    char journal[kLogLineSize];
+    if (!EnoughSpace())
+        Fail(RunFailure::NoSpace);
+    else if (!JournalPath(journal) || !m_rollback.Open(journal))
+        Fail(RunFailure::Journal);
+    // Staging: new files under their names, replacements beside their targets.
+    if (m_runFailure == RunFailure::None)
+        InstallFileRows(window, pauseMs);
+    if (m_runFailure == RunFailure::None && m_record.m_installUninstaller == 1)
         CopyUninstaller();
+    // The commit.
+    if (m_runFailure == RunFailure::None)
+        CommitStaged();
+    if (m_runFailure == RunFailure::None && m_record.m_installUninstaller == 1)
         RegisterUninstaller();
-    }
-    CreateProgramObjects(window);
+    if (m_runFailure == RunFailure::None)
+        CreateProgramObjects(window);
     if (!m_record.m_runEntryLate.IsEmpty())
         AddLine(LogLine::Run, m_record.m_runEntryLate);
     AddLine(LogLine::Application, m_record.m_product, m_record.m_version);
     MergeEarlierLog();
-    KeepRefusedLog();
-    if (WriteLog())
+    if (m_runFailure == RunFailure::None)
+        KeepRefusedLog();
+    if (m_runFailure == RunFailure::None && WriteLog())
         RetireEarlierLog();
-    ProtectAndRegisterLog();
+    if (m_runFailure == RunFailure::None)
+        ProtectAndRegisterLog();
+    if (m_runFailure != RunFailure::None || !m_rollback.Finish()) {
+        Fail(RunFailure::Journal);
+        m_rollback.RollBack();
+    }
     Pause(pauseMs);
     window.End();
+    return m_runFailure == RunFailure::None;
 }
 
 void CInstallEngine::ReserveLogLines()
@@ -537,7 +754,7 @@ void CInstallEngine::InstallFileRows(CInstallProgress& window, int pauseMs)
     AddLine(LogLine::CreateFolder, m_destDir);
     window.SetText(0, "Copying file:");
 
-    for (int i = 0; i < rows; ++i) {
+    for (int i = 0; i < rows && m_runFailure == RunFailure::None; ++i) {
         window.SetPosition(i, rows + 1);
         window.SetPosition(i + 1, rows + 1);
         char row[kRowBufferSize];
@@ -600,15 +817,27 @@ uint64_t NamedFileBytes(const CStringArray& lines)
 
 void CInstallEngine::RegisterUninstaller()
 {
-    PlatCloseKey(PlatCreateKey(m_scope.Root(), m_scope.UninstallKey()));
     char key[kRowBufferSize];
     if (!m_scope.FormatProductKey(m_record.m_product, key, sizeof key)) {
         AddFailure(m_record.m_product);
         return;
     }
+    // The values as they were, so that a rollback can give them back.
+    static const char* const kValueNames[] = {"DisplayName", "UninstallString", "QuietUninstallString",
+                                              "DisplayVersion", "Publisher", "InstallLocation", "DisplayIcon",
+                                              "EstimatedSize", "InstallDate", "NoModify", "NoRepair",
+                                              kLogCheckValueName};
+    if (!m_rollback.NoteKey(m_scope.Root(), m_scope.UninstallKey(), nullptr, 0) ||
+        !m_rollback.NoteKey(m_scope.Root(), key, kValueNames, sizeof kValueNames / sizeof kValueNames[0]) ||
+        !m_rollback.Flush()) {
+        Fail(RunFailure::Journal);
+        return;
+    }
+    PlatCloseKey(PlatCreateKey(m_scope.Root(), m_scope.UninstallKey()));
     PlatKey productKey = PlatCreateKey(m_scope.Root(), key);
     AddLine(LogLine::CreateKey, key);
     int registered = productKey != 0;
+    int fits = 1;
     // Each text value is formatted into a row; one that does not fit is not
     // written and counts as a failure of the key.
     struct TextValue
@@ -635,12 +864,12 @@ void CInstallEngine::RegisterUninstaller()
         if (FormatRow(value, text.format, text.a, text.b))
             registered &= PlatSetStringValue(productKey, text.name, value);
         else
-            registered = 0;
+            fits = 0;
     }
     if (FindDisplayIcon(value))
         registered &= PlatSetStringValue(productKey, "DisplayIcon", value);
     else
-        registered = 0;
+        fits = 0;
     // The product's files after the run, in KiB rounded up: every file the
     // merged log will name. Those of an earlier installation (written again
     // by this run or not) are measured on disk now, the others as written.
@@ -656,8 +885,12 @@ void CInstallEngine::RegisterUninstaller()
     registered &= PlatSetDwordValue(productKey, "NoModify", 1);
     registered &= PlatSetDwordValue(productKey, "NoRepair", 1);
     PlatCloseKey(productKey);
-    if (!registered)
+    // A value too long to be written fails the key alone; a key the system
+    // does not take stops the run.
+    if (!registered || !fits)
         AddFailure(key);
+    if (!registered)
+        Fail(RunFailure::Key);
 }
 
 int CInstallEngine::FindDisplayIcon(char* icon)
@@ -692,7 +925,7 @@ void CInstallEngine::CreateProgramObjects(CInstallProgress& window)
         if (list->GetSize() < objects)
             objects = list->GetSize();
     }
-    for (int i = 0; i < objects; ++i) {
+    for (int i = 0; i < objects && m_runFailure == RunFailure::None; ++i) {
         const char* cls = m_record.m_objectClasses[i];
         const char* title = m_record.m_objectTitles[i];
         const char* location = m_record.m_objectLocations[i];
@@ -702,12 +935,26 @@ void CInstallEngine::CreateProgramObjects(CInstallProgress& window)
             AddFailure(title);
             continue;
         }
-        const int made = CreateProgramObject(m_scope, cls, title, path, arguments, workDir, location);
+        char programs[kPlatPathSize], made[kPlatPathSize];
+        int noted = 1;
+        if (m_scope.GetProgramsFolder(programs, sizeof programs)) {
+            if (IsFolderClass(cls))
+                VekFormat(made, sizeof made, "%s\\%s\\", programs, title);
+            else
+                VekFormat(made, sizeof made, "%s\\%s\\%s.lnk", programs, location, title);
+            NoteNewDirectories(made);
+            noted = IsFolderClass(cls) || (MoveAside(made) && m_rollback.Note(CRollback::kMadeFile, made));
+        }
+        if (!noted) {
+            AddFailure(title);
+            continue;
+        }
+        const int madeObject = CreateProgramObject(m_scope, cls, title, path, arguments, workDir, location);
         if (IsFolderClass(cls))
             AddLine(LogLine::CreateFolder, title);
         else
             AddLine(LogLine::CreateObject, location, title);
-        if (!made)
+        if (!madeObject)
             AddFailure(title);
     }
 }
@@ -783,9 +1030,9 @@ void CInstallEngine::RetireEarlierLog()
     // could not install goes with it, so that its directory can go too.
     char path[kRowBufferSize];
     if (m_scope.FormatLogPath(m_earlierDir, path, sizeof path))
-        PlatDeleteFile(path);
+        MoveAside(path);
     if (FormatRow(path, "%s\\%s", m_earlierDir, kFailuresFileName))
-        PlatDeleteFile(path);
+        MoveAside(path);
     // Two texts for one directory (a short name, say) would have deleted the
     // log just written: it is written again.
     if (m_scope.FormatLogPath(m_destDir, path, sizeof path) && !PlatFileExists(path))
@@ -794,12 +1041,30 @@ void CInstallEngine::RetireEarlierLog()
 
 int CInstallEngine::WriteLog()
 {
-    if (m_journal.WriteLog(m_destDir, m_scope))
-        return 1;
-    char log[kRowBufferSize] = "";
+    // Never written in place: a new file, on the disk before it takes the
+    // name, so a full disk or a held log leaves the earlier log whole.
+    char log[kRowBufferSize] = "", temp[kPlatPathSize];
     m_scope.FormatLogPath(m_destDir, log, sizeof log);
-    AddFailure(log, InstallFailure::LogNotWritten);
-    return 0;
+    // A run that made no destination (no file went there) has no place for
+    // a log: that is reported, and the rest stands.
+    if (!PlatIsDirectory(m_destDir)) {
+        AddFailure(log, InstallFailure::LogNotWritten);
+        return 0;
+    }
+    if (log[0] == 0 || !MakeTempBeside(log, temp))
+        return Fail(RunFailure::Log);
+    if (!m_rollback.Note(CRollback::kTemp, temp))
+        return Fail(RunFailure::Journal);
+    // The earlier log goes aside before the new one is noted as moved in:
+    // undone newest first, the new one goes back before the earlier returns.
+    const int written = m_journal.WriteLogFile(temp) && MoveAside(log);
+    if (written && (!m_rollback.Note(CRollback::kPlaced, temp, log) || !m_rollback.Flush()))
+        return Fail(RunFailure::Journal);
+    if (!written || !PlatMoveFile(temp, log)) {
+        AddFailure(log, InstallFailure::LogNotWritten);
+        return Fail(RunFailure::Log);
+    }
+    return 1;
 }
 
 void CInstallEngine::ProtectAndRegisterLog()
@@ -832,6 +1097,11 @@ void CInstallEngine::ProtectAndRegisterLog()
     if (!stored)
         PlatDeleteValue(productKey, kLogCheckValueName);
     PlatCloseKey(productKey);
+    if (written && !stored) {
+        AddFailure(key);
+        Fail(RunFailure::Key);
+        return;
+    }
     if (written && !(hashed && stored)) {
         AddFailure(log, hashed ? InstallFailure::CheckNotStored : InstallFailure::CheckNotMade);
         return;

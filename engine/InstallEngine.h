@@ -11,12 +11,25 @@
 #include "engine/InstallJournal.h"
 #include "engine/InstallLog.h"
 #include "engine/InstallScope.h"
+#include "engine/Rollback.h"
+#include "framework/PtrArray.h"
 #include "framework/String.h"
 #include "framework/StringArray.h"
 #include "package/ProjectRecord.h"
 #include "package/TextIndex.h"
 
 class CInstallProgress;
+
+// Why a run was rolled back (or refused before it wrote anything).
+enum class RunFailure : int
+{
+    None,
+    NoSpace,        // the volume has not the room the files need: nothing written
+    Journal,        // the rollback journal could not be written
+    DiskFull,       // a file could not be written whole
+    Log,            // the install log could not be written or put in place
+    Key             // the uninstall key could not be written
+};
 
 class CInstallEngine
 {
@@ -64,7 +77,16 @@ public:
     // objects and the install log, protected and sealed (engine/LogSeal.h).
     // progress may be null; pauseMs is the pause
     // after each file row and at the end (none when 0).
-    void RunInstallation(const char* destination, CInstallProgress* progress, int pauseMs);
+    // Nothing is changed on the disk or in the registry until every file is
+    // staged; a run that cannot finish is rolled back whole (m_runFailure
+    // says why) and returns 0; else 1.
+    int RunInstallation(const char* destination, CInstallProgress* progress, int pauseMs);
+    // Before anything else: a journal an interrupted run of this product
+    // left is rolled back (or finished, when that run had committed). 1 when
+    // there was one and it was rolled back, 2 when it was finished.
+    int Recover();
+    RunFailure m_runFailure;
+    uint64_t m_spaceNeeded;     // what the space check asked the volume for
 
 // An earlier installation of this product
     // Before the run: the product's Uninstall key names, in its
@@ -112,9 +134,28 @@ private:
     Overwrite DecideOverwrite(FileCopy& copy);
     // Gives the existing target its backup name and adds the Rename line.
     int MakeBackup(FileCopy& copy);
+    // A file written beside its target waits for the commit; CommitStaged
+    // moves every one into place (a target that cannot be moved fails its
+    // row alone, as a target that cannot be written does).
+    struct StagedFile;
+    void Stage(const FileCopy& copy, int firstLine);
+    void CommitStaged();
+    // Notes the directories a file path needs that are not there yet.
+    void NoteNewDirectories(const char* path);
+    // Notes and moves an existing file aside, to be deleted on commit; 1
+    // when there is none or it moved.
+    int MoveAside(const char* path);
+    // A name no file has beside path, into name (kPlatPathSize bytes).
+    int FreeNameBeside(const char* path, char* name);
+    int Fail(RunFailure why);
+    int JournalPath(char* path);
+    int EnoughSpace();
     // Makes the target's directories and writes the body there (directly, or
     // beside an existing file that it replaces once whole); 1 when whole.
     int WriteTarget(FileCopy& copy);
+    // Notes the file a target's bytes go to (the target, or a new file beside
+    // it when copy.staged) and returns its path; null when none could be had.
+    const char* OpenTarget(FileCopy& copy);
     // The row's failure, its backup given back or remembered, its CopyFile line.
     int RecordFileRow(const FileCopy& copy, int failed);
     // A row that writes no CopyFile line of its own (an update mode skipped or
@@ -175,4 +216,7 @@ private:
     CStringArray m_claimedBackups;
     CTextIndex m_claimedIndex;
     CTextIndex m_earlierLogIndex;   // of m_earlierLog
+
+    CRollback m_rollback;
+    CPtrArray m_staged;             // StagedFile*, owned, in the order of the rows
 };

@@ -31,7 +31,8 @@ int PlatFileExists(const char* path);
 const int kPlatPathSize = kSystemPathSize;
 int PlatMakeTempFile(const char* directory, char* path);
 // Gives from the name to, replacing a file there (MoveFileExA with
-// MOVEFILE_REPLACE_EXISTING); never replaces a directory.
+// MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH); never replaces a
+// directory.
 int PlatReplaceFile(const char* from, const char* to);
 // 1 when path stays what it names: no directory on its way and not the path
 // itself is a link, junction or mount point (a reparse point), and, opened
@@ -43,6 +44,12 @@ int PlatReplaceFile(const char* from, const char* to);
 // GetFinalPathNameByHandleA where the system has it, GetFileAttributesA of
 // every component.)
 int PlatResolvesToItself(const char* path);
+// Writes the stream's buffer and then the file's to the disk (fflush,
+// FlushFileBuffers).
+int PlatFlushFile(FILE* stream);
+// Bytes the caller may still write on the volume that holds path
+// (GetDiskFreeSpaceExA); 0 when it cannot be told.
+int PlatGetFreeSpace(const char* path, uint64_t* bytes);
 // Last-write time of an open stream as a local MS-DOS date and time.
 int PlatGetFileDosTime(FILE* stream, uint16_t* date, uint16_t* time);
 // Sets last-write and last-access time of an open stream (flushes it first).
@@ -106,5 +113,12 @@ int PlatCreateShellLink(const char* target, const char* arguments, const char* d
                         const char* workDir, const char* iconPath, const char* linkPath);
 
 void PlatSleep(int milliseconds);
+
+// Every change of a file or a key goes through PlatChange first. With the
+// environment variable ONDRIX_STOP_AT=k the process ends at the k-th change,
+// as a kill would end it (TerminateProcess, exit code kPlatStopCode): how the
+// tests stop a run anywhere. Without it nothing happens.
+const unsigned kPlatStopCode = 99;
+void PlatChange();
 // Today's local date (GetLocalTime).
 void PlatGetLocalDate(int* year, int* month, int* day);

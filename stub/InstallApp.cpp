@@ -74,6 +74,16 @@ void CInstallApp::Run()
     FindExecutablePath(m_exeName, exePath);
     CInstallSession session;
     session.Open(exePath);
+    if (session.Recovered()) {
+        char line[kRowBufferSize + 80];
+        FormatRecovery(session.m_record.m_product, session.Recovered(), line, sizeof line - 2);
+        if (command.kind == kCommandUnattended) {
+            strcat(line, "\r\n");
+            WriteStandardError(line);
+        } else {
+            ::MessageBoxA(nullptr, line, kInstallCaption, MB_ICONINFORMATION | MB_OK);
+        }
+    }
     // The whole package is checked before any page or write: a damaged one
     // is refused as a damaged record is. The window only without /S.
     if (session.PackageIsSound() && !CheckPackageAtStart(session.m_record, command.kind != kCommandUnattended))

@@ -120,7 +120,13 @@ int RunUnattended(CInstallSession& session, const InstallCommand& command)
         WriteStandardError(line);
     }
     // No window, and nobody to watch: no pauses.
-    engine.RunInstallation(destination, nullptr, 0);
+    if (!engine.RunInstallation(destination, nullptr, 0)) {
+        char line[kRowBufferSize + 300];
+        FormatRollback(engine, line, sizeof line - 2);
+        strcat(line, "\r\n");
+        WriteStandardError(line);
+        return engine.m_runFailure == RunFailure::NoSpace ? kExitNoSpace : kExitRolledBack;
+    }
 
     ReportFailures(engine);
     return engine.m_journal.GetFailureCount() == 0 ? kExitInstalled : kExitSomeFailed;

@@ -468,7 +468,11 @@ void CWizardDlg::OnOK()
         break;
     case kNextInstall:
         ShowWindow(SW_HIDE);
-        RunInstallation();
+        if (!RunInstallation()) {
+            DestroyWindow();
+            ::PostQuitMessage(0);
+            break;
+        }
         ShowPage(decision.page);
         if (CWnd* back = GetDlgItem(IDC_BACK))
             back->EnableWindow(0);
@@ -518,7 +522,7 @@ void CWizardDlg::OnCancel()
     ::PostQuitMessage(0);
 }
 
-void CWizardDlg::RunInstallation()
+int CWizardDlg::RunInstallation()
 {
     // The user's last word on the destination.
     char destination[kRowBufferSize];
@@ -540,9 +544,14 @@ void CWizardDlg::RunInstallation()
         shown = 1;
     }
     CProgressWindow window(m_progress);
-    Engine().RunInstallation(edit != nullptr ? destination : nullptr, shown ? &window : nullptr, kRunPauseMs);
-
+    if (!Engine().RunInstallation(edit != nullptr ? destination : nullptr, shown ? &window : nullptr, kRunPauseMs)) {
+        char text[kRowBufferSize + 300];
+        FormatRollback(Engine(), text, sizeof text);
+        MessageBoxA(text, kInstallCaption, MB_ICONERROR | MB_OK);
+        return 0;
+    }
     ReportFailures();
+    return 1;
 }
 
 void CWizardDlg::ReportFailures()

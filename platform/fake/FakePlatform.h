@@ -85,6 +85,17 @@ void FailHashing();
 // PlatCreateDirectory of this path (engine form, exact text) fails.
 void FailDirectoryCreation(const std::string& path);
 
+// Every change the system is asked for (a file opened for writing or made
+// with a free name, a move,
+// a replacement, a deletion of a file or a directory, a directory made, a
+// key made or deleted, a value set or deleted) is counted from 1 after Reset.
+// FailChanges(first, last) makes changes first to last fail (last 0: every
+// change from first on, as after a kill); FailChanges(0, 0) fails none.
+int ChangeCount();
+void FailChanges(int first, int last);
+// What PlatGetFreeSpace reports (Reset: 1 TiB); negative makes it fail.
+void SetFreeSpace(long long bytes);
+
 // The local form of an engine path: '\' becomes '/'.
 std::string LocalPath(const std::string& path);
 

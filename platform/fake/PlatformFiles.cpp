@@ -116,6 +116,7 @@ void HoldOpen(const std::string& path)
 }
 
 std::set<std::string>& FailingDirectories();   // PlatformDirs.cpp
+bool Change();                                  // PlatformSystem.cpp
 
 void ResetFiles()
 {
@@ -129,14 +130,14 @@ void ResetFiles()
 
 int PlatDeleteFile(const char* path)
 {
-    if (fake::IsHeld(path))
+    if (fake::IsHeld(path) || !fake::Change())
         return 0;
     return unlink(fake::LocalPath(path).c_str()) == 0 ? 1 : 0;
 }
 
 int PlatMoveFile(const char* from, const char* to)
 {
-    if (fake::IsHeld(from) || fake::IsHeld(to))
+    if (fake::IsHeld(from) || fake::IsHeld(to) || !fake::Change())
         return 0;
     // MoveFileA does not replace an existing file.
     const std::string target = fake::LocalPath(to);
@@ -150,6 +151,10 @@ FILE* PlatOpenFile(const char* path, const char* mode)
 {
     if (fake::IsHeld(path)) {
         errno = EACCES;
+        return nullptr;
+    }
+    if (strchr(mode, 'w') && !fake::Change()) {
+        errno = ENOSPC;
         return nullptr;
     }
     const std::string local = fake::LocalPath(path);
@@ -200,7 +205,7 @@ int PlatMakeTempFile(const char* directory, char* path)
     if (engine.back() != '\\' && engine.back() != '/')
         engine += '\\';
     engine += "zapXXXXXX";
-    if (engine.size() + 1 > static_cast<size_t>(kPlatPathSize))
+    if (engine.size() + 1 > static_cast<size_t>(kPlatPathSize) || !fake::Change())
         return 0;
     std::string local = fake::LocalPath(engine);
     const int fd = mkstemp(&local[0]);
@@ -215,13 +220,18 @@ int PlatMakeTempFile(const char* directory, char* path)
 
 int PlatReplaceFile(const char* from, const char* to)
 {
-    if (fake::IsHeld(from) || fake::IsHeld(to))
+    if (fake::IsHeld(from) || fake::IsHeld(to) || !fake::Change())
         return 0;
     const std::string target = fake::LocalPath(to);
     struct stat st;
     if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return 0;
     return rename(fake::LocalPath(from).c_str(), target.c_str()) == 0 ? 1 : 0;
+}
+
+int PlatFlushFile(FILE* stream)
+{
+    return fflush(stream) == 0 ? 1 : 0;
 }
 
 int PlatGetFileDosTime(FILE* stream, uint16_t* date, uint16_t* time)

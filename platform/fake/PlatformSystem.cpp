@@ -4,6 +4,7 @@
 #include "platform/fake/FakePlatform.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <set>
@@ -29,6 +30,8 @@ struct State
     std::vector<ShellLink> links;
     std::vector<int> sleeps;
     int year = 2024, month = 3, day = 5;
+    int changes = 0, failFirst = 0, failLast = 0;
+    long long freeSpace = 1LL << 40;
 };
 
 State& TheState()
@@ -78,6 +81,23 @@ void SetProgramFilesDir(const char* path) { SetText(&TheState().hasProgramFiles,
 void SetProgramsFolder(const char* path) { SetText(&TheState().hasPrograms, &TheState().programs, path); }
 
 std::map<std::string, Key>& Registry(PlatRoot root) { return RootMap(root); }
+
+int ChangeCount() { return TheState().changes; }
+
+void FailChanges(int first, int last)
+{
+    TheState().failFirst = first;
+    TheState().failLast = last;
+}
+
+void SetFreeSpace(long long bytes) { TheState().freeSpace = bytes; }
+
+bool Change()
+{
+    State& state = TheState();
+    const int n = ++state.changes;
+    return !(state.failFirst > 0 && n >= state.failFirst && (state.failLast == 0 || n <= state.failLast));
+}
 std::vector<std::string>& CreatedKeys() { return TheState().createdKeys; }
 int OpenKeyCount() { return TheState().openKeys; }
 void FailKeyCreation(const std::string& subkey) { TheState().failingKeys.insert(subkey); }
@@ -119,7 +139,7 @@ PlatKey PlatCreateKey(PlatRoot root, const char* subkey)
 {
     fake::State& state = TheState();
     state.createdKeys.push_back(subkey);
-    if (state.failingKeys.count(subkey))
+    if (state.failingKeys.count(subkey) || !fake::Change())
         return nullptr;
     std::map<std::string, fake::Key>& registry = fake::RootMap(root);
     registry[subkey];   // created, or opened when it exists
@@ -139,7 +159,7 @@ PlatKey PlatOpenKey(PlatRoot root, const char* subkey)
 
 int PlatSetStringValue(PlatKey key, const char* name, const char* value)
 {
-    if (!key)
+    if (!key || !fake::Change())
         return 0;
     const fake::OpenKey* open = static_cast<const fake::OpenKey*>(key);
     (*open->registry)[open->path][name] = value;
@@ -148,7 +168,7 @@ int PlatSetStringValue(PlatKey key, const char* name, const char* value)
 
 int PlatSetDwordValue(PlatKey key, const char* name, uint32_t value)
 {
-    if (!key)
+    if (!key || !fake::Change())
         return 0;
     const fake::OpenKey* open = static_cast<const fake::OpenKey*>(key);
     (*open->registry)[open->path][name] = "dword:" + std::to_string(value);
@@ -168,7 +188,7 @@ int PlatDeleteKey(PlatRoot root, const char* subkey)
     // RegDeleteKeyA refuses a key that has subkeys.
     std::map<std::string, fake::Key>& registry = fake::RootMap(root);
     auto found = registry.find(subkey);
-    if (found == registry.end())
+    if (found == registry.end() || !fake::Change())
         return 0;
     const std::string prefix = std::string(subkey) + "\\";
     for (const auto& entry : registry) {
@@ -181,7 +201,7 @@ int PlatDeleteKey(PlatRoot root, const char* subkey)
 
 int PlatDeleteValue(PlatKey key, const char* name)
 {
-    if (!key)
+    if (!key || !fake::Change())
         return 0;
     const fake::OpenKey* open = static_cast<const fake::OpenKey*>(key);
     return (*open->registry)[open->path].erase(name) ? 1 : 0;
@@ -224,14 +244,26 @@ int PlatQueryDwordValue(PlatRoot root, const char* subkey, const char* name, uin
     auto found = key->second.find(name);
     if (found == key->second.end() || found->second.compare(0, 6, "dword:") != 0)
         return 0;
-    *value = static_cast<uint32_t>(std::stoul(found->second.substr(6)));
+    *value = static_cast<uint32_t>(strtoul(found->second.c_str() + 6, nullptr, 10));
+    return 1;
+}
+
+void PlatChange()
+{
+}
+
+int PlatGetFreeSpace(const char*, uint64_t* bytes)
+{
+    if (TheState().freeSpace < 0)
+        return 0;
+    *bytes = static_cast<uint64_t>(TheState().freeSpace);
     return 1;
 }
 
 int PlatCreateShellLink(const char* target, const char* arguments, const char* description,
                         const char* workDir, const char* iconPath, const char* linkPath)
 {
-    FILE* file = fopen(fake::LocalPath(linkPath).c_str(), "wb");
+    FILE* file = fake::Change() ? fopen(fake::LocalPath(linkPath).c_str(), "wb") : nullptr;
     if (!file)
         return 0;
     fprintf(file, "%s\n%s\n%s\n%s\n%s\n", target, arguments, description, workDir, iconPath ? iconPath : "");

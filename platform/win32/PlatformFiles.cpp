@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include <io.h>
+#include <stdlib.h>
 
 namespace {
 
@@ -15,18 +16,34 @@ HANDLE StreamHandle(FILE* stream)
 
 }  // namespace
 
+void PlatChange()
+{
+    static long left = -1;
+    if (left < 0) {
+        char text[16];
+        const DWORD n = GetEnvironmentVariableA("ONDRIX_STOP_AT", text, sizeof text);
+        left = n > 0 && n < sizeof text ? atol(text) : 0;
+    }
+    if (left > 0 && --left == 0)
+        TerminateProcess(GetCurrentProcess(), kPlatStopCode);
+}
+
 int PlatDeleteFile(const char* path)
 {
+    PlatChange();
     return DeleteFileA(path) ? 1 : 0;
 }
 
 int PlatMoveFile(const char* from, const char* to)
 {
+    PlatChange();
     return MoveFileA(from, to) ? 1 : 0;
 }
 
 FILE* PlatOpenFile(const char* path, const char* mode)
 {
+    if (mode[0] == 'w')
+        PlatChange();
     return fopen(path, mode);
 }
 
@@ -45,12 +62,28 @@ int PlatFileExists(const char* path)
 int PlatMakeTempFile(const char* directory, char* path)
 {
     static_assert(kPlatPathSize >= MAX_PATH, "GetTempFileNameA writes MAX_PATH bytes");
+    PlatChange();
     return GetTempFileNameA(directory, "zap", 0, path) != 0 ? 1 : 0;
 }
 
 int PlatReplaceFile(const char* from, const char* to)
 {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 1 : 0;
+    PlatChange();
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 1 : 0;
+}
+
+int PlatFlushFile(FILE* stream)
+{
+    return fflush(stream) == 0 && FlushFileBuffers(StreamHandle(stream)) ? 1 : 0;
+}
+
+int PlatGetFreeSpace(const char* path, uint64_t* bytes)
+{
+    ULARGE_INTEGER free;
+    if (!GetDiskFreeSpaceExA(path, &free, NULL, NULL))
+        return 0;
+    *bytes = free.QuadPart;
+    return 1;
 }
 
 int PlatGetFileDosTime(FILE* stream, uint16_t* date, uint16_t* time)

@@ -69,8 +69,8 @@ inline struct tm LocalWriteTime(const std::string& path)
 using testscratch::RemoveTree;
 using testtext::Lines;
 
-// Runs a test in a fresh scratch directory with a "C:" drive directory and a
-// reset fake system.
+// Runs a test in a fresh scratch directory with a "C:" drive directory (and
+// its "WINDOWS" directory) and a reset fake system.
 class EngineTest : public ::testing::Test
 {
 protected:
@@ -79,6 +79,8 @@ protected:
         ASSERT_TRUE(m_scratch.Make("enginetest"));
         ASSERT_TRUE(m_scratch.Enter());
         ASSERT_EQ(0, mkdir("C:", 0777));
+        // The Windows directory holds a run's rollback journal.
+        mkdir("C:/WINDOWS", 0777);
         fake::Reset();
     }
     void TearDown() override

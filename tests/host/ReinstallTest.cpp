@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        ASSERT_EQ(0, mkdir("C:/WINDOWS", 0777));
+        mkdir("C:/WINDOWS", 0777);
         ASSERT_EQ(0, mkdir("C:/Programs", 0777));
     }
 

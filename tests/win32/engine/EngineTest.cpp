@@ -274,15 +274,16 @@ TEST_F(Engine, ModeThreeBacksUpAndADamagedBodyRestoresTheEarlierFile)
         EXPECT_EQ(1, engine.m_journal.GetFailureCount());
     }
 
-    // A later installation with a damaged body: the old backup goes as a
-    // stale one, "second" goes to a.bak and comes back.
+    // A later installation with a damaged body: the body is found damaged
+    // before anything that was there is touched, so a.txt and a.bak both
+    // stay as they were.
     CProjectRecord record;
     CInstallEngine engine(record);
     SetProject(record);
     Attach(record, CompressedBodyOf(Damaged(ZlibStream(std::string(5000, 'x'))), date, time));
     EXPECT_EQ(0, engine.CopyCompressedFile(&row[0]));
     EXPECT_EQ("second", ReadFile(dir + "\\a.txt"));
-    EXPECT_EQ("(missing)", ReadFile(dir + "\\a.bak"));
+    EXPECT_EQ("first", ReadFile(dir + "\\a.bak"));
     EXPECT_EQ(0, engine.m_journal.GetLines().GetSize());
     EXPECT_EQ(1, engine.m_journal.GetFailureCount());
 }

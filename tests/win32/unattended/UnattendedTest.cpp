@@ -15,6 +15,7 @@
 #include "Snapshot.h"
 #include "framework/Limits.h"
 #include "package/PackageLayout.h"
+#include "platform/Platform.h"
 
 #include "stub/resource.h"
 
@@ -696,3 +697,118 @@ TEST(UnattendedRemoval, WithoutTheSwitchAndItsSpaceTheRemovalAsks)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- transactions
+
+// 1 when a rollback journal lies in the Windows directory.
+bool JournalThere()
+{
+    WIN32_FIND_DATAA found;
+    HANDLE journal = FindFirstFileA((WindowsDir() + "\\ZAP*.JNL").c_str(), &found);
+    if (journal == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(journal);
+    return true;
+}
+
+// An upgrade stopped at its k-th change (ONDRIX_STOP_AT: the process ends there
+// as a kill ends it), for k across extraction and commit: the next start
+// rolls it back and says so, leaving version 1 exactly as it was (or, stopped
+// after its commit, finishes it: version 2 exactly); the
+// upgrade run again installs what an undisturbed upgrade installs; removal
+// leaves the machine as before the first installation, the user's own
+// CONF.INI included.
+TEST(Transaction, AnUpgradeStoppedAnywhereIsRolledBackAtTheNextStart)
+{
+    const std::string dest = ProgramFilesDir() + "\\Round Trip Upgrade";
+    Scratch one("upgrade-v1", {dest, ProgramsFolder() + "\\Round Trip Upgrade"}, {"Round Trip Upgrade"});
+    Scratch two("upgrade-v2", {}, {});
+    ASSERT_TRUE(one.Prepare("pkg:upgrade-v1-setup.exe"));
+    ASSERT_TRUE(two.Prepare("pkg:upgrade-v2-setup.exe"));
+    ASSERT_TRUE(MakeDirs(dest));
+    ASSERT_TRUE(WriteFileBytes(dest + "\\CONF.INI", "the user's own conf"));
+    const std::string remove = Zaprem() + " /S " + dest + "\\install.log";
+    const char kRolledBack[] = "An interrupted installation of Round Trip Upgrade was rolled back.\r\n";
+    const char kFinished[] = "An interrupted installation of Round Trip Upgrade was finished.\r\n";
+
+    const Snapshot before = TakeSnapshot();
+    ASSERT_EQ(0u, one.Run(" /S").code);
+    const Snapshot first = TakeSnapshot();
+    ASSERT_EQ(0u, two.Run(" /S").code);
+    const Snapshot upgraded = TakeSnapshot();
+    ASSERT_EQ(0u, RunQuiet(remove).code);
+    ASSERT_EQ(0u, one.Run(" /S").code);
+
+    int stopped = 0;
+    for (int k = 1; k < 200; k += 2) {
+        SCOPED_TRACE(testing::Message() << "stopped at change " << k);
+        char number[16];
+        snprintf(number, sizeof number, "%d", k);
+        SetEnvironmentVariableA("ONDRIX_STOP_AT", number);
+        QuietRun killed = two.Run(" /S");
+        SetEnvironmentVariableA("ONDRIX_STOP_AT", nullptr);
+        if (killed.code == 0)
+            break;      // past the run's last change
+        ASSERT_EQ(kPlatStopCode, killed.code);
+        ++stopped;
+        // A start that goes no further than the destination check: only
+        // the recovery has run.
+        const bool hadJournal = JournalThere();
+        QuietRun recovery = two.Run(" /S /D=relative");
+        EXPECT_EQ(5u, recovery.code);
+        // Stopped before its journal was made, the run had changed nothing;
+        // stopped after its commit, it is finished: version 2.
+        const bool finished = recovery.error.find(kFinished) == 0;
+        const std::string said = finished ? kFinished : kRolledBack;
+        EXPECT_EQ(hadJournal ? 0u : std::string::npos, recovery.error.find(said)) << recovery.error;
+        const Snapshot now = TakeSnapshot();
+        std::vector<std::string> diff = Diff(finished ? upgraded : first, now);
+        // Without a journal the stop came before the run's first change or
+        // after its last.
+        if (!hadJournal && !diff.empty())
+            diff = Diff(upgraded, now);
+        EXPECT_TRUE(diff.empty()) << "after the recovery, against version " << (finished ? 2 : 1) << ":\n"
+                                  << Lines(diff);
+        // Stopped and run again: the upgrade is whole.
+        SetEnvironmentVariableA("ONDRIX_STOP_AT", number);
+        two.Run(" /S");
+        SetEnvironmentVariableA("ONDRIX_STOP_AT", nullptr);
+        const bool journalAgain = JournalThere();
+        QuietRun again = two.Run(" /S");
+        EXPECT_EQ(0u, again.code);
+        EXPECT_EQ(journalAgain ? 0u : std::string::npos, again.error.find("An interrupted installation of"))
+            << again.error;
+        diff = Diff(upgraded, TakeSnapshot());
+        EXPECT_TRUE(diff.empty()) << "run again, against an undisturbed upgrade:\n" << Lines(diff);
+        ASSERT_EQ(0u, RunQuiet(remove).code);
+        std::vector<std::string> removed = Diff(before, TakeSnapshot());
+        std::sort(removed.begin(), removed.end());
+        EXPECT_EQ(LeftOnPurpose(before), removed) << "after removal:\n" << Lines(removed);
+        EXPECT_EQ("the user's own conf", Contents(dest + "\\CONF.INI"));
+        ASSERT_EQ(0u, one.Run(" /S").code);
+    }
+    EXPECT_GT(stopped, 10);
+    RunQuiet(remove);
+}
+
+// A held install.log: the upgrade cannot put its log in place, is rolled back
+// with exit code 6, and version 1 stays whole.
+TEST(Transaction, AHeldLogRollsTheUpgradeBack)
+{
+    const std::string dest = ProgramFilesDir() + "\\Round Trip Upgrade";
+    Scratch one("upgrade-v1", {dest, ProgramsFolder() + "\\Round Trip Upgrade"}, {"Round Trip Upgrade"});
+    Scratch two("upgrade-v2", {}, {});
+    ASSERT_TRUE(one.Prepare("pkg:upgrade-v1-setup.exe"));
+    ASSERT_TRUE(two.Prepare("pkg:upgrade-v2-setup.exe"));
+    ASSERT_EQ(0u, one.Run(" /S").code);
+    const Snapshot first = TakeSnapshot();
+    HANDLE held = CreateFileA((dest + "\\install.log").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    QuietRun upgrade = two.Run(" /S");
+    CloseHandle(held);
+    EXPECT_EQ(6u, upgrade.code);
+    EXPECT_NE(std::string::npos, upgrade.error.find("It was rolled back: nothing was changed.")) << upgrade.error;
+    const std::vector<std::string> diff = Diff(first, TakeSnapshot());
+    EXPECT_TRUE(diff.empty()) << "against version 1:\n" << Lines(diff);
+    EXPECT_EQ(0u, RunQuiet(Zaprem() + " /S " + dest + "\\install.log").code);
+}
