@@ -66,6 +66,29 @@ inline struct tm LocalWriteTime(const std::string& path)
     return t;
 }
 
+// One program-object row in each of the record's six lists.
+inline void AddObject(CProjectRecord& record, const char* objectClass, const char* title, const char* id,
+                      const char* location, const char* workDir, const char* path)
+{
+    record.m_objectClasses.Add(objectClass);
+    record.m_objectTitles.Add(title);
+    record.m_objectIds.Add(id);
+    record.m_objectLocations.Add(location);
+    record.m_objectWorkDirs.Add(workDir);
+    record.m_objectPaths.Add(path);
+}
+
+inline void AddFolderObject(CProjectRecord& record, const char* title, const char* id, const char* location = "")
+{
+    AddObject(record, "WPFolder", title, std::string("OBJECTID=").append(id).c_str(), location, "", "");
+}
+
+inline void AddProgramObject(CProjectRecord& record, const char* title, const char* location, const char* path,
+                             const char* arguments = "", const char* workDir = "")
+{
+    AddObject(record, "WPProgram", title, arguments, location, workDir, path);
+}
+
 using testscratch::RemoveTree;
 using testtext::Lines;
 

@@ -42,27 +42,6 @@ void SetProject(CProjectRecord& record, CInstallEngine& engine)
     record.m_installUninstaller = 0;
 }
 
-void AddFolderObject(CProjectRecord& record, const char* title, const char* id, const char* location = "")
-{
-    record.m_objectClasses.Add("WPFolder");
-    record.m_objectTitles.Add(title);
-    record.m_objectIds.Add(std::string("OBJECTID=").append(id).c_str());
-    record.m_objectLocations.Add(location);
-    record.m_objectWorkDirs.Add("");
-    record.m_objectPaths.Add("");
-}
-
-void AddProgramObject(CProjectRecord& record, const char* title, const char* location, const char* path,
-                      const char* arguments = "", const char* workDir = "")
-{
-    record.m_objectClasses.Add("WPProgram");
-    record.m_objectTitles.Add(title);
-    record.m_objectIds.Add(arguments);
-    record.m_objectLocations.Add(location);
-    record.m_objectWorkDirs.Add(workDir);
-    record.m_objectPaths.Add(path);
-}
-
 std::vector<std::string> Reversed(std::vector<std::string> lines)
 {
     return std::vector<std::string>(lines.rbegin(), lines.rend());

@@ -52,18 +52,8 @@ protected:
             if (r.row[0] == '0')
                 package += CompressedBody(r.body);
         }
-        record.m_objectClasses.Add("WPFolder");
-        record.m_objectTitles.Add("MyApp");
-        record.m_objectIds.Add("OBJECTID=<MYAPP>");
-        record.m_objectLocations.Add("");
-        record.m_objectWorkDirs.Add("");
-        record.m_objectPaths.Add("");
-        record.m_objectClasses.Add("WPProgram");
-        record.m_objectTitles.Add(version[0] == '1' ? "MyApp" : "MyApp Two");
-        record.m_objectIds.Add("");
-        record.m_objectLocations.Add("MyApp");
-        record.m_objectWorkDirs.Add("");
-        record.m_objectPaths.Add("%MAINDIR%\\APP.EXE");
+        AddFolderObject(record, "MyApp", "<MYAPP>");
+        AddProgramObject(record, version[0] == '1' ? "MyApp" : "MyApp Two", "MyApp", "%MAINDIR%\\APP.EXE");
         Attach(record, package + StoredBody("uninstaller"));
         const int earlier = engine.FindEarlierInstallation();
         if (found)

@@ -78,18 +78,8 @@ protected:
             if (r.row[0] == '0')
                 package += CompressedBody(r.body);
         }
-        record.m_objectClasses.Add("WPFolder");
-        record.m_objectTitles.Add("MyApp");
-        record.m_objectIds.Add("");
-        record.m_objectLocations.Add("");
-        record.m_objectWorkDirs.Add("");
-        record.m_objectPaths.Add("");
-        record.m_objectClasses.Add("WPProgram");
-        record.m_objectTitles.Add("MyApp");
-        record.m_objectIds.Add("");
-        record.m_objectLocations.Add("MyApp");
-        record.m_objectWorkDirs.Add("");
-        record.m_objectPaths.Add(version[0] == '1' ? "%MAINDIR%\\APP.EXE" : "%MAINDIR%\\APP.EXE /two");
+        AddObject(record, "WPFolder", "MyApp", "", "", "", "");
+        AddProgramObject(record, "MyApp", "MyApp", version[0] == '1' ? "%MAINDIR%\\APP.EXE" : "%MAINDIR%\\APP.EXE /two");
         package += StoredBody(version);
         const long bodiesEnd = static_cast<long>(package.size());
         if (totalSize)
