@@ -76,6 +76,22 @@ std::vector<std::string>& ProtectedFiles();
 void FailProtection(const std::string& path);
 void FailHashing();
 
+// A run stopped or failing part-way. From this call on, the operations that
+// change the file tree or the registry are counted: deleting, moving and
+// replacing files, making and removing directories, making and deleting keys,
+// setting and deleting values. With stopAt > 0 the stopAt-th and every later
+// one does nothing and fails, as if the process had been killed just before
+// it; with failAt > 0 the failAt-th alone does nothing and fails. Reset ends
+// both.
+void CountOperations(int stopAt = 0, int failAt = 0);
+int OperationCount();
+// How many PlatWriteStringValue calls asked for a flush.
+int KeyFlushes();
+// Counts one operation; false when it is to fail (for the fake's own files).
+bool MayOperate();
+// Text that PlatWriteStandardError wrote since Reset.
+std::string& StandardError();
+
 // PlatCreateDirectory of this path (engine form, exact text) fails.
 void FailDirectoryCreation(const std::string& path);
 

@@ -29,6 +29,8 @@ struct State
     std::vector<ShellLink> links;
     std::vector<int> sleeps;
     int year = 2024, month = 3, day = 5;
+    int operations = 0, stopAt = 0, failAt = 0, flushes = 0;
+    std::string standardError;
 };
 
 State& TheState()
@@ -83,6 +85,24 @@ int OpenKeyCount() { return TheState().openKeys; }
 void FailKeyCreation(const std::string& subkey) { TheState().failingKeys.insert(subkey); }
 std::vector<ShellLink>& ShellLinks() { return TheState().links; }
 std::vector<int>& Sleeps() { return TheState().sleeps; }
+std::string& StandardError() { return TheState().standardError; }
+
+void CountOperations(int stopAt, int failAt)
+{
+    TheState().operations = 0;
+    TheState().stopAt = stopAt;
+    TheState().failAt = failAt;
+}
+
+int OperationCount() { return TheState().operations; }
+int KeyFlushes() { return TheState().flushes; }
+
+bool MayOperate()
+{
+    State& state = TheState();
+    const int n = ++state.operations;
+    return !(state.stopAt > 0 && n >= state.stopAt) && n != state.failAt;
+}
 
 void SetLocalDate(int year, int month, int day)
 {
@@ -119,7 +139,7 @@ PlatKey PlatCreateKey(PlatRoot root, const char* subkey)
 {
     fake::State& state = TheState();
     state.createdKeys.push_back(subkey);
-    if (state.failingKeys.count(subkey))
+    if (!fake::MayOperate() || state.failingKeys.count(subkey))
         return nullptr;
     std::map<std::string, fake::Key>& registry = fake::RootMap(root);
     registry[subkey];   // created, or opened when it exists
@@ -139,7 +159,7 @@ PlatKey PlatOpenKey(PlatRoot root, const char* subkey)
 
 int PlatSetStringValue(PlatKey key, const char* name, const char* value)
 {
-    if (!key)
+    if (!key || !fake::MayOperate())
         return 0;
     const fake::OpenKey* open = static_cast<const fake::OpenKey*>(key);
     (*open->registry)[open->path][name] = value;
@@ -148,11 +168,21 @@ int PlatSetStringValue(PlatKey key, const char* name, const char* value)
 
 int PlatSetDwordValue(PlatKey key, const char* name, uint32_t value)
 {
-    if (!key)
+    if (!key || !fake::MayOperate())
         return 0;
     const fake::OpenKey* open = static_cast<const fake::OpenKey*>(key);
     (*open->registry)[open->path][name] = "dword:" + std::to_string(value);
     return 1;
+}
+
+int PlatWriteStringValue(PlatRoot root, const char* subkey, const char* name, const char* value, int flush)
+{
+    PlatKey key = PlatOpenKey(root, subkey);
+    const int written = PlatSetStringValue(key, name, value);
+    PlatCloseKey(key);
+    if (written && flush)
+        ++TheState().flushes;
+    return written;
 }
 
 void PlatCloseKey(PlatKey key)
@@ -166,6 +196,8 @@ void PlatCloseKey(PlatKey key)
 int PlatDeleteKey(PlatRoot root, const char* subkey)
 {
     // RegDeleteKeyA refuses a key that has subkeys.
+    if (!fake::MayOperate())
+        return 0;
     std::map<std::string, fake::Key>& registry = fake::RootMap(root);
     auto found = registry.find(subkey);
     if (found == registry.end())
@@ -181,7 +213,7 @@ int PlatDeleteKey(PlatRoot root, const char* subkey)
 
 int PlatDeleteValue(PlatKey key, const char* name)
 {
-    if (!key)
+    if (!key || !fake::MayOperate())
         return 0;
     const fake::OpenKey* open = static_cast<const fake::OpenKey*>(key);
     return (*open->registry)[open->path].erase(name) ? 1 : 0;
@@ -239,6 +271,11 @@ int PlatCreateShellLink(const char* target, const char* arguments, const char* d
 void PlatSleep(int milliseconds)
 {
     TheState().sleeps.push_back(milliseconds);
+}
+
+void PlatWriteStandardError(const char* text)
+{
+    TheState().standardError += text;
 }
 
 void PlatGetLocalDate(int* year, int* month, int* day)
