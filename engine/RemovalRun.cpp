@@ -93,9 +93,10 @@ void CRemovalRun::Undo(const RemovalStep& step)
 
 void CRemovalRun::Finish()
 {
-    if (!m_recording)
+    // A log that stays (held open, say) keeps the key and its count, so that
+    // the next start does not take it for a log no removal has begun.
+    if (!m_recording || (!PlatDeleteFile(m_logPath) && PlatFileExists(m_logPath)))
         return;
-    PlatDeleteFile(m_logPath);
     // Its directory's CreateFolder line came while the log was in it (and
     // after a start that found the log gone, it is all that is left).
     char path[kSystemPathSize];

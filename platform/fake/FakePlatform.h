@@ -88,7 +88,11 @@ int OperationCount();
 // How many PlatWriteStringValue calls asked for a flush.
 int KeyFlushes();
 // Counts one operation; false when it is to fail (for the fake's own files).
-bool MayOperate();
+bool MayOperate(const char* kind, const std::string& target);
+// Every operation counted since CountOperations, as "<kind> <target>" (kinds:
+// delete, rmdir, mkdir, move, replace, createkey, setvalue, deletekey,
+// deletevalue; a value's target is "<key>\<name>"), also those that failed.
+std::vector<std::string>& Operations();
 // Text that PlatWriteStandardError wrote since Reset.
 std::string& StandardError();
 

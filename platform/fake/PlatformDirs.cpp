@@ -43,7 +43,7 @@ int ToLocalPath(const char* path, char* buffer, size_t size)
 int PlatCreateDirectory(const char* path)
 {
     char local[1024];
-    if (!fake::MayOperate() || fake::FailingDirectories().count(path) || !ToLocalPath(path, local, sizeof local))
+    if (!fake::MayOperate("mkdir", path) || fake::FailingDirectories().count(path) || !ToLocalPath(path, local, sizeof local))
         return 0;
     return mkdir(local, 0777) == 0 ? 1 : 0;
 }
@@ -51,7 +51,7 @@ int PlatCreateDirectory(const char* path)
 int PlatRemoveDirectory(const char* path)
 {
     char local[1024];
-    if (!fake::MayOperate() || !ToLocalPath(path, local, sizeof local))
+    if (!fake::MayOperate("rmdir", path) || !ToLocalPath(path, local, sizeof local))
         return 0;
     return rmdir(local) == 0 ? 1 : 0;
 }

@@ -114,14 +114,14 @@ void ResetFiles()
 
 int PlatDeleteFile(const char* path)
 {
-    if (!fake::MayOperate() || fake::IsHeld(path))
+    if (!fake::MayOperate("delete", path) || fake::IsHeld(path))
         return 0;
     return unlink(fake::LocalPath(path).c_str()) == 0 ? 1 : 0;
 }
 
 int PlatMoveFile(const char* from, const char* to)
 {
-    if (!fake::MayOperate() || fake::IsHeld(from) || fake::IsHeld(to))
+    if (!fake::MayOperate("move", std::string(from) + " " + to) || fake::IsHeld(from) || fake::IsHeld(to))
         return 0;
     // MoveFileA does not replace an existing file.
     const std::string target = fake::LocalPath(to);
@@ -200,7 +200,7 @@ int PlatMakeTempFile(const char* directory, char* path)
 
 int PlatReplaceFile(const char* from, const char* to)
 {
-    if (!fake::MayOperate() || fake::IsHeld(from) || fake::IsHeld(to))
+    if (!fake::MayOperate("replace", std::string(from) + " " + to) || fake::IsHeld(from) || fake::IsHeld(to))
         return 0;
     const std::string target = fake::LocalPath(to);
     struct stat st;

@@ -31,6 +31,7 @@ struct State
     int year = 2024, month = 3, day = 5;
     int operations = 0, stopAt = 0, failAt = 0, flushes = 0;
     std::string standardError;
+    std::vector<std::string> operationLog;
 };
 
 State& TheState()
@@ -90,6 +91,7 @@ std::string& StandardError() { return TheState().standardError; }
 void CountOperations(int stopAt, int failAt)
 {
     TheState().operations = 0;
+    TheState().operationLog.clear();
     TheState().stopAt = stopAt;
     TheState().failAt = failAt;
 }
@@ -97,9 +99,12 @@ void CountOperations(int stopAt, int failAt)
 int OperationCount() { return TheState().operations; }
 int KeyFlushes() { return TheState().flushes; }
 
-bool MayOperate()
+std::vector<std::string>& Operations() { return TheState().operationLog; }
+
+bool MayOperate(const char* kind, const std::string& target)
 {
     State& state = TheState();
+    state.operationLog.push_back(std::string(kind) + " " + target);
     const int n = ++state.operations;
     return !(state.stopAt > 0 && n >= state.stopAt) && n != state.failAt;
 }
@@ -139,7 +144,7 @@ PlatKey PlatCreateKey(PlatRoot root, const char* subkey)
 {
     fake::State& state = TheState();
     state.createdKeys.push_back(subkey);
-    if (!fake::MayOperate() || state.failingKeys.count(subkey))
+    if (!fake::MayOperate("createkey", subkey) || state.failingKeys.count(subkey))
         return nullptr;
     std::map<std::string, fake::Key>& registry = fake::RootMap(root);
     registry[subkey];   // created, or opened when it exists
@@ -159,18 +164,18 @@ PlatKey PlatOpenKey(PlatRoot root, const char* subkey)
 
 int PlatSetStringValue(PlatKey key, const char* name, const char* value)
 {
-    if (!key || !fake::MayOperate())
-        return 0;
     const fake::OpenKey* open = static_cast<const fake::OpenKey*>(key);
+    if (!key || !fake::MayOperate("setvalue", open->path + "\\" + name))
+        return 0;
     (*open->registry)[open->path][name] = value;
     return 1;
 }
 
 int PlatSetDwordValue(PlatKey key, const char* name, uint32_t value)
 {
-    if (!key || !fake::MayOperate())
-        return 0;
     const fake::OpenKey* open = static_cast<const fake::OpenKey*>(key);
+    if (!key || !fake::MayOperate("setvalue", open->path + "\\" + name))
+        return 0;
     (*open->registry)[open->path][name] = "dword:" + std::to_string(value);
     return 1;
 }
@@ -196,7 +201,7 @@ void PlatCloseKey(PlatKey key)
 int PlatDeleteKey(PlatRoot root, const char* subkey)
 {
     // RegDeleteKeyA refuses a key that has subkeys.
-    if (!fake::MayOperate())
+    if (!fake::MayOperate("deletekey", subkey))
         return 0;
     std::map<std::string, fake::Key>& registry = fake::RootMap(root);
     auto found = registry.find(subkey);
@@ -213,9 +218,9 @@ int PlatDeleteKey(PlatRoot root, const char* subkey)
 
 int PlatDeleteValue(PlatKey key, const char* name)
 {
-    if (!key || !fake::MayOperate())
-        return 0;
     const fake::OpenKey* open = static_cast<const fake::OpenKey*>(key);
+    if (!key || !fake::MayOperate("deletevalue", open->path + "\\" + name))
+        return 0;
     return (*open->registry)[open->path].erase(name) ? 1 : 0;
 }
 
