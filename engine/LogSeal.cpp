@@ -78,7 +78,7 @@ int HashLogBytes(const void* bytes, size_t size, char* check)
     return 1;
 }
 
-void FindLogCheckValues(const char* logPath, CStringArray& checks, CString* firstKey)
+void FindLogCheckValues(const char* logPath, CStringArray& checks, LogSealKey* first)
 {
     // Installations are machine-wide: their keys are the machine scope's.
     const CInstallScope scope = CInstallScope::Machine();
@@ -93,8 +93,10 @@ void FindLogCheckValues(const char* logPath, CStringArray& checks, CString* firs
         // Any text there is a check value: one that is no hash matches no log.
         char check[kCommandSize];
         if (PlatQueryStringValue(scope.Root(), key, kLogCheckValueName, check, sizeof check)) {
-            if (firstKey && checks.GetSize() == 0)
-                *firstKey = key;
+            if (first && checks.GetSize() == 0) {
+                first->key = key;
+                first->check = check;
+            }
             checks.Add(check);
         }
     }
@@ -104,9 +106,7 @@ int ReadCheckedLog(const char* logPath, CStringArray& lines, LogCheck* check, Lo
 {
     *check = LogCheck::Unchecked;
     CStringArray checks;
-    FindLogCheckValues(logPath, checks, seal ? &seal->key : nullptr);
-    if (seal && checks.GetSize() > 0)
-        seal->check = checks[0];
+    FindLogCheckValues(logPath, checks, seal);
     FILE* file = PlatOpenFileDenyWrite(logPath);
     if (!file)
         return 0;

@@ -40,17 +40,17 @@ enum class LogCheck : int
     Unverifiable    // the log's hash could not be made, or no check value is a hash
 };
 
-// The check values of the Uninstall keys (CInstallScope) whose
-// UninstallString or QuietUninstallString names logPath; firstKey, when
-// given, gets the path of the first of those keys.
-void FindLogCheckValues(const char* logPath, CStringArray& checks, CString* firstKey = nullptr);
-
 // The first key that names a log with a check value, and that value.
 struct LogSealKey
 {
     CString key;
     CString check;
 };
+
+// The check values of the Uninstall keys (CInstallScope) whose
+// UninstallString or QuietUninstallString names logPath; first, when given,
+// gets the first of those keys and its value.
+void FindLogCheckValues(const char* logPath, CStringArray& checks, LogSealKey* first = nullptr);
 
 // Opens the log once, so that no one may write it while it is open, checks
 // its bytes against the check values of the keys that name it (it must match

@@ -59,8 +59,9 @@ int PlatSetStringValue(PlatKey key, const char* name, const char* value);  // RE
 int PlatSetDwordValue(PlatKey key, const char* name, uint32_t value);      // REG_DWORD
 void PlatCloseKey(PlatKey key);
 // Sets a REG_SZ value of an existing key (RegOpenKeyExA, RegSetValueExA) and,
-// when flush is nonzero, writes the key's changes to disk before it returns
-// (RegFlushKey); 0 when the key is missing or the value cannot be set.
+// when flush is nonzero, asks for the key's changes on disk before it
+// returns (RegFlushKey, whose result is not looked at); 0 when the key is
+// missing or the value cannot be set.
 int PlatWriteStringValue(PlatRoot root, const char* subkey, const char* name, const char* value, int flush);
 int PlatDeleteKey(PlatRoot root, const char* subkey);       // RegDeleteKeyA
 int PlatDeleteValue(PlatKey key, const char* name);         // RegDeleteValueA

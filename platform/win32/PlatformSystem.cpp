@@ -114,9 +114,9 @@ int PlatWriteStringValue(PlatRoot root, const char* subkey, const char* name, co
     HKEY key;
     if (RegOpenKeyExA(RootKey(root), subkey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
         return 0;
-    int written = PlatSetStringValue(key, name, value);
-    if (written && flush)
-        written = RegFlushKey(key) == ERROR_SUCCESS;
+    const int written = PlatSetStringValue(key, name, value);
+    if (flush)
+        RegFlushKey(key);
     RegCloseKey(key);
     return written;
 }
