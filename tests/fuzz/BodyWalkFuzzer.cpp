@@ -302,7 +302,7 @@ public:
         FUZZ_CHECK(m_scratch.Contains(path.c_str()));
         const Body body = PeekBody(m_engine.Record(), 4);
         const int written = m_engine.CopyFileA(&path[0]);
-        FUZZ_CHECK(ftell(m_record.m_stream.File()) == body.end);
+        FUZZ_CHECK(ftell(m_engine.Record().m_stream.File()) == body.end);
         if (written) {
             FUZZ_CHECK(body.whole);
             std::string bytes;
@@ -332,7 +332,7 @@ private:
 
         const int lines = m_engine.m_journal.GetLines().GetSize();
         const int result = m_engine.CopyCompressedFile(row);
-        FUZZ_CHECK(ftell(m_record.m_stream.File()) == body.end);
+        FUZZ_CHECK(ftell(m_engine.Record().m_stream.File()) == body.end);
         if (!mayWrite)
             FUZZ_CHECK(result == 0 && m_engine.m_journal.GetLines().GetSize() == lines);
 
