@@ -20,7 +20,7 @@ int CRemovalRun::LogDirectory(char* path, int withSeparator) const
 {
     int length = 0;
     for (int i = 0; m_logPath[i] != 0; ++i) {
-        if (m_logPath[i] == '\\' || m_logPath[i] == '/')
+        if (m_logPath[i] == '\\' || m_logPath[i] == '/' || m_logPath[i] == ':')
             length = i + 1;
     }
     length -= !withSeparator;
