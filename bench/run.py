@@ -899,13 +899,10 @@ unset multiplot
         run_checked(["gnuplot", os.path.join(work, "chart.gp")])
 
     def update_readme(self, text):
-        """The results, without their heading, between the markers of bench/README.md and of the
-        project's README (there with the chart's and the notes' paths from the top)."""
+        """The results, without their heading, between the markers of bench/README.md (the
+        project's README only links to it)."""
         body = text.split("\n", 2)[2]
-        top = body.replace("](chart.png)", "](bench/chart.png)").replace("see bench/README.md", "see [bench/README.md](bench/README.md)")
         targets = [(os.path.join(self.out, "README.md"), body)]
-        if os.path.abspath(self.out) == BENCH:   # results written elsewhere leave the project's README alone
-            targets.append((os.path.join(ROOT, "README.md"), top))
         for path, part in targets:
             if not os.path.exists(path):
                 continue

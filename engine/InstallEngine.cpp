@@ -3,6 +3,7 @@
 #include "engine/InstallEngine.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "engine/BodyInflater.h"
@@ -11,12 +12,16 @@
 #include "engine/LogSeal.h"
 #include "engine/LogUnion.h"
 #include "engine/ProgramObject.h"
+#include "engine/SharedFiles.h"
+#include "engine/TargetPath.h"
 #include "framework/Ascii.h"
 #include "framework/Format.h"
 #include "framework/Limits.h"
+#include "package/FieldReader.h"
 #include "package/FileRow.h"
 #include "package/Macro.h"
 #include "package/PackageLayout.h"
+#include "package/SameName.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -84,21 +89,12 @@ int MakeTempBeside(const char* target, char* temp)
     return PlatMakeTempFile(directory, temp);
 }
 
-// Opens the file a target's bytes are written to: the target itself, or, with
-// viaTemp, a new file beside it (temp, kPlatPathSize bytes) that takes the
-// target's name once it is whole. *written receives the path opened (null
-// when no temp name could be had). Null when nothing could be opened; a temp
-// file made for it is removed again.
-FILE* OpenForWriting(const char* target, int viaTemp, char* temp, const char** written)
+// Opens the file a target's bytes are written to, with a large buffer.
+FILE* OpenForWriting(const char* path)
 {
-    *written = target;
-    if (viaTemp)
-        *written = MakeTempBeside(target, temp) ? temp : 0;
-    FILE* file = *written ? PlatOpenFile(*written, "wb") : 0;
+    FILE* file = PlatOpenFile(path, "wb");
     if (file)
         setvbuf(file, nullptr, _IOFBF, kStreamBufferSize);
-    else if (viaTemp && *written)
-        PlatDeleteFile(temp);
     return file;
 }
 
@@ -124,12 +120,10 @@ void ReadStamp(const char* path, uint16_t* date, uint16_t* time)
         fclose(probe);
 }
 
-// Ends the writing of a target: a whole file gets the entry's stamp and, when
-// it was written beside the target (temp not null), the target's name; a file
+// Ends the writing of a target: a whole file gets the entry's stamp; a file
 // that is not whole is removed. Returns 1 when the target is whole; *size
 // then holds its length.
-int FinishFile(FILE* file, int whole, uint16_t date, uint16_t time, const char* temp, const char* target,
-               const char* written, long* size)
+int FinishFile(FILE* file, int whole, uint16_t date, uint16_t time, const char* written, long* size)
 {
     int failed = !whole;
     *size = 0;
@@ -142,8 +136,6 @@ int FinishFile(FILE* file, int whole, uint16_t date, uint16_t time, const char* 
         *size = end > 0 ? end : 0;
     }
     if (fclose(file) != 0)
-        failed = 1;
-    if (!failed && temp && !PlatReplaceFile(temp, target))
         failed = 1;
     if (failed)
         PlatDeleteFile(written);
@@ -158,20 +150,32 @@ void Pause(int milliseconds)
 
 }  // namespace
 
+struct CInstallEngine::StagedFile
+{
+    CString temp, target, backup;   // backup empty: none
+    int firstLine, lineEnd;         // the row's entries in m_journal
+    long size;
+};
+
 CInstallEngine::CInstallEngine(CProjectRecord& record, const CInstallScope& scope)
     : m_record(record),
       m_scope(scope),
       m_stream(record.m_stream),
+      m_runFailure(RunFailure::None),
+      m_spaceNeeded(0),
       m_installedBytes(0),
-      m_backupIndex(m_backups),
-      m_earlierBackupIndex(m_earlierBackups),
-      m_claimedIndex(m_claimedBackups),
-      m_earlierLogIndex(m_earlierLog)
+      m_rowShared(0),
+      m_backupIndex(m_backups, CTextIndex::kSameName),
+      m_earlierBackupIndex(m_earlierBackups, CTextIndex::kSameName),
+      m_claimedIndex(m_claimedBackups, CTextIndex::kSameName),
+      m_earlierLogIndex(m_earlierLog, CTextIndex::kSameName)
 {
 }
 
 CInstallEngine::~CInstallEngine()
 {
+    for (int i = 0; i < m_staged.GetSize(); ++i)
+        delete static_cast<StagedFile*>(m_staged[i]);
 }
 
 int CInstallEngine::OfferDestination()
@@ -203,8 +207,18 @@ struct CInstallEngine::FileCopy
     int renamed = 0;            // the existing file has its backup name
     int renameLine = -1;        // the row's Rename entry in m_journal
     int earlierRename = -1;     // the earlier backup the row keeps, in m_earlierBackups
+    int staged = 0;             // written beside the target, to be moved in
+    long size = 0;              // of the file written
     char backup[kBackupSize];
+    char temp[kPlatPathSize];
 };
+
+int CInstallEngine::Fail(RunFailure why)
+{
+    if (m_runFailure == RunFailure::None)
+        m_runFailure = why;
+    return 0;
+}
 
 int CInstallEngine::FailBody(long end, const char* what)
 {
@@ -216,6 +230,7 @@ int CInstallEngine::FailBody(long end, const char* what)
 int CInstallEngine::CopyCompressedFile(char* row)
 {
     FileCopy copy;
+    const int firstLine = m_journal.GetCount();
     if (!ReadFileRow(row, copy))
         return FailBody(copy.end, copy.target);
     const Overwrite overwrite = DecideOverwrite(copy);
@@ -223,12 +238,174 @@ int CInstallEngine::CopyCompressedFile(char* row)
         return FailBody(copy.end, copy.target);
     if (overwrite == kSkip) {
         m_stream.SeekForward(copy.end);
-        KeepEarlierCopyLine(copy.target);
+        if (m_rowShared)
+            RecordSharedFile(copy.target, copy.existed);
+        else
+            KeepEarlierCopyLine(copy.target);
         return 1;
     }
     const int whole = WriteTarget(copy);
     m_stream.SeekForward(copy.end);
-    return RecordFileRow(copy, !whole);
+    if (!RecordFileRow(copy, !whole))
+        return 0;
+    if (!copy.staged)
+        return 1;
+    Stage(copy, firstLine);
+    // A row written outside a run is put in place at once.
+    if (m_rollback.IsOpen())
+        return 1;
+    const int failures = m_journal.GetFailureCount();
+    CommitStaged();
+    m_rollback.Finish();
+    return m_journal.GetFailureCount() == failures;
+}
+
+void CInstallEngine::Stage(const FileCopy& copy, int firstLine)
+{
+    StagedFile* staged = new StagedFile;
+    staged->temp = copy.temp;
+    staged->target = copy.target;
+    if (copy.renamed)
+        staged->backup = copy.backup;
+    staged->firstLine = firstLine;
+    staged->lineEnd = m_journal.GetCount();
+    staged->size = copy.size;
+    m_staged.Add(staged);
+}
+
+void CInstallEngine::CommitStaged()
+{
+    // Every move is noted, and the journal is on the disk, before the first
+    // file that was there moves.
+    const int count = m_staged.GetSize();
+    int* first = new int[2 * count + 1];
+    int* ready = first + count + 1;
+    char aside[kPlatPathSize];
+    for (int i = 0; i < count; ++i) {
+        StagedFile& f = *static_cast<StagedFile*>(m_staged[i]);
+        first[i] = m_rollback.GetCount();
+        // A target replaced without a backup goes aside, and so does a file
+        // that has the backup name already.
+        const char* away = f.backup.IsEmpty() ? f.target : f.backup;
+        ready[i] = 1;
+        if (!f.backup.IsEmpty() || PlatFileExists(away)) {
+            ready[i] = PlatFileExists(away) ? FreeNameBeside(away, aside) : 1;
+            if (ready[i] && PlatFileExists(away) && !m_rollback.Note(CRollback::kAside, away, aside))
+                Fail(RunFailure::Journal);
+        }
+        if (!f.backup.IsEmpty() && !m_rollback.Note(CRollback::kBackup, f.target, f.backup))
+            Fail(RunFailure::Journal);
+        if (!m_rollback.Note(CRollback::kPlaced, f.temp, f.target))
+            Fail(RunFailure::Journal);
+    }
+    first[count] = m_rollback.GetCount();
+    if (!m_rollback.Flush())
+        Fail(RunFailure::Journal);
+    char a[kLogLineSize * 2 + 8];
+    for (int i = 0; i < count && m_runFailure == RunFailure::None; ++i) {
+        StagedFile& f = *static_cast<StagedFile*>(m_staged[i]);
+        int moved = ready[i];
+        for (int e = first[i]; e < first[i + 1] && moved; ++e) {
+            const char* entry = m_rollback.Entry(e);
+            if (!strchr("AMP", entry[0]))
+                continue;
+            const char* bar = strchr(entry + 1, '|');
+            const size_t n = static_cast<size_t>(bar - entry - 1);
+            memcpy(a, entry + 1, n);
+            a[n] = 0;
+            moved = PlatMoveFile(a, bar + 1);
+        }
+        if (moved)
+            continue;
+        // The target keeps its name (held open, say): the row alone fails.
+        m_rollback.UndoRange(first[i], first[i + 1] - 1);
+        PlatDeleteFile(f.temp);
+        AddFailure(f.target);
+        m_installedBytes -= static_cast<uint64_t>(f.size);
+        f.target.Empty();
+    }
+    delete[] first;
+    // The log entries of rows that failed go, the last row's first.
+    for (int i = count - 1; i >= 0; --i) {
+        StagedFile* f = static_cast<StagedFile*>(m_staged[i]);
+        for (int line = f->firstLine; f->target.IsEmpty() && line < f->lineEnd; ++line)
+            m_journal.Withdraw(f->firstLine);
+        delete f;
+    }
+    m_staged.RemoveAll();
+}
+
+void CInstallEngine::NoteNewDirectories(const char* path)
+{
+    char prefix[kRowBufferSize];
+    const size_t length = strlen(path);
+    if (length + 1 > sizeof prefix)
+        return;
+    for (size_t i = 1; i < length; ++i) {
+        if ((path[i] != '\\' && path[i] != '/') || path[i - 1] == ':' || path[i - 1] == '\\')
+            continue;
+        memcpy(prefix, path, i);
+        prefix[i] = 0;
+        if (!PlatIsDirectory(prefix) && !m_rollback.Note(CRollback::kMadeDir, prefix))
+            Fail(RunFailure::Journal);
+    }
+}
+
+int CInstallEngine::MoveAside(const char* path)
+{
+    char aside[kPlatPathSize];
+    if (!PlatFileExists(path))
+        return 1;
+    if (!FreeNameBeside(path, aside) || !m_rollback.Note(CRollback::kAside, path, aside) || !m_rollback.Flush())
+        return Fail(RunFailure::Journal);
+    return PlatMoveFile(path, aside);
+}
+
+int CInstallEngine::FreeNameBeside(const char* path, char* name)
+{
+    // The file made for the name is noted, so that it goes even when it
+    // cannot be deleted at once.
+    if (!MakeTempBeside(path, name) || !m_rollback.Note(CRollback::kTemp, name))
+        return 0;
+    return PlatDeleteFile(name);
+}
+
+int CInstallEngine::JournalPath(char* path)
+{
+    char name[16];
+    VekFormat(name, sizeof name, "ZAP%08X.JNL", StringCrc32(m_record.m_product, 0));
+    return VekFormat(path, kLogLineSize, "%s\\%s", static_cast<const char*>(m_record.m_windowsDir), name) >= 0;
+}
+
+int CInstallEngine::Recover()
+{
+    char path[kLogLineSize];
+    return JournalPath(path) ? CRollback::Recover(path) : 0;
+}
+
+int CInstallEngine::EnoughSpace()
+{
+    const PackageExtension& extension = m_stream.Extension();
+    if (!extension.hasTotalSize)
+        return 1;
+    // The volume is asked through the deepest directory of the destination
+    // that is there already.
+    char directory[kRowBufferSize];
+    FormatRow(directory, "%s", m_destDir);
+    while (directory[0] != 0 && !PlatIsDirectory(directory)) {
+        char* cut = strrchr(directory, '\\');
+        if (!cut)
+            cut = directory;
+        *cut = 0;
+    }
+    uint64_t free = 0;
+    if (directory[0] == 0 || !PlatGetFreeSpace(directory, &free))
+        return 1;
+    // The files, a sixteenth for the file system's own needs, and 64 KiB for
+    // the log and the journal.
+    const uint64_t total = extension.totalSize;
+    m_spaceNeeded = total + total / 16 + (64u << 10);
+    return free >= m_spaceNeeded;
 }
 
 int CInstallEngine::ReadFileRow(char* row, FileCopy& copy)
@@ -264,6 +441,10 @@ CInstallEngine::Overwrite CInstallEngine::DecideOverwrite(FileCopy& copy)
     // same, and must neither be written nor, on a failure, be logged for the
     // uninstaller to delete.
     copy.existed = PlatFileExists(copy.target);
+    // A file reached through a link or junction is not the one the row names:
+    // it is neither replaced nor backed up.
+    if (copy.existed && !PlatResolvesToItself(copy.target))
+        return kRefuse;
     // kRowModeAlways overwrites an existing file unseen.
     if (copy.mode == kRowModeAlways || !copy.existed)
         return kWrite;
@@ -284,7 +465,7 @@ int CInstallEngine::MakeBackup(FileCopy& copy)
     // A target that is its own backup name (A.BAK) is not installed; the
     // existing file stays as it is.
     MakeBackupName(copy.target, 0, copy.backup);
-    if (VekEqualNoCase(copy.backup, copy.target))
+    if (IsSameName(copy.backup, copy.target))
         return 0;
     // The backup takes the first name of its series that no file has: one
     // that is there (the user's own A.bak, say) is never deleted or written
@@ -325,35 +506,57 @@ int CInstallEngine::MakeBackup(FileCopy& copy)
     // back on removal. It is replaced whole, as the always-write mode does.
     if (FindEarlierCopyLine(copy.target) >= 0)
         return 1;
-    // A file that keeps its name (held open, say) would be written over
-    // without a backup: the row is not installed.
-    if (!PlatMoveFile(copy.target, copy.backup))
-        return 0;
+    // The rename is the commit's: a file that keeps its name then (held
+    // open, say) fails its row, and the existing file stays as it is.
     copy.renamed = 1;
     AddLine(LogLine::Rename, copy.target, copy.backup);
     copy.renameLine = m_journal.GetCount() - 1;
     return 1;
 }
 
+const char* CInstallEngine::OpenTarget(FileCopy& copy)
+{
+    // Noted before the file is opened, so that a stop anywhere leaves
+    // nothing the journal does not name.
+    copy.temp[0] = 0;
+    const char* written = copy.target;
+    if (copy.staged) {
+        if (!MakeTempBeside(copy.target, copy.temp))
+            return nullptr;
+        written = copy.temp;
+    }
+    if (!m_rollback.Note(copy.staged ? CRollback::kTemp : CRollback::kMadeFile, written))
+        Fail(RunFailure::Journal);
+    return written;
+}
+
 int CInstallEngine::WriteTarget(FileCopy& copy)
 {
+    NoteNewDirectories(copy.target);
     BuildPath(copy.target);
     // An existing file is replaced only by a whole one: the body goes to a new
-    // file beside it, which takes the target's name once it is complete, so a
-    // damaged body or a full disk leaves the earlier file as it was. A target
-    // that is not there yet (or that has been given its backup name) is
-    // written directly.
-    char temp[kPlatPathSize];
-    const int viaTemp = copy.existed && !copy.renamed;
-    const char* written;
-    FILE* file = OpenForWriting(copy.target, viaTemp, temp, &written);
-    if (!file)
+    // file beside it, which the commit moves in, so a damaged body, a full
+    // disk or a stop leaves the earlier file as it was. A target that is not
+    // there yet is written directly.
+    copy.staged = copy.existed;
+    const char* written = OpenTarget(copy);
+    if (!written)
         return 0;
-    const int whole = InflateBody(m_stream.File(), copy.length, file);
-    long size;
-    if (!FinishFile(file, whole, copy.date, copy.time, viaTemp ? temp : nullptr, copy.target, written, &size))
+    FILE* file = OpenForWriting(written);
+    if (!file) {
+        if (copy.temp[0])
+            PlatDeleteFile(copy.temp);
         return 0;
-    m_installedBytes += static_cast<uint64_t>(size);
+    }
+    int whole = InflateBody(m_stream.File(), copy.length, file);
+    // A body that inflates whole but does not reach the disk: the volume is full.
+    if (!whole && ferror(file))
+        Fail(RunFailure::DiskFull);
+    if (!FinishFile(file, whole, copy.date, copy.time, written, &copy.size))
+        return whole ? Fail(RunFailure::DiskFull) : 0;
+    // A file the earlier installation's log names is measured with that log.
+    if (FindEarlierCopyLine(copy.target) < 0)
+        m_installedBytes += static_cast<uint64_t>(copy.size);
     return 1;
 }
 
@@ -363,7 +566,7 @@ int CInstallEngine::RecordFileRow(const FileCopy& copy, int failed)
         AddFailure(copy.target);
         // The earlier file gets its name back. Its lines go too: read by the
         // uninstaller, CopyFile would delete that very file.
-        if (copy.renamed && PlatMoveFile(copy.backup, copy.target)) {
+        if (copy.renamed) {
             m_journal.Withdraw(copy.renameLine);
             return 0;
         }
@@ -374,6 +577,12 @@ int CInstallEngine::RecordFileRow(const FileCopy& copy, int failed)
     }
     if (!failed && copy.earlierRename >= 0)
         m_journal.AddRead(m_earlierRenames[copy.earlierRename]);
+    // A shared file is counted, not owned: logged only when it is there.
+    if (m_rowShared) {
+        if (!failed)
+            RecordSharedFile(copy.target, copy.existed);
+        return failed ? 0 : 1;
+    }
     // A failed row leaves a file that was there before as it was, so its line
     // would only make the uninstaller delete the user's file. A target that
     // was not there keeps its line: deleting nothing does no harm.
@@ -384,14 +593,45 @@ int CInstallEngine::RecordFileRow(const FileCopy& copy, int failed)
     return failed ? 0 : 1;
 }
 
+void CInstallEngine::LoadRowFlags()
+{
+    const int rows = m_record.m_files.GetSize();
+    if (m_stream.Extension().rowFlagsLength == 0 || rows == 0)
+        return;
+    unsigned char* flags = static_cast<unsigned char*>(malloc(static_cast<size_t>(rows) + 1));
+    if (flags == nullptr)
+        return;
+    if (m_stream.ReadRowFlags(flags, rows)) {
+        for (int i = 0; i < rows; ++i)
+            flags[i] = (flags[i] & kRowFlagShared) ? '1' : '0';
+        flags[rows] = 0;
+        m_sharedRows = reinterpret_cast<const char*>(flags);
+    }
+    free(flags);
+}
+
 int CInstallEngine::FindEarlierCopyLine(const char* target)
+{
+    return FindEarlierLine(LogLine::CopyFile, target);
+}
+
+int CInstallEngine::FindEarlierLine(LogLine kind, const char* target)
 {
     if (m_earlierLog.GetSize() == 0)
         return -1;
     char line[kLogLineSize];
-    if (VekFormat(line, sizeof line, kLogLineFormats[static_cast<int>(LogLine::CopyFile)].format, target) < 0)
+    if (VekFormat(line, sizeof line, kLogLineFormats[static_cast<int>(kind)].format, target) < 0)
         return -1;
     return m_earlierLogIndex.Find(line);
+}
+
+void CInstallEngine::RecordSharedFile(const char* target, int existed)
+{
+    // A file the earlier installation of this product wrote is ours, not
+    // another product's that did not count it.
+    if (FindEarlierLine(LogLine::SharedFile, target) < 0)
+        AddSharedFileUse(m_scope.Root(), target, existed && FindEarlierCopyLine(target) < 0);
+    AddLine(LogLine::SharedFile, target);
 }
 
 void CInstallEngine::KeepEarlierCopyLine(const char* target)
@@ -411,16 +651,21 @@ int CInstallEngine::CopyFileA(char* path)
         return FailBody(end, path);
     uint32_t left = body.length;
 
+    NoteNewDirectories(path);
     BuildPath(path);
     // The uninstaller of an earlier installation may be there already, named
     // by other products' uninstall entries: it is replaced only by a whole
-    // copy, written beside it first.
-    char temp[kPlatPathSize];
-    const int viaTemp = PlatFileExists(path);
-    const char* written;
-    FILE* file = OpenForWriting(path, viaTemp, temp, &written);
-    if (!file)
+    // copy, written beside it first and moved in by the commit.
+    FileCopy copy;
+    copy.target = path;
+    copy.staged = PlatFileExists(path);
+    const char* written = OpenTarget(copy);
+    FILE* file = written ? OpenForWriting(written) : nullptr;
+    if (!file) {
+        if (copy.temp[0])
+            PlatDeleteFile(copy.temp);
         return FailBody(end, path);
+    }
     int failed = 0;
     char buffer[kStoredCopySize];
     while (left > 0) {
@@ -433,18 +678,24 @@ int CInstallEngine::CopyFileA(char* path)
     }
     if (fclose(file) != 0)
         failed = 1;
-    if (!failed && viaTemp && !PlatReplaceFile(temp, path))
-        failed = 1;
     m_stream.SeekForward(end);
     if (failed) {
         PlatDeleteFile(written);
         AddFailure(path);
-        return 0;
+        return Fail(RunFailure::DiskFull);
+    }
+    if (copy.staged)
+        Stage(copy, m_journal.GetCount());
+    if (copy.staged && !m_rollback.IsOpen()) {
+        const int failures = m_journal.GetFailureCount();
+        CommitStaged();
+        m_rollback.Finish();
+        return m_journal.GetFailureCount() == failures;
     }
     return 1;
 }
 
-void CInstallEngine::RunInstallation(const char* destination, CInstallProgress* progress, int pauseMs)
+int CInstallEngine::RunInstallation(const char* destination, CInstallProgress* progress, int pauseMs)
 {
     CInstallProgress noWindow;
     CInstallProgress& window = progress ? *progress : noWindow;
@@ -453,21 +704,41 @@ void CInstallEngine::RunInstallation(const char* destination, CInstallProgress* 
     if (!m_record.m_runEntryEarly.IsEmpty())
         AddLine(LogLine::Run, m_record.m_runEntryEarly);
     SetDestination(destination);
-    InstallFileRows(window, pauseMs);
-    if (m_record.m_installUninstaller == 1) {
+    LoadRowFlags();
+    char journal[kLogLineSize];
+    if (!EnoughSpace())
+        Fail(RunFailure::NoSpace);
+    else if (!JournalPath(journal) || !m_rollback.Open(journal))
+        Fail(RunFailure::Journal);
+    // Staging: new files under their names, replacements beside their targets.
+    if (m_runFailure == RunFailure::None)
+        InstallFileRows(window, pauseMs);
+    if (m_runFailure == RunFailure::None && m_record.m_installUninstaller == 1)
         CopyUninstaller();
+    // The commit.
+    if (m_runFailure == RunFailure::None)
+        CommitStaged();
+    if (m_runFailure == RunFailure::None && m_record.m_installUninstaller == 1)
         RegisterUninstaller();
-    }
-    CreateProgramObjects(window);
+    if (m_runFailure == RunFailure::None)
+        CreateProgramObjects(window);
     if (!m_record.m_runEntryLate.IsEmpty())
         AddLine(LogLine::Run, m_record.m_runEntryLate);
     AddLine(LogLine::Application, m_record.m_product, m_record.m_version);
     MergeEarlierLog();
-    if (WriteLog())
+    if (m_runFailure == RunFailure::None)
+        KeepRefusedLog();
+    if (m_runFailure == RunFailure::None && WriteLog())
         RetireEarlierLog();
-    ProtectAndRegisterLog();
+    if (m_runFailure == RunFailure::None)
+        ProtectAndRegisterLog();
+    if (m_runFailure != RunFailure::None || !m_rollback.Finish()) {
+        Fail(RunFailure::Journal);
+        m_rollback.RollBack();
+    }
     Pause(pauseMs);
     window.End();
+    return m_runFailure == RunFailure::None;
 }
 
 void CInstallEngine::ReserveLogLines()
@@ -499,18 +770,24 @@ void CInstallEngine::InstallFileRows(CInstallProgress& window, int pauseMs)
     AddLine(LogLine::CreateFolder, m_destDir);
     window.SetText(0, "Copying file:");
 
-    for (int i = 0; i < rows; ++i) {
+    for (int i = 0; i < rows && m_runFailure == RunFailure::None; ++i) {
         window.SetPosition(i, rows + 1);
         window.SetPosition(i + 1, rows + 1);
         char row[kRowBufferSize];
-        if (!ExpandInto(*this, row, m_record.m_files[i])) {
+        // A relative target would be taken against the current directory,
+        // and logged so: it goes below the destination instead.
+        if (!ExpandInto(*this, row, m_record.m_files[i]) ||
+            (row[0] != 0 && row[1] != 0 &&
+             !MakeTargetAbsolute(row + kRowPathStart, kRowBufferSize - kRowPathStart, m_destDir))) {
             // Not installed; a file row's body must still go by.
             if (m_record.m_files[i].GetAt(0) == kRowKindFile)
                 m_stream.SkipBody(kBodyFile);
             AddFailure(RowPath(m_record.m_files[i]));
         } else if (row[0] == kRowKindFile) {
             window.SetText(1, RowPath(row));
+            m_rowShared = i < m_sharedRows.GetLength() && m_sharedRows.GetAt(i) == '1';
             CopyCompressedFile(row);
+            m_rowShared = 0;
         } else if (row[0] == kRowKindFolder) {
             AddLine(LogLine::CreateFolder, RowPath(row));
         }
@@ -529,17 +806,54 @@ void CInstallEngine::CopyUninstaller()
     }
 }
 
+namespace {
+
+// Bytes of the files the CopyFile lines name, as they lie on disk now.
+uint64_t NamedFileBytes(const CStringArray& lines)
+{
+    uint64_t bytes = 0;
+    for (int i = 0; i < lines.GetSize(); ++i) {
+        const char* path;
+        if (ClassifyLogLine(lines[i], &path) != LogLine::CopyFile)
+            continue;
+        FILE* file = PlatOpenFile(path, "rb");
+        if (file == nullptr)
+            continue;
+        if (fseek(file, 0, SEEK_END) == 0) {
+            const long size = ftell(file);
+            if (size > 0)
+                bytes += static_cast<uint64_t>(size);
+        }
+        fclose(file);
+    }
+    return bytes;
+}
+
+}  // namespace
+
 void CInstallEngine::RegisterUninstaller()
 {
-    PlatCloseKey(PlatCreateKey(m_scope.Root(), m_scope.UninstallKey()));
     char key[kRowBufferSize];
     if (!m_scope.FormatProductKey(m_record.m_product, key, sizeof key)) {
         AddFailure(m_record.m_product);
         return;
     }
+    // The values as they were, so that a rollback can give them back.
+    static const char* const kValueNames[] = {"DisplayName", "UninstallString", "QuietUninstallString",
+                                              "DisplayVersion", "Publisher", "InstallLocation", "DisplayIcon",
+                                              "EstimatedSize", "InstallDate", "NoModify", "NoRepair",
+                                              kLogCheckValueName};
+    if (!m_rollback.NoteKey(m_scope.Root(), m_scope.UninstallKey(), nullptr, 0) ||
+        !m_rollback.NoteKey(m_scope.Root(), key, kValueNames, sizeof kValueNames / sizeof kValueNames[0]) ||
+        !m_rollback.Flush()) {
+        Fail(RunFailure::Journal);
+        return;
+    }
+    PlatCloseKey(PlatCreateKey(m_scope.Root(), m_scope.UninstallKey()));
     PlatKey productKey = PlatCreateKey(m_scope.Root(), key);
     AddLine(LogLine::CreateKey, key);
     int registered = productKey != 0;
+    int fits = 1;
     // Each text value is formatted into a row; one that does not fit is not
     // written and counts as a failure of the key.
     struct TextValue
@@ -551,7 +865,7 @@ void CInstallEngine::RegisterUninstaller()
         int fromRecordAlone;    // the value is one record text: none when it is empty
     };
     const TextValue texts[] = {
-        {"DisplayName", "%s %s", m_record.m_product, m_record.m_version, 0},
+        {"DisplayName", m_record.m_version.IsEmpty() ? "%s" : "%s %s", m_record.m_product, m_record.m_version, 0},
         {"UninstallString", m_scope.UninstallCommandFormat(0), m_record.m_windowsDir, m_destDir, 0},
         // The removal with no window, for deployment tools.
         {"QuietUninstallString", m_scope.UninstallCommandFormat(1), m_record.m_windowsDir, m_destDir, 0},
@@ -566,14 +880,16 @@ void CInstallEngine::RegisterUninstaller()
         if (FormatRow(value, text.format, text.a, text.b))
             registered &= PlatSetStringValue(productKey, text.name, value);
         else
-            registered = 0;
+            fits = 0;
     }
     if (FindDisplayIcon(value))
         registered &= PlatSetStringValue(productKey, "DisplayIcon", value);
     else
-        registered = 0;
-    // What this run wrote, in KiB rounded up.
-    const uint64_t kib = (m_installedBytes + 1023) >> 10;
+        fits = 0;
+    // The product's files after the run, in KiB rounded up: every file the
+    // merged log will name. Those of an earlier installation (written again
+    // by this run or not) are measured on disk now, the others as written.
+    const uint64_t kib = (m_installedBytes + NamedFileBytes(m_earlierLog) + 1023) >> 10;
     registered &= PlatSetDwordValue(productKey, "EstimatedSize", kib > 0xFFFFFFFFu ? 0xFFFFFFFFu
                                                                                   : static_cast<uint32_t>(kib));
     int year, month, day;
@@ -585,8 +901,12 @@ void CInstallEngine::RegisterUninstaller()
     registered &= PlatSetDwordValue(productKey, "NoModify", 1);
     registered &= PlatSetDwordValue(productKey, "NoRepair", 1);
     PlatCloseKey(productKey);
-    if (!registered)
+    // A value too long to be written fails the key alone; a key the system
+    // does not take stops the run.
+    if (!registered || !fits)
         AddFailure(key);
+    if (!registered)
+        Fail(RunFailure::Key);
 }
 
 int CInstallEngine::FindDisplayIcon(char* icon)
@@ -621,7 +941,7 @@ void CInstallEngine::CreateProgramObjects(CInstallProgress& window)
         if (list->GetSize() < objects)
             objects = list->GetSize();
     }
-    for (int i = 0; i < objects; ++i) {
+    for (int i = 0; i < objects && m_runFailure == RunFailure::None; ++i) {
         const char* cls = m_record.m_objectClasses[i];
         const char* title = m_record.m_objectTitles[i];
         const char* location = m_record.m_objectLocations[i];
@@ -631,12 +951,26 @@ void CInstallEngine::CreateProgramObjects(CInstallProgress& window)
             AddFailure(title);
             continue;
         }
-        const int made = CreateProgramObject(m_scope, cls, title, path, arguments, workDir, location);
+        char programs[kPlatPathSize], made[kPlatPathSize];
+        int noted = 1;
+        if (m_scope.GetProgramsFolder(programs, sizeof programs)) {
+            if (IsFolderClass(cls))
+                VekFormat(made, sizeof made, "%s\\%s\\", programs, title);
+            else
+                VekFormat(made, sizeof made, "%s\\%s\\%s.lnk", programs, location, title);
+            NoteNewDirectories(made);
+            noted = IsFolderClass(cls) || (MoveAside(made) && m_rollback.Note(CRollback::kMadeFile, made));
+        }
+        if (!noted) {
+            AddFailure(title);
+            continue;
+        }
+        const int madeObject = CreateProgramObject(m_scope, cls, title, path, arguments, workDir, location);
         if (IsFolderClass(cls))
             AddLine(LogLine::CreateFolder, title);
         else
             AddLine(LogLine::CreateObject, location, title);
-        if (!made)
+        if (!madeObject)
             AddFailure(title);
     }
 }
@@ -652,8 +986,15 @@ int CInstallEngine::FindEarlierInstallation()
     char directory[kRowBufferSize];
     const char* log = m_scope.ParseUninstallCommand(command, 0, directory, sizeof directory);
     CStringArray lines;
-    if (!log || !ReadLogLines(log, lines))
+    LogCheck check;
+    if (!log || !ReadCheckedLog(log, lines, &check))
         return 0;
+    // Lines someone added or changed would be carried into the new log and
+    // sealed with it.
+    if (check == LogCheck::Changed || check == LogCheck::Unverifiable) {
+        m_refusedLog = log;
+        return 0;
+    }
 
     m_earlierDir = directory;
     m_destDir = directory;
@@ -675,8 +1016,26 @@ int CInstallEngine::FindEarlierInstallation()
 
 void CInstallEngine::MergeEarlierLog()
 {
-    if (m_earlierLog.GetSize() > 0)
-        MergeLogLines(m_journal, m_earlierLog);
+    if (m_earlierLog.GetSize() == 0)
+        return;
+    // A file this run counts as shared that the earlier one owned is counted
+    // now: the earlier CopyFile line would delete it whatever its count.
+    for (int i = 0; i < m_journal.GetCount(); ++i) {
+        const int earlier = m_journal.GetKind(i) == LogLine::SharedFile ? FindEarlierCopyLine(m_journal.GetOperand(i)) : -1;
+        if (earlier >= 0)
+            m_earlierLog.SetElementAt(earlier, "");
+    }
+    MergeLogLines(m_journal, m_earlierLog);
+}
+
+void CInstallEngine::KeepRefusedLog()
+{
+    char path[kRowBufferSize];
+    if (m_refusedLog.IsEmpty() || !m_scope.FormatLogPath(m_destDir, path, sizeof path) || !IsSameName(path, m_refusedLog))
+        return;
+    // The new log takes its name; an administrator may still want to see it.
+    if (FormatRow(path, "%s\\install-changed.log", m_destDir))
+        PlatReplaceFile(m_refusedLog, path);
 }
 
 void CInstallEngine::RetireEarlierLog()
@@ -687,9 +1046,9 @@ void CInstallEngine::RetireEarlierLog()
     // could not install goes with it, so that its directory can go too.
     char path[kRowBufferSize];
     if (m_scope.FormatLogPath(m_earlierDir, path, sizeof path))
-        PlatDeleteFile(path);
+        MoveAside(path);
     if (FormatRow(path, "%s\\%s", m_earlierDir, kFailuresFileName))
-        PlatDeleteFile(path);
+        MoveAside(path);
     // Two texts for one directory (a short name, say) would have deleted the
     // log just written: it is written again.
     if (m_scope.FormatLogPath(m_destDir, path, sizeof path) && !PlatFileExists(path))
@@ -698,12 +1057,30 @@ void CInstallEngine::RetireEarlierLog()
 
 int CInstallEngine::WriteLog()
 {
-    if (m_journal.WriteLog(m_destDir, m_scope))
-        return 1;
-    char log[kRowBufferSize] = "";
+    // Never written in place: a new file, on the disk before it takes the
+    // name, so a full disk or a held log leaves the earlier log whole.
+    char log[kRowBufferSize] = "", temp[kPlatPathSize];
     m_scope.FormatLogPath(m_destDir, log, sizeof log);
-    AddFailure(log, InstallFailure::LogNotWritten);
-    return 0;
+    // A run that made no destination (no file went there) has no place for
+    // a log: that is reported, and the rest stands.
+    if (!PlatIsDirectory(m_destDir)) {
+        AddFailure(log, InstallFailure::LogNotWritten);
+        return 0;
+    }
+    if (log[0] == 0 || !MakeTempBeside(log, temp))
+        return Fail(RunFailure::Log);
+    if (!m_rollback.Note(CRollback::kTemp, temp))
+        return Fail(RunFailure::Journal);
+    // The earlier log goes aside before the new one is noted as moved in:
+    // undone newest first, the new one goes back before the earlier returns.
+    const int written = m_journal.WriteLogFile(temp) && MoveAside(log);
+    if (written && (!m_rollback.Note(CRollback::kPlaced, temp, log) || !m_rollback.Flush()))
+        return Fail(RunFailure::Journal);
+    if (!written || !PlatMoveFile(temp, log)) {
+        AddFailure(log, InstallFailure::LogNotWritten);
+        return Fail(RunFailure::Log);
+    }
+    return 1;
 }
 
 void CInstallEngine::ProtectAndRegisterLog()
@@ -736,6 +1113,11 @@ void CInstallEngine::ProtectAndRegisterLog()
     if (!stored)
         PlatDeleteValue(productKey, kLogCheckValueName);
     PlatCloseKey(productKey);
+    if (written && !stored) {
+        AddFailure(key);
+        Fail(RunFailure::Key);
+        return;
+    }
     if (written && !(hashed && stored)) {
         AddFailure(log, hashed ? InstallFailure::CheckNotStored : InstallFailure::CheckNotMade);
         return;

@@ -11,12 +11,25 @@
 #include "engine/InstallJournal.h"
 #include "engine/InstallLog.h"
 #include "engine/InstallScope.h"
+#include "engine/Rollback.h"
+#include "framework/PtrArray.h"
 #include "framework/String.h"
 #include "framework/StringArray.h"
 #include "package/ProjectRecord.h"
 #include "package/TextIndex.h"
 
 class CInstallProgress;
+
+// Why a run was rolled back (or refused before it wrote anything).
+enum class RunFailure : int
+{
+    None,
+    NoSpace,        // the volume has not the room the files need: nothing written
+    Journal,        // the rollback journal could not be written
+    DiskFull,       // a file could not be written whole
+    Log,            // the install log could not be written or put in place
+    Key             // the uninstall key could not be written
+};
 
 class CInstallEngine
 {
@@ -64,7 +77,16 @@ public:
     // objects and the install log, protected and sealed (engine/LogSeal.h).
     // progress may be null; pauseMs is the pause
     // after each file row and at the end (none when 0).
-    void RunInstallation(const char* destination, CInstallProgress* progress, int pauseMs);
+    // Nothing is changed on the disk or in the registry until every file is
+    // staged; a run that cannot finish is rolled back whole (m_runFailure
+    // says why) and returns 0; else 1.
+    int RunInstallation(const char* destination, CInstallProgress* progress, int pauseMs);
+    // Before anything else: a journal an interrupted run of this product
+    // left is rolled back (or finished, when that run had committed). 1 when
+    // there was one and it was rolled back, 2 when it was finished.
+    int Recover();
+    RunFailure m_runFailure;
+    uint64_t m_spaceNeeded;     // what the space check asked the volume for
 
 // An earlier installation of this product
     // Before the run: the product's Uninstall key names, in its
@@ -72,6 +94,10 @@ public:
     // log can be read, its lines are kept for the run and its directory
     // becomes m_destDir, the destination the pages and /S offer. Returns 1
     // then; 0 (a fresh installation, nothing changed) without a readable log.
+    // The log is trusted only as the uninstaller trusts it (ReadCheckedLog):
+    // one that its check value refuses is neither merged nor deleted, its
+    // path goes into m_refusedLog and the installation is a fresh one; the
+    // run keeps it as install-changed.log when the new log takes its place.
     int FindEarlierInstallation();
 
     const CProjectRecord& Record() const { return m_record; }
@@ -83,9 +109,16 @@ public:
     // The log's entries in the order of the actions (the file holds them
     // reversed), and what could not be written or was refused.
     CInstallJournal m_journal;
-    uint64_t m_installedBytes;  // bytes of the files this run wrote
+    uint64_t m_installedBytes;  // bytes this run wrote to files no earlier log names
     CString m_earlierDir;       // the earlier installation's directory; empty: none
     CStringArray m_earlierLog;  // its log's lines, in file order
+    CString m_refusedLog;       // an earlier log its check value refuses; empty: none
+    // Per row of the record's m_files, from the package's extension record
+    // (LoadRowFlags, at the start of the run): '1' for a
+    // file several products may install (a runtime library, common data),
+    // counted instead of owned. Rows past its end are not shared.
+    CString m_sharedRows;
+    int m_rowShared;            // the row CopyCompressedFile takes is shared
 
 private:
     CInstallEngine(const CInstallEngine&) = delete;
@@ -101,9 +134,28 @@ private:
     Overwrite DecideOverwrite(FileCopy& copy);
     // Gives the existing target its backup name and adds the Rename line.
     int MakeBackup(FileCopy& copy);
+    // A file written beside its target waits for the commit; CommitStaged
+    // moves every one into place (a target that cannot be moved fails its
+    // row alone, as a target that cannot be written does).
+    struct StagedFile;
+    void Stage(const FileCopy& copy, int firstLine);
+    void CommitStaged();
+    // Notes the directories a file path needs that are not there yet.
+    void NoteNewDirectories(const char* path);
+    // Notes and moves an existing file aside, to be deleted on commit; 1
+    // when there is none or it moved.
+    int MoveAside(const char* path);
+    // A name no file has beside path, into name (kPlatPathSize bytes).
+    int FreeNameBeside(const char* path, char* name);
+    int Fail(RunFailure why);
+    int JournalPath(char* path);
+    int EnoughSpace();
     // Makes the target's directories and writes the body there (directly, or
     // beside an existing file that it replaces once whole); 1 when whole.
     int WriteTarget(FileCopy& copy);
+    // Notes the file a target's bytes go to (the target, or a new file beside
+    // it when copy.staged) and returns its path; null when none could be had.
+    const char* OpenTarget(FileCopy& copy);
     // The row's failure, its backup given back or remembered, its CopyFile line.
     int RecordFileRow(const FileCopy& copy, int failed);
     // A row that writes no CopyFile line of its own (an update mode skipped or
@@ -112,6 +164,14 @@ private:
     void KeepEarlierCopyLine(const char* target);
     // The earlier log's CopyFile line for target, -1 when it has none.
     int FindEarlierCopyLine(const char* target);
+    // m_sharedRows from the package's extension record, when it has row flags.
+    void LoadRowFlags();
+    // The earlier log's line of that kind for target, -1 when it has none.
+    int FindEarlierLine(LogLine kind, const char* target);
+    // A shared row, copied or skipped: counted in the system's shared-file
+    // counts once for this product (an earlier installation of it counted
+    // it already) and logged as SharedFile.
+    void RecordSharedFile(const char* target, int existed);
     // Moves past a body that is not written and records what failed; returns 0.
     int FailBody(long end, const char* what);
 
@@ -133,6 +193,8 @@ private:
     int WriteLog();
     // The earlier log once the new one is written elsewhere.
     void RetireEarlierLog();
+    // A refused earlier log where the new one goes: kept under another name.
+    void KeepRefusedLog();
     // After the log's last write: its access rights, and its check value in
     // the uninstall key (an earlier one is removed when there is no log).
     void ProtectAndRegisterLog();
@@ -154,4 +216,7 @@ private:
     CStringArray m_claimedBackups;
     CTextIndex m_claimedIndex;
     CTextIndex m_earlierLogIndex;   // of m_earlierLog
+
+    CRollback m_rollback;
+    CPtrArray m_staged;             // StagedFile*, owned, in the order of the rows
 };

@@ -175,13 +175,18 @@ int CInstallJournal::Render()
 int CInstallJournal::WriteLog(const char* destDir, const CInstallScope& scope)
 {
     char path[kLogLineSize];
-    if (!scope.FormatLogPath(destDir, path, sizeof path) || !Render())
+    return scope.FormatLogPath(destDir, path, sizeof path) && WriteLogFile(path);
+}
+
+int CInstallJournal::WriteLogFile(const char* path)
+{
+    if (!Render())
         return 0;
     // The line ends are in the rendering already: the bytes go as they are.
     FILE* file = PlatOpenFile(path, "wb");
     if (!file)
         return 0;
-    int written = fwrite(m_bytes, 1, m_byteCount, file) == m_byteCount;
+    int written = fwrite(m_bytes, 1, m_byteCount, file) == m_byteCount && PlatFlushFile(file);
     if (fclose(file) != 0)
         written = 0;
     return written;

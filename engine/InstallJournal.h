@@ -71,6 +71,8 @@ public:
     // Writes the scope's log in destDir (CInstallScope::FormatLogPath) from
     // the rendering. Returns 1 when the whole file was written.
     int WriteLog(const char* destDir, const CInstallScope& scope = CInstallScope::Machine());
+    // The same into the file path, flushed to the disk.
+    int WriteLogFile(const char* path);
     // The log's check value (kLogCheckSize bytes) from the same rendering.
     // 0 when it could not be made.
     int HashLog(char* check);

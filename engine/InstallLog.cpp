@@ -18,6 +18,7 @@ const LogLineFormat kLogLineFormats[kLogLineKinds] = {
     {"CreateKey ", 10, "CreateKey %s"},
     {"CopyFile ", 9, "CopyFile %s"},
     {"Rename ", 7, "Rename \"%s\" \"%s\""},
+    {"SharedFile ", 11, "SharedFile %s"},
 };
 
 namespace {
@@ -25,6 +26,7 @@ namespace {
 // The uninstaller tests the kinds in this order; the first match decides.
 const LogLine kReadOrder[] = {
     LogLine::CopyFile, LogLine::CreateFolder, LogLine::CreateObject, LogLine::CreateKey, LogLine::Rename,
+    LogLine::SharedFile,
 };
 
 // Copies text into buffer (size bytes), cut to fit.

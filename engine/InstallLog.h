@@ -24,10 +24,11 @@ enum class LogLine : int
     CreateKey,      // "CreateKey <key below HKEY_LOCAL_MACHINE>"
     CopyFile,       // "CopyFile <full path of an extracted file>"
     Rename,         // "Rename "<earlier path>" "<backup path>""
+    SharedFile,     // "SharedFile <full path>": a shared file, counted; removed when no product counts it
     Other           // reader only: a line the uninstaller passes over
 };
 
-const int kLogLineKinds = 7;          // Application .. Rename
+const int kLogLineKinds = 8;          // Application .. SharedFile
 extern const char kDefaultLogCaption[];   // "Ondrix"
 // The list of what an unattended installation could not install, written
 // beside the log and deleted with it by the uninstaller.
@@ -40,7 +41,7 @@ struct LogLineFormat
     const char* format;     // printf format of the whole line
 };
 
-// Indexed by LogLine, Application .. Rename.
+// Indexed by LogLine, Application .. SharedFile.
 extern const LogLineFormat kLogLineFormats[kLogLineKinds];
 
 // Writer: the install journal (engine/InstallJournal.h) formats the lines
@@ -63,7 +64,7 @@ void ReadLogLinesFrom(FILE* file, CStringArray& lines);
 
 // The kind of a read line, from its beginning compared without regard to
 // ASCII case in the order CopyFile, CreateFolder, CreateObject, CreateKey,
-// Rename; *operand (when given) points behind the keyword. Any other line
+// Rename, SharedFile; *operand (when given) points behind the keyword. Any other line
 // (Application and Run included) is LogLine::Other, *operand then null.
 LogLine ClassifyLogLine(const char* line, const char** operand = 0);
 

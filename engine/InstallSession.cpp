@@ -1,14 +1,18 @@
 #include "engine/InstallSession.h"
 
-CInstallSession::CInstallSession() : m_engine(m_record), m_packageSound(0)
+CInstallSession::CInstallSession() : m_engine(m_record), m_packageSound(0), m_recovered(0)
 {
 }
 
 int CInstallSession::Open(const char* exePath)
 {
     m_packageSound = m_record.OpenToFirstBody(exePath, &m_readmeText, &m_licenceText);
-    // A reinstallation or upgrade starts where the product already is.
-    if (m_packageSound)
+    // An interrupted run of this product is undone (or finished) first, so
+    // that the earlier installation found next is whole. A reinstallation
+    // or upgrade starts where the product already is.
+    if (m_packageSound) {
+        m_recovered = m_engine.Recover();
         m_engine.OfferDestination();
+    }
     return m_packageSound;
 }

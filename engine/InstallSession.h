@@ -22,6 +22,8 @@ public:
     int Open(const char* exePath);
     // 1 when Open succeeded and nothing has refused the package since.
     int PackageIsSound() const { return m_packageSound; }
+    // What Open found of an interrupted run (CInstallEngine::Recover).
+    int Recovered() const { return m_recovered; }
     void RefusePackage() { m_packageSound = 0; }
 
     CProjectRecord m_record;    // owns the package stream
@@ -34,4 +36,5 @@ private:
     CInstallSession& operator=(const CInstallSession&) = delete;
 
     int m_packageSound;
+    int m_recovered;
 };

@@ -6,16 +6,16 @@
 #include <string.h>
 
 #include "engine/InstallLog.h"
-#include "framework/Ascii.h"
 #include "framework/Limits.h"
 #include "package/Macro.h"
+#include "package/SameName.h"
 #include "package/TextIndex.h"
 
 namespace {
 
-// Directory keys: a full path as it is, a Programs-folder path behind '>'
-// (which no full path begins with), both with '\' separators, one between
-// components, none at the end; ASCII case is left to the index.
+// Directory keys: a full path's name key (package/SameName.h), a
+// Programs-folder path's behind '>' (which no full path begins with). An
+// operand is shorter than a log line, and its key no longer than it.
 const int kKeySize = kLogLineSize + 2;
 
 int MakeKey(const char* path, int programsFolder, char* key)
@@ -23,17 +23,12 @@ int MakeKey(const char* path, int programsFolder, char* key)
     int n = 0;
     if (programsFolder)
         key[n++] = '>';
-    for (const char* p = path; *p != 0 && n < kKeySize - 1; ++p) {
-        const char c = *p == '/' ? '\\' : *p;
-        // A leading "\\" of a share stays whole; other runs count as one.
-        if (c == '\\' && n > 1 && key[n - 1] == '\\')
-            continue;
-        key[n++] = c;
+    if (strlen(path) + 1 > static_cast<size_t>(kKeySize - n)) {
+        key[0] = 0;
+        return 0;
     }
-    while (n > 1 && key[n - 1] == '\\')
-        --n;
-    key[n] = 0;
-    return n;
+    MakeNameKey(path, key + n);
+    return static_cast<int>(strlen(key));
 }
 
 // The directory key of a CreateFolder line; 0 for any other line.
@@ -79,10 +74,7 @@ int Depth(const char* key)
 
 int SameDirectoryText(const char* a, const char* b)
 {
-    char keyA[kKeySize], keyB[kKeySize];
-    MakeKey(a, 0, keyA);
-    MakeKey(b, 0, keyB);
-    return VekEqualNoCase(keyA, keyB);
+    return IsSameName(a, b);
 }
 
 int MergeLogLines(CInstallJournal& journal, const CStringArray& earlier)
@@ -96,7 +88,7 @@ int MergeLogLines(CInstallJournal& journal, const CStringArray& earlier)
         file.Add(lines[i]);
     CStringArray written;
     written = file;
-    CTextIndex writtenIndex(written);
+    CTextIndex writtenIndex(written, CTextIndex::kSameName);
     const LogLineFormat& application = kLogLineFormats[static_cast<int>(LogLine::Application)];
     for (int i = 0; i < earlier.GetSize(); ++i) {
         const char* line = earlier[i];

@@ -10,7 +10,7 @@
 // holds them reversed, newest first). earlier: the earlier log's lines in
 // file order. Afterwards the journal holds, in file order reversed as
 // before: the new entries unchanged, then every earlier line the new run did not write again
-// (same text, ASCII case ignored), its Application line and empty lines
+// (the same line by the name rule of package/SameName.h), its Application line and empty lines
 // left out. A directory (CreateFolder line, a full path or a Programs-menu
 // folder) that holds any of those earlier lines then moves to the end,
 // deeper directories first, so that the uninstaller removes it after
@@ -20,5 +20,5 @@
 int MergeLogLines(CInstallJournal& journal, const CStringArray& earlier);
 
 // 1 when two directory paths name the same directory as far as the text
-// tells: ASCII case, '/' for '\', runs of separators and trailing ones aside.
+// tells, by the name rule (package/SameName.h).
 int SameDirectoryText(const char* a, const char* b);

@@ -80,15 +80,17 @@ void CRemovalRun::Begin()
         PlatDeleteFile(m_logPath);
 }
 
-void CRemovalRun::Undo(const RemovalStep& step)
+int CRemovalRun::Undo(const RemovalStep& step)
 {
+    int result = 1;
     if (!(m_recording && step.action == RemovalAction::DeleteKey && VekEqualNoCase(step.target, m_seal.key)))
-        CarryOutRemovalStep(step);
+        result = CarryOutRemovalStep(step);
     ++m_done;
     // A file given back its name must not be deleted by its CopyFile line
     // again after a power loss: from there on the count must hold.
     if (m_recording)
         Record(step.action == RemovalAction::MoveBack);
+    return result;
 }
 
 void CRemovalRun::Finish()

@@ -49,8 +49,9 @@ public:
     // log and starts the record; a log removed in one pass is deleted here.
     void Begin();
     // Carries out the step of the next line (the recording key waits for
-    // Finish) and counts it.
-    void Undo(const RemovalStep& step);
+    // Finish) and counts it. Returns CarryOutRemovalStep's result (1 for the
+    // key that waits).
+    int Undo(const RemovalStep& step);
     // Deletes the log and removes its directory (the removal of which the
     // log was in the way of), then deletes the key: the record goes last.
     void Finish();

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "engine/InstallScope.h"
+#include "engine/SharedFiles.h"
 #include "platform/Platform.h"
 
 const char kDeletingFileText[] = "Deleting file:";
@@ -74,6 +75,12 @@ void PrepareRemovalStep(const char* line, ProgramsFolderReader readProgramsFolde
         if (step->target)
             step->action = RemovalAction::Delete;
         break;
+    case LogLine::SharedFile:
+        step->label = kDeletingFileText;
+        step->operand = operand;
+        step->target = operand;
+        step->action = RemovalAction::ReleaseShared;
+        break;
     case LogLine::CreateKey:
         step->target = operand;
         step->action = RemovalAction::DeleteKey;
@@ -105,6 +112,15 @@ void ProgressStep(int position, int total, int* shownPosition, int* shownTotal)
 
 int CarryOutRemovalStep(const RemovalStep& step)
 {
+    const int onDisk = step.action == RemovalAction::Delete || step.action == RemovalAction::RemoveDir ||
+                       step.action == RemovalAction::MoveBack;
+    if (onDisk && (!PlatResolvesToItself(step.target) || (step.source && !PlatResolvesToItself(step.source)))) {
+        // Only what is there has been left alone; a path that reaches
+        // nothing (or that no call could reach) is as any missing file.
+        const int there = PlatFileExists(step.target) || PlatIsDirectory(step.target) ||
+                          (step.source && PlatFileExists(step.source));
+        return there ? kRemovalLeftAlone : 0;
+    }
     switch (step.action) {
     case RemovalAction::Delete:
         return PlatDeleteFile(step.target);
@@ -115,6 +131,12 @@ int CarryOutRemovalStep(const RemovalStep& step)
         return PlatDeleteKey(CInstallScope::Machine().Root(), step.target);
     case RemovalAction::MoveBack:
         return PlatMoveFile(step.source, step.target);
+    case RemovalAction::ReleaseShared:
+        // Other products still count it: it stays, and that is done.
+        // The counts of the machine scope, where CreateKey lines name keys too.
+        if (!ReleaseSharedFileUse(CInstallScope::Machine().Root(), step.target))
+            return 1;
+        return PlatResolvesToItself(step.target) ? PlatDeleteFile(step.target) : kRemovalLeftAlone;
     default:
         return 0;
     }

@@ -14,7 +14,8 @@ enum class RemovalAction : int
     Delete,         // delete the file `target`
     RemoveDir,      // remove the directory `target` (only an empty one goes)
     DeleteKey,      // delete the key `target` below HKEY_LOCAL_MACHINE
-    MoveBack        // move the file `source` (the backup) to `target`
+    MoveBack,       // move the file `source` (the backup) to `target`
+    ReleaseShared   // count one product less for the shared file `target`; delete it at zero
 };
 
 // The Programs folder and every path built from it fit kSystemPathSize bytes.
@@ -62,4 +63,9 @@ void ProgressStep(int position, int total, int* shownPosition, int* shownTotal);
 
 // Carries out the step's action through the platform layer. The result is
 // the platform's (nonzero on success); the uninstaller goes on either way.
+// A file or directory whose path leads elsewhere through a link or junction
+// (PlatResolvesToItself) is left alone, its backup too: removal stays inside
+// what was installed. The result is then kRemovalLeftAlone (0 when nothing
+// is there at all) and nothing is done.
+const int kRemovalLeftAlone = -1;
 int CarryOutRemovalStep(const RemovalStep& step);

@@ -23,6 +23,9 @@ struct MacroEntry
 
 }  // namespace
 
+const char* const kMacroNames[kMacroCount] = {"%MAINDIR%", "%PROGRAM%", "%OS%", "%WINDOWS%",
+                                              "%SYSTEM%", "%JRE%", "%JREW%"};
+
 int FindNoCase(const char* text, const char* pattern)
 {
     if (pattern[0] == 0)

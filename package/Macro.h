@@ -28,6 +28,11 @@ struct MacroValues
     const char* systemDir;     // %SYSTEM%
 };
 
+// The macros ExpandMacros knows, as a package writes them; letters compare
+// without their ASCII case.
+const int kMacroCount = 7;
+extern const char* const kMacroNames[kMacroCount];
+
 // Expands every macro in text (a buffer of `size` bytes). Returns 1 when the
 // whole expansion fit; otherwise 0 and the text is left unchanged.
 int ExpandMacros(char* text, int size, const MacroValues& values);

@@ -41,6 +41,21 @@ long SignedTrailerEnd(FILE* stream, long fileLength)
     return -1;
 }
 
+// 1 when the program at path carries a certificate table: it is signed.
+int IsSignedProgram(const char* path)
+{
+    FILE* stream = PlatOpenFile(path, "rb");
+    if (!stream)
+        return 0;
+    SignedImage image;
+    long length = -1;
+    if (fseek(stream, 0, SEEK_END) == 0)
+        length = ftell(stream);
+    const int signedImage = length > 0 && FindSignedImage(stream, length, &image);
+    fclose(stream);
+    return signedImage;
+}
+
 }  // namespace
 
 CPackageStream::CPackageStream()
@@ -64,7 +79,9 @@ void CPackageStream::Close()
 
 int CPackageStream::Open(const char* exePath)
 {
-    FILE* file = PlatOpenFile("install.1", "rb");
+    // A signed installer installs only the package its signature covers: an
+    // install.1 beside it (in a downloads folder, say) could be anyone's.
+    FILE* file = exePath && IsSignedProgram(exePath) ? nullptr : PlatOpenFile("install.1", "rb");
     if (!file && exePath)
         file = PlatOpenFile(exePath, "rb");
     if (!file)
@@ -240,6 +257,18 @@ int CPackageStream::ReadBytes(void* into, long size)
     return fread(into, 1, static_cast<size_t>(size), m_file) == static_cast<size_t>(size);
 }
 
+int CPackageStream::ReadRowFlags(unsigned char* flags, int count)
+{
+    memset(flags, 0, static_cast<size_t>(count));
+    const uint32_t length = m_extension.rowFlagsLength;
+    if (length == 0 || count <= 0)
+        return 1;
+    const long back = ftell(m_file);
+    const long n = length < static_cast<uint32_t>(count) ? static_cast<long>(length) : count;
+    const int read = back >= 0 && SeekTo(m_extension.rowFlagsAt) && ReadBytes(flags, n);
+    return SeekTo(back) && read;
+}
+
 int CPackageStream::ReadExtension(long at, long end, CExtensionFields* fields)
 {
     // The record's header; then each field's header, and a number's value.
@@ -270,6 +299,11 @@ int CPackageStream::ReadExtension(long at, long end, CExtensionFields* fields)
             field.number = LoadLittleEndian32(bytes) | static_cast<uint64_t>(LoadLittleEndian32(bytes + 4)) << 32;
             m_extension.hasTotalSize = 1;
             m_extension.totalSize = field.number;
+        } else if (field.kind == kExtensionRowFlags && field.length > 0) {
+            m_extension.rowFlagsAt = ftell(m_file);
+            m_extension.rowFlagsLength = field.length;
+            if (m_extension.rowFlagsAt < 0 || fseek(m_file, static_cast<long>(field.length), SEEK_CUR) != 0)
+                return -1;
         } else if ((field.flags & kExtensionFieldRequired) != 0 ||
                    fseek(m_file, static_cast<long>(field.length), SEEK_CUR) != 0) {
             return -1;   // a field this installer must know and does not, or one it cannot pass

@@ -26,6 +26,8 @@ struct PackageExtension
     int found;
     int hasTotalSize;
     uint64_t totalSize;     // the bytes of every file body, inflated
+    long rowFlagsAt;        // where the row flags' bytes lie in the file
+    uint32_t rowFlagsLength;    // 0: no row has flags
 };
 
 // One field of the extension record.
@@ -53,7 +55,9 @@ public:
 
 // The package file
     // Opens "install.1" in the current directory, else exePath, and locates
-    // the package in it. Returns 1 when a package stream is open and the
+    // the package in it; a signed exePath (a certificate table in its image)
+    // is opened in any case, since a signed installer uses only the package
+    // its signature covers. Returns 1 when a package stream is open and the
     // trailer (if any) points inside the file, else 0.
     int Open(const char* exePath);
     // Takes an already opened stream (tests, fuzzing, zapack) and owns it.
@@ -126,6 +130,11 @@ public:
     // every sound field before the damaged one).
     int ReadExtension(long at, long end, CExtensionFields* fields = nullptr);
     const PackageExtension& Extension() const { return m_extension; }
+    // The row flags the extension record gives, one byte for each of the
+    // first `count` file rows (0 for a row past the field's end). The
+    // stream's position is the same afterwards. Returns 0 when they cannot
+    // be read.
+    int ReadRowFlags(unsigned char* flags, int count);
 
 private:
     int ReadBytes(void* into, long size);

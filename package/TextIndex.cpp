@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include "package/SameName.h"
+
 namespace {
 
 char Fold(char c)
@@ -11,8 +13,8 @@ char Fold(char c)
 
 }  // namespace
 
-CTextIndex::CTextIndex(const CStringArray& rows)
-    : m_rows(rows), m_slots(0), m_capacity(0), m_used(0), m_indexed(0), m_unindexed(0), m_comparisons(0)
+CTextIndex::CTextIndex(const CStringArray& rows, Compare compare)
+    : m_rows(rows), m_compare(compare), m_slots(0), m_capacity(0), m_used(0), m_indexed(0), m_unindexed(0), m_comparisons(0)
 {
 }
 
@@ -23,12 +25,16 @@ CTextIndex::~CTextIndex()
 
 // FNV-1a over the folded bytes, then mixed so that the low bits (the slot)
 // depend on every byte.
-uint32_t CTextIndex::Hash(const char* text)
+uint32_t CTextIndex::Hash(const char* text) const
 {
     uint32_t h = 2166136261u;
-    for (const char* p = text; *p != 0; ++p) {
-        h ^= static_cast<unsigned char>(Fold(*p));
-        h *= 16777619u;
+    if (m_compare == kSameName) {
+        h = NameKeyHash(text);
+    } else {
+        for (const char* p = text; *p != 0; ++p) {
+            h ^= static_cast<unsigned char>(Fold(*p));
+            h *= 16777619u;
+        }
     }
     h ^= h >> 16;
     h *= 0x85ebca6bu;
@@ -41,6 +47,10 @@ uint32_t CTextIndex::Hash(const char* text)
 int CTextIndex::Equal(int row, const char* text)
 {
     ++m_comparisons;
+    if (m_compare == kSameName) {
+        const char* rowText = m_rows[row];
+        return rowText != 0 && IsSameName(rowText, text);
+    }
     return m_rows[row].EqualsIgnoreCase(text);
 }
 

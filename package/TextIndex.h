@@ -12,14 +12,20 @@
 class CTextIndex
 {
 public:
+    enum Compare
+    {
+        kAsciiCase,     // equal texts, A-Z and a-z taken as one
+        kSameName       // paths of one file, by the name rule (package/SameName.h)
+    };
+
     // rows must only grow while the index lives; rows added since the last
     // Find are taken in by the next one.
-    explicit CTextIndex(const CStringArray& rows);
+    explicit CTextIndex(const CStringArray& rows, Compare compare = kAsciiCase);
     ~CTextIndex();
     CTextIndex(const CTextIndex&) = delete;
     CTextIndex& operator=(const CTextIndex&) = delete;
 
-    // The first row equal to text (ASCII case ignored), -1 when there is none.
+    // The first row equal to text (as the index compares), -1 when there is none.
     // When memory for the table runs out, every row is compared in turn, so
     // the answer is the same either way.
     int Find(const char* text);
@@ -34,13 +40,14 @@ private:
         int row;            // row + 1; 0 marks an empty slot
     };
 
-    static uint32_t Hash(const char* text);
+    uint32_t Hash(const char* text) const;
     int Equal(int row, const char* text);
     // Enters the row unless an earlier row has its text already.
     void Insert(int row);
     int Grow();
 
     const CStringArray& m_rows;
+    Compare m_compare;
     Slot* m_slots;          // owned, m_capacity slots (a power of two), at most half in use
     int m_capacity;
     int m_used;

@@ -31,8 +31,25 @@ int PlatFileExists(const char* path);
 const int kPlatPathSize = kSystemPathSize;
 int PlatMakeTempFile(const char* directory, char* path);
 // Gives from the name to, replacing a file there (MoveFileExA with
-// MOVEFILE_REPLACE_EXISTING); never replaces a directory.
+// MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH); never replaces a
+// directory.
 int PlatReplaceFile(const char* from, const char* to);
+// 1 when path stays what it names: no directory on its way and not the path
+// itself is a link, junction or mount point (a reparse point), and, opened
+// without following links, the system resolves it to the same path (below
+// its drive's own root, ASCII case ignored, after GetFullPathNameA and
+// GetLongPathNameA). A path that does not exist resolves to itself when the
+// directories on its way do. 0 also for a path too long to tell.
+// (CreateFileA with FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+// GetFinalPathNameByHandleA where the system has it, GetFileAttributesA of
+// every component.)
+int PlatResolvesToItself(const char* path);
+// Writes the stream's buffer and then the file's to the disk (fflush,
+// FlushFileBuffers).
+int PlatFlushFile(FILE* stream);
+// Bytes the caller may still write on the volume that holds path
+// (GetDiskFreeSpaceExA); 0 when it cannot be told.
+int PlatGetFreeSpace(const char* path, uint64_t* bytes);
 // Last-write time of an open stream as a local MS-DOS date and time.
 int PlatGetFileDosTime(FILE* stream, uint16_t* date, uint16_t* time);
 // Sets last-write and last-access time of an open stream (flushes it first).
@@ -72,6 +89,9 @@ int PlatEnumSubkey(PlatRoot root, const char* subkey, int index, char* name, int
 // A REG_SZ value of subkey into buffer (size bytes); 0 when the key or value
 // is missing, is not a text, or does not fit with its zero byte.
 int PlatQueryStringValue(PlatRoot root, const char* subkey, const char* name, char* buffer, int size);
+// A REG_DWORD value of subkey into *value; 0 when the key or value is missing
+// or the value is of another type.
+int PlatQueryDwordValue(PlatRoot root, const char* subkey, const char* name, uint32_t* value);
 
 // What the install log's integrity rests on.
 // Gives the file a protected DACL (nothing inherited from its directory):
@@ -100,5 +120,12 @@ int PlatCreateShellLink(const char* target, const char* arguments, const char* d
 void PlatSleep(int milliseconds);
 // Writes text to the standard error handle, when the program has one.
 void PlatWriteStandardError(const char* text);
+
+// Every change of a file or a key goes through PlatChange first. With the
+// environment variable ONDRIX_STOP_AT=k the process ends at the k-th change,
+// as a kill would end it (TerminateProcess, exit code kPlatStopCode): how the
+// tests stop a run anywhere. Without it nothing happens.
+const unsigned kPlatStopCode = 99;
+void PlatChange();
 // Today's local date (GetLocalTime).
 void PlatGetLocalDate(int* year, int* month, int* day);

@@ -1,6 +1,8 @@
 // The installer's failure texts.
 #include "stub/FailureText.h"
 
+#include "framework/Format.h"
+
 const char* const kFailureSuffixes[kInstallFailureKinds] = {
     "",     // NotInstalled: the path alone
     "",     // LogNotWritten: the log's path alone
@@ -14,4 +16,27 @@ void AppendFailure(CString& text, InstallFailure kind, const char* path)
 {
     text += path;
     text += kFailureSuffixes[static_cast<int>(kind)];
+}
+
+void FormatRollback(const CInstallEngine& engine, char* text, int size)
+{
+    if (engine.m_runFailure == RunFailure::NoSpace) {
+        VekFormat(text, size, "There is not enough free space for the installation on the drive of \"%s\" "
+                  "(about %u MiB are needed). Nothing was changed.", static_cast<const char*>(engine.m_destDir),
+                  static_cast<unsigned>((engine.m_spaceNeeded + (1u << 20) - 1) >> 20));
+        return;
+    }
+    static const char* const kWhat[] = {
+        "", "", "the rollback journal could not be written", "a file could not be written whole (the disk may be full)",
+        "the install log could not be written", "the uninstall key could not be written"};
+    const int count = engine.m_journal.GetFailureCount();
+    VekFormat(text, size, "The installation could not be completed: %s%s%s%s. It was rolled back: nothing was changed.",
+              kWhat[static_cast<int>(engine.m_runFailure)], count > 0 ? " (" : "",
+              count > 0 ? engine.m_journal.GetFailurePath(count - 1) : "", count > 0 ? ")" : "");
+}
+
+void FormatRecovery(const char* product, int recovered, char* text, int size)
+{
+    VekFormat(text, size, recovered == 2 ? "An interrupted installation of %s was finished."
+                                         : "An interrupted installation of %s was rolled back.", product);
 }

@@ -3,7 +3,7 @@
 // every kind of failure has its text here and nowhere else.
 #pragma once
 
-#include "engine/InstallJournal.h"
+#include "engine/InstallEngine.h"
 #include "framework/String.h"
 
 // What follows a failure's path, by InstallFailure.
@@ -19,3 +19,14 @@ inline constexpr char kFailedInAllFormat[] = "\n\n%d item%s in all.";
 
 // Appends a failure as the installer names it: its path, then what went wrong.
 void AppendFailure(CString& text, InstallFailure kind, const char* path);
+
+// An earlier installation's log that its check value refuses is not used:
+// the wizard says so before its first page, /S on standard error.
+inline constexpr char kRefusedLogFormat[] =
+    "The record of the earlier installation, %s, has been changed since it was written and will not be used.";
+// A run that was rolled back: one line (no line end) saying what failed and
+// that nothing was changed, into text (size bytes).
+void FormatRollback(const CInstallEngine& engine, char* text, int size);
+// The line for an interrupted run that the start found (recovered: what
+// CInstallEngine::Recover returned, 1 or 2), into text (size bytes).
+void FormatRecovery(const char* product, int recovered, char* text, int size);

@@ -3,8 +3,10 @@
 #include <string.h>
 
 #include "engine/InstallSession.h"
+#include "framework/Format.h"
 #include "platform/Platform.h"
 #include "stub/CommandLine.h"
+#include "stub/FailureText.h"
 #include "stub/StartupCheck.h"
 #include "stub/Unattended.h"
 #include "stub/WizardDlg.h"
@@ -58,6 +60,13 @@ void CInstallApp::Run()
         m_exitCode = kExitBadCommandLine;
         return;
     }
+    if (command.kind == kCommandUsage || command.kind == kCommandUsageQuiet) {
+        if (command.kind == kCommandUsage)
+            ::MessageBoxA(nullptr, kCommandUsageText, "Install", MB_ICONINFORMATION | MB_OK);
+        else
+            WriteStandardError(kCommandUsageText);
+        return;
+    }
 
     // The stream then stands on the first file body; the wizard shows the
     // two texts read on the way. The package closes with the session.
@@ -65,6 +74,16 @@ void CInstallApp::Run()
     FindExecutablePath(m_exeName, exePath);
     CInstallSession session;
     session.Open(exePath);
+    if (session.Recovered()) {
+        char line[kRowBufferSize + 80];
+        FormatRecovery(session.m_record.m_product, session.Recovered(), line, sizeof line - 2);
+        if (command.kind == kCommandUnattended) {
+            strcat(line, "\r\n");
+            WriteStandardError(line);
+        } else {
+            ::MessageBoxA(nullptr, line, "Install", MB_ICONINFORMATION | MB_OK);
+        }
+    }
     // The whole package is checked before any page or write: a damaged one
     // is refused as a damaged record is. The window only without /S.
     if (session.PackageIsSound() && !CheckPackageAtStart(session.m_record, command.kind != kCommandUnattended))
@@ -81,6 +100,14 @@ void CInstallApp::Run()
                       "Please obtain a new copy of it.",
                       "Install", MB_ICONERROR | MB_OK);
         return;
+    }
+    // An earlier installation's record that its check value refuses is not
+    // used: the user hears so before the first page.
+    const CString& refused = session.m_engine.m_refusedLog;
+    if (!refused.IsEmpty()) {
+        char text[kLogLineSize + sizeof kRefusedLogFormat];
+        VekFormat(text, sizeof text, kRefusedLogFormat, static_cast<const char*>(refused));
+        ::MessageBoxA(nullptr, text, "Install", MB_ICONWARNING | MB_OK);
     }
     CWizardDlg* wizard = new (std::nothrow) CWizardDlg(session, nullptr);
     if (wizard == nullptr)

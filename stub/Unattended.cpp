@@ -101,7 +101,9 @@ int RunUnattended(CInstallSession& session, const InstallCommand& command)
     // on the first file body.
     // Without /D= the destination is what the wizard's edit would have
     // shown and given back: the record's, read at most kRowLimit characters long.
-    const char* destination = command.directory != nullptr ? command.directory : (const char*)engine.m_destDir;
+    char given[kCommandDirectoryLimit + 1];
+    const char* destination = command.directory != nullptr ? CommandDirectory(command, given)
+                                                           : (const char*)engine.m_destDir;
     // The run follows at once, so the check may make the directory.
     const DestinationProblem problem = CheckDestination(destination, 1);
     if (problem != kDestinationUsable) {
@@ -111,8 +113,20 @@ int RunUnattended(CInstallSession& session, const InstallCommand& command)
         WriteStandardError(line);
         return kExitBadDestination;
     }
+    if (!engine.m_refusedLog.IsEmpty()) {
+        char line[kLogLineSize + sizeof kRefusedLogFormat + 2];
+        VekFormat(line, sizeof line - 2, kRefusedLogFormat, static_cast<const char*>(engine.m_refusedLog));
+        strcat(line, "\r\n");
+        WriteStandardError(line);
+    }
     // No window, and nobody to watch: no pauses.
-    engine.RunInstallation(destination, nullptr, 0);
+    if (!engine.RunInstallation(destination, nullptr, 0)) {
+        char line[kRowBufferSize + 300];
+        FormatRollback(engine, line, sizeof line - 2);
+        strcat(line, "\r\n");
+        WriteStandardError(line);
+        return engine.m_runFailure == RunFailure::NoSpace ? kExitNoSpace : kExitRolledBack;
+    }
 
     ReportFailures(engine);
     return engine.m_journal.GetFailureCount() == 0 ? kExitInstalled : kExitSomeFailed;

@@ -17,7 +17,9 @@ enum UnattendedExit
     kExitPasswordRefused = 2,   // the package asks for a password that /P= did not give
     kExitSomeFailed = 3,        // installed, but some items were not (see the failures file)
     kExitBadCommandLine = 4,    // nothing was read or written
-    kExitBadDestination = 5     // the destination cannot be used: nothing was written
+    kExitBadDestination = 5,    // the destination cannot be used: nothing was written
+    kExitRolledBack = 6,        // the run could not finish and was rolled back: nothing was changed
+    kExitNoSpace = 7            // not enough free space on the destination's volume: nothing was written
 };
 
 // Installs the session's package as the wizard would with its defaults: the

@@ -18,6 +18,7 @@
 #include "framework/PaintDC.h"
 #include "framework/WinApp.h"
 #include "stub/FailureText.h"
+#include "stub/TitleFont.h"
 #include "stub/resource.h"
 
 namespace {
@@ -291,18 +292,15 @@ int CWizardDlg::OnInitDialog()
     }
 
     // The title font stays in use by the pages for the life of the wizard.
-    LOGFONTA description;
-    memset(&description, 0, sizeof description);
-    description.lfHeight = TitleHeight(m_pages[kPageWelcome]);
-    description.lfWeight = 700;
-    strcpy(description.lfFaceName, "Times New Roman");
-    HFONT titleFont = ::CreateFontIndirectA(&description);
+    HWND titles[kPageCount];
     for (int i = 0; i < kPageCount; i++)
     {
         CWnd* title = PageControl(i, IDC_PAGE_TITLE);
-        if (title != nullptr)
-            title->SendMessageA(WM_SETFONT, (WPARAM)titleFont, 1);
+        titles[i] = title != nullptr ? title->m_hwnd : nullptr;
     }
+    HFONT titleFont = CreateTitleFont(titles, kPageCount, TitleHeight(m_pages[kPageWelcome]));
+    for (int i = 0; i < kPageCount; i++)
+        ::SendMessageA(titles[i], WM_SETFONT, (WPARAM)titleFont, 1);
 
     // Only the first placeholder of the caption is replaced.
     char caption[kRowBufferSize];
@@ -379,6 +377,10 @@ void CWizardDlg::OnSize()
     ::SetWindowPos(page->m_hwnd, nullptr, Scaled(kPageLeft, dpi), Scaled(kPageTop, dpi), 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER);
     page->SetFocus();
+    // The dialog selects the whole text of an edit that gets the focus; a
+    // text to read (the readme and licence pages' viewer) opens with the
+    // caret at its start and nothing selected. Other pages have no viewer.
+    ::SendDlgItemMessageA(page->m_hwnd, IDC_VIEWER, EM_SETSEL, 0, 0);
 }
 
 void CWizardDlg::OnPaint()
@@ -466,7 +468,11 @@ void CWizardDlg::OnOK()
         break;
     case kNextInstall:
         ShowWindow(SW_HIDE);
-        RunInstallation();
+        if (!RunInstallation()) {
+            DestroyWindow();
+            ::PostQuitMessage(0);
+            break;
+        }
         ShowPage(decision.page);
         if (CWnd* back = GetDlgItem(IDC_BACK))
             back->EnableWindow(0);
@@ -516,7 +522,7 @@ void CWizardDlg::OnCancel()
     ::PostQuitMessage(0);
 }
 
-void CWizardDlg::RunInstallation()
+int CWizardDlg::RunInstallation()
 {
     // The user's last word on the destination.
     char destination[kRowBufferSize];
@@ -538,9 +544,14 @@ void CWizardDlg::RunInstallation()
         shown = 1;
     }
     CProgressWindow window(m_progress);
-    Engine().RunInstallation(edit != nullptr ? destination : nullptr, shown ? &window : nullptr, kRunPauseMs);
-
+    if (!Engine().RunInstallation(edit != nullptr ? destination : nullptr, shown ? &window : nullptr, kRunPauseMs)) {
+        char text[kRowBufferSize + 300];
+        FormatRollback(Engine(), text, sizeof text);
+        MessageBoxA(text, "Install", MB_ICONERROR | MB_OK);
+        return 0;
+    }
     ReportFailures();
+    return 1;
 }
 
 void CWizardDlg::ReportFailures()

@@ -36,7 +36,8 @@ public:
     void DisplayFile(CDialog* page, int controlId);
     // Reads the destination page, runs the whole installation behind the
     // progress dialog and tells the user what could not be installed.
-    void RunInstallation();
+    // 0 when the run was rolled back (the user has been told).
+    int RunInstallation();
 
 // The record's and the engine's operations, reached through the wizard.
 // Each forwards to the session's record or engine (rows and paths in

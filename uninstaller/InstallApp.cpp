@@ -62,8 +62,10 @@ void SetLineText(CWnd* line, const char* text)
 }
 
 // Undoes the lines the run has not undone yet, in file order; progress (may
-// be null) shows each step.
-void UndoLines(const CInstallScope& scope, CRemovalRun& run, CProgressDlg* progress, int pauseMs)
+// be null) shows each step. What leads elsewhere through a link is left
+// alone and named in leftAlone.
+void UndoLines(const CInstallScope& scope, CRemovalRun& run, CProgressDlg* progress, int pauseMs,
+               CStringArray& leftAlone)
 {
     CWnd* firstLine = progress != nullptr ? progress->GetDlgItem(kProgressIds.firstLine) : nullptr;
     CWnd* secondLine = progress != nullptr ? progress->GetDlgItem(kProgressIds.secondLine) : nullptr;
@@ -79,7 +81,8 @@ void UndoLines(const CInstallScope& scope, CRemovalRun& run, CProgressDlg* progr
         PrepareRemovalStep(run.GetLine(i), scope.ProgramsFolder(), &step);
         SetLineText(firstLine, step.label);
         SetLineText(secondLine, step.operand);
-        run.Undo(step);
+        if (run.Undo(step) == kRemovalLeftAlone)
+            leftAlone.Add(step.target);
         if (pauseMs > 0)
             PlatSleep(pauseMs);
     }
@@ -98,20 +101,47 @@ void TellRefused(LogCheck check, const char* logPath, const char* caption)
                        logPath, caption);
 }
 
+// A log that cannot be read: a message box with the caption, or, for the
+// unattended removal (no caption), a line on standard error when the program
+// was started with one (a windowed program usually was not: the line then
+// goes nowhere).
+void TellUnreadable(const char* logPath, const char* caption)
+{
+    if (caption != nullptr) {
+        TellNothingRemoved(RemovalFailure::LogUnreadable, logPath, caption);
+        return;
+    }
+    CString text;
+    FormatNotRemoved(RemovalFailure::LogUnreadable, logPath, text);
+    text += "\r\n";
+    PlatWriteStandardError(text);
+}
+
 // "/S <log>": the same removal without a question, a window or a pause.
+// Only a log that cannot be read, an interrupted removal finished and what
+// was left alone are told of, on standard error.
 int RemoveUnattended(const CInstallScope& scope, const char* logPath)
 {
     CRemovalRun run(scope, logPath);
     LogCheck check;
-    if (!run.Read(&check))
+    if (!run.Read(&check)) {
+        TellUnreadable(logPath, nullptr);
         return kExitUnreadable;
+    }
     if (Refused(check))
         return kExitLogChanged;
+    CStringArray leftAlone;
     run.Begin();
-    UndoLines(scope, run, nullptr, 0);
+    UndoLines(scope, run, nullptr, 0, leftAlone);
     run.Finish();
     if (run.Interrupted())
         PlatWriteStandardError(kFinishedLine);
+    for (int i = 0; i < leftAlone.GetSize(); ++i) {
+        CString line(kLeftAloneLine);
+        line += leftAlone[i];
+        line += "\r\n";
+        PlatWriteStandardError(line);
+    }
     return kExitRemoved;
 }
 
@@ -174,7 +204,7 @@ void CInstallApp::Run()
         if (read) {
             TellRefused(check, logPath, caption);
         } else {
-            TellNothingRemoved(RemovalFailure::LogUnreadable, logPath, caption);
+            TellUnreadable(logPath, caption);
         }
         delete progress;
         return;
@@ -183,12 +213,20 @@ void CInstallApp::Run()
     // The record of the lines still to undo is kept until the last of them
     // (engine/RemovalRun.h), so that a removal stopped anywhere is finished by
     // starting it again.
+    CStringArray leftAlone;
     run.Begin();
-    UndoLines(scope, run, progress, kLinePauseMs);
+    UndoLines(scope, run, progress, kLinePauseMs, leftAlone);
     run.Finish();
 
     progress->ShowWindow(SW_HIDE);
-    ::MessageBoxA(nullptr, run.Interrupted() ? kFinishedText : kDoneText, kDoneCaption, MB_ICONEXCLAMATION | MB_OK);
+    CString done(run.Interrupted() ? kFinishedText : kDoneText);
+    if (leftAlone.GetSize() > 0)
+        done += kLeftAloneText;
+    for (int i = 0; i < leftAlone.GetSize(); ++i) {
+        done += "\n";
+        done += leftAlone[i];
+    }
+    ::MessageBoxA(nullptr, done, kDoneCaption, MB_ICONEXCLAMATION | MB_OK);
     // The program ends right after: the window goes with the process.
     delete progress;
 }

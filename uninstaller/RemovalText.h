@@ -30,3 +30,9 @@ inline void FormatNotRemoved(RemovalFailure why, const char* logPath, CString& t
         text += logPath;
     text += kNothingRemovedText;
 }
+
+// What removal left alone because its path leads elsewhere through a link or
+// junction: named in the closing message below its text, one path a line,
+// and by /S on standard error, each path behind kLeftAloneLine.
+inline constexpr char kLeftAloneText[] = "\n\nLeft alone, because the path leads elsewhere through a link or junction:";
+inline constexpr char kLeftAloneLine[] = "zaprem: left alone, the path leads elsewhere through a link or junction: ";

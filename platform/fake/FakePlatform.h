@@ -69,6 +69,12 @@ void SetWriteLimit(const std::string& path, long bytes);
 // fail; its attributes can still be read. Reset lets it go.
 void HoldOpen(const std::string& path);
 
+// The path (engine form, ASCII case ignored) stands for a link or junction to
+// another place: PlatResolvesToItself answers 0 for it and for every path
+// below it. A real symbolic link on the way of a path answers 0 as well.
+// Reset forgets the marks.
+void MarkLink(const std::string& path);
+
 // Every file PlatProtectFile protected, in order (nothing is changed on
 // disk); protecting this path fails. FailHashing makes every PlatHashStream
 // fail. Reset forgets both.
@@ -76,28 +82,32 @@ std::vector<std::string>& ProtectedFiles();
 void FailProtection(const std::string& path);
 void FailHashing();
 
-// A run stopped or failing part-way. From this call on, the operations that
-// change the file tree or the registry are counted: deleting, moving and
-// replacing files, making and removing directories, making and deleting keys,
-// setting and deleting values. With stopAt > 0 the stopAt-th and every later
-// one does nothing and fails, as if the process had been killed just before
-// it; with failAt > 0 the failAt-th alone does nothing and fails. Reset ends
-// both.
-void CountOperations(int stopAt = 0, int failAt = 0);
-int OperationCount();
-// How many PlatWriteStringValue calls asked for a flush.
-int KeyFlushes();
-// Counts one operation; false when it is to fail (for the fake's own files).
-bool MayOperate(const char* kind, const std::string& target);
-// Every operation counted since CountOperations, as "<kind> <target>" (kinds:
-// delete, rmdir, mkdir, move, replace, createkey, setvalue, deletekey,
-// deletevalue; a value's target is "<key>\<name>"), also those that failed.
-std::vector<std::string>& Operations();
 // Text that PlatWriteStandardError wrote since Reset.
 std::string& StandardError();
 
 // PlatCreateDirectory of this path (engine form, exact text) fails.
 void FailDirectoryCreation(const std::string& path);
+
+// Every change the system is asked for (a file opened for writing or made
+// with a free name, a move,
+// a replacement, a deletion of a file or a directory, a directory made, a
+// key made or deleted, a value set or deleted, a link saved) is counted from
+// 1 after Reset. FailChanges(first, last) makes changes first to last fail
+// (last 0: every change from first on, as after a kill, which does nothing
+// of them); FailChanges(0, 0) fails none.
+int ChangeCount();
+void FailChanges(int first, int last);
+// Counts one change; false when it is to fail (for the fake's own files).
+bool Change(const char* kind, const std::string& target);
+// Every change counted since Reset, also those that failed, as
+// "<kind> <target>" (kinds: write, tempfile, delete, move, replace, mkdir,
+// rmdir, createkey, setvalue, deletekey, deletevalue, link; a move's target
+// is "<from> <to>", a value's "<key>\<name>"). Tests may clear it.
+std::vector<std::string>& Changes();
+// How many PlatWriteStringValue calls asked for a flush.
+int KeyFlushes();
+// What PlatGetFreeSpace reports (Reset: 1 TiB); negative makes it fail.
+void SetFreeSpace(long long bytes);
 
 // The local form of an engine path: '\' becomes '/'.
 std::string LocalPath(const std::string& path);

@@ -43,7 +43,8 @@ int ToLocalPath(const char* path, char* buffer, size_t size)
 int PlatCreateDirectory(const char* path)
 {
     char local[1024];
-    if (!fake::MayOperate("mkdir", path) || fake::FailingDirectories().count(path) || !ToLocalPath(path, local, sizeof local))
+    if (fake::FailingDirectories().count(path) || !ToLocalPath(path, local, sizeof local) ||
+        !fake::Change("mkdir", path))
         return 0;
     return mkdir(local, 0777) == 0 ? 1 : 0;
 }
@@ -51,7 +52,7 @@ int PlatCreateDirectory(const char* path)
 int PlatRemoveDirectory(const char* path)
 {
     char local[1024];
-    if (!fake::MayOperate("rmdir", path) || !ToLocalPath(path, local, sizeof local))
+    if (!ToLocalPath(path, local, sizeof local) || !fake::Change("rmdir", path))
         return 0;
     return rmdir(local) == 0 ? 1 : 0;
 }

@@ -17,6 +17,9 @@
 
 #include <map>
 #include <set>
+#include <vector>
+
+#include "framework/Ascii.h"
 
 namespace fake {
 
@@ -42,6 +45,12 @@ std::set<std::string>& HeldOpen()
 {
     static std::set<std::string> held;
     return held;
+}
+
+std::vector<std::string>& Links()
+{
+    static std::vector<std::string> links;
+    return links;
 }
 
 bool IsHeld(const char* path)
@@ -96,6 +105,11 @@ void SetWriteLimit(const std::string& path, long bytes)
     WriteLimits()[path] = bytes;
 }
 
+void MarkLink(const std::string& path)
+{
+    Links().push_back(path);
+}
+
 void HoldOpen(const std::string& path)
 {
     HeldOpen().insert(path);
@@ -108,20 +122,21 @@ void ResetFiles()
     FailingDirectories().clear();
     WriteLimits().clear();
     HeldOpen().clear();
+    Links().clear();
 }
 
 }  // namespace fake
 
 int PlatDeleteFile(const char* path)
 {
-    if (!fake::MayOperate("delete", path) || fake::IsHeld(path))
+    if (fake::IsHeld(path) || !fake::Change("delete", path))
         return 0;
     return unlink(fake::LocalPath(path).c_str()) == 0 ? 1 : 0;
 }
 
 int PlatMoveFile(const char* from, const char* to)
 {
-    if (!fake::MayOperate("move", std::string(from) + " " + to) || fake::IsHeld(from) || fake::IsHeld(to))
+    if (fake::IsHeld(from) || fake::IsHeld(to) || !fake::Change("move", std::string(from) + " " + to))
         return 0;
     // MoveFileA does not replace an existing file.
     const std::string target = fake::LocalPath(to);
@@ -135,6 +150,10 @@ FILE* PlatOpenFile(const char* path, const char* mode)
 {
     if (fake::IsHeld(path)) {
         errno = EACCES;
+        return nullptr;
+    }
+    if (strchr(mode, 'w') && !fake::Change("write", path)) {
+        errno = ENOSPC;
         return nullptr;
     }
     const std::string local = fake::LocalPath(path);
@@ -185,7 +204,7 @@ int PlatMakeTempFile(const char* directory, char* path)
     if (engine.back() != '\\' && engine.back() != '/')
         engine += '\\';
     engine += "zapXXXXXX";
-    if (engine.size() + 1 > static_cast<size_t>(kPlatPathSize))
+    if (engine.size() + 1 > static_cast<size_t>(kPlatPathSize) || !fake::Change("tempfile", directory))
         return 0;
     std::string local = fake::LocalPath(engine);
     const int fd = mkstemp(&local[0]);
@@ -200,13 +219,18 @@ int PlatMakeTempFile(const char* directory, char* path)
 
 int PlatReplaceFile(const char* from, const char* to)
 {
-    if (!fake::MayOperate("replace", std::string(from) + " " + to) || fake::IsHeld(from) || fake::IsHeld(to))
+    if (fake::IsHeld(from) || fake::IsHeld(to) || !fake::Change("replace", std::string(from) + " " + to))
         return 0;
     const std::string target = fake::LocalPath(to);
     struct stat st;
     if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return 0;
     return rename(fake::LocalPath(from).c_str(), target.c_str()) == 0 ? 1 : 0;
+}
+
+int PlatFlushFile(FILE* stream)
+{
+    return fflush(stream) == 0 ? 1 : 0;
 }
 
 int PlatGetFileDosTime(FILE* stream, uint16_t* date, uint16_t* time)
@@ -248,4 +272,25 @@ int PlatSetFileDosTime(FILE* stream, uint16_t date, uint16_t time)
     times[0].tv_nsec = 0;
     times[1] = times[0];
     return futimens(fd, times) == 0 ? 1 : 0;
+}
+
+int PlatResolvesToItself(const char* path)
+{
+    const size_t length = strlen(path);
+    for (const std::string& link : fake::Links()) {
+        if (link.size() > length || !VekEqualNoCase(std::string(path, link.size()).c_str(), link.c_str()))
+            continue;
+        if (link.size() == length || path[link.size()] == '\\' || path[link.size()] == '/')
+            return 0;
+    }
+    // Each directory on the way, then the path itself.
+    const std::string local = fake::LocalPath(path);
+    for (size_t i = 1; i <= local.size(); ++i) {
+        if (i < local.size() && local[i] != '/')
+            continue;
+        struct stat st;
+        if (lstat(local.substr(0, i).c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            return 0;
+    }
+    return 1;
 }

@@ -4,6 +4,7 @@
 #include "platform/fake/FakePlatform.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <set>
@@ -29,9 +30,10 @@ struct State
     std::vector<ShellLink> links;
     std::vector<int> sleeps;
     int year = 2024, month = 3, day = 5;
-    int operations = 0, stopAt = 0, failAt = 0, flushes = 0;
+    int changes = 0, failFirst = 0, failLast = 0, flushes = 0;
+    long long freeSpace = 1LL << 40;
     std::string standardError;
-    std::vector<std::string> operationLog;
+    std::vector<std::string> changeLog;
 };
 
 State& TheState()
@@ -81,33 +83,32 @@ void SetProgramFilesDir(const char* path) { SetText(&TheState().hasProgramFiles,
 void SetProgramsFolder(const char* path) { SetText(&TheState().hasPrograms, &TheState().programs, path); }
 
 std::map<std::string, Key>& Registry(PlatRoot root) { return RootMap(root); }
+
+int ChangeCount() { return TheState().changes; }
+
+void FailChanges(int first, int last)
+{
+    TheState().failFirst = first;
+    TheState().failLast = last;
+}
+
+void SetFreeSpace(long long bytes) { TheState().freeSpace = bytes; }
+
+bool Change(const char* kind, const std::string& target)
+{
+    State& state = TheState();
+    state.changeLog.push_back(std::string(kind) + " " + target);
+    const int n = ++state.changes;
+    return !(state.failFirst > 0 && n >= state.failFirst && (state.failLast == 0 || n <= state.failLast));
+}
 std::vector<std::string>& CreatedKeys() { return TheState().createdKeys; }
 int OpenKeyCount() { return TheState().openKeys; }
 void FailKeyCreation(const std::string& subkey) { TheState().failingKeys.insert(subkey); }
 std::vector<ShellLink>& ShellLinks() { return TheState().links; }
 std::vector<int>& Sleeps() { return TheState().sleeps; }
 std::string& StandardError() { return TheState().standardError; }
-
-void CountOperations(int stopAt, int failAt)
-{
-    TheState().operations = 0;
-    TheState().operationLog.clear();
-    TheState().stopAt = stopAt;
-    TheState().failAt = failAt;
-}
-
-int OperationCount() { return TheState().operations; }
 int KeyFlushes() { return TheState().flushes; }
-
-std::vector<std::string>& Operations() { return TheState().operationLog; }
-
-bool MayOperate(const char* kind, const std::string& target)
-{
-    State& state = TheState();
-    state.operationLog.push_back(std::string(kind) + " " + target);
-    const int n = ++state.operations;
-    return !(state.stopAt > 0 && n >= state.stopAt) && n != state.failAt;
-}
+std::vector<std::string>& Changes() { return TheState().changeLog; }
 
 void SetLocalDate(int year, int month, int day)
 {
@@ -144,7 +145,7 @@ PlatKey PlatCreateKey(PlatRoot root, const char* subkey)
 {
     fake::State& state = TheState();
     state.createdKeys.push_back(subkey);
-    if (!fake::MayOperate("createkey", subkey) || state.failingKeys.count(subkey))
+    if (state.failingKeys.count(subkey) || !fake::Change("createkey", subkey))
         return nullptr;
     std::map<std::string, fake::Key>& registry = fake::RootMap(root);
     registry[subkey];   // created, or opened when it exists
@@ -165,7 +166,7 @@ PlatKey PlatOpenKey(PlatRoot root, const char* subkey)
 int PlatSetStringValue(PlatKey key, const char* name, const char* value)
 {
     const fake::OpenKey* open = static_cast<const fake::OpenKey*>(key);
-    if (!key || !fake::MayOperate("setvalue", open->path + "\\" + name))
+    if (!key || !fake::Change("setvalue", open->path + "\\" + name))
         return 0;
     (*open->registry)[open->path][name] = value;
     return 1;
@@ -174,7 +175,7 @@ int PlatSetStringValue(PlatKey key, const char* name, const char* value)
 int PlatSetDwordValue(PlatKey key, const char* name, uint32_t value)
 {
     const fake::OpenKey* open = static_cast<const fake::OpenKey*>(key);
-    if (!key || !fake::MayOperate("setvalue", open->path + "\\" + name))
+    if (!key || !fake::Change("setvalue", open->path + "\\" + name))
         return 0;
     (*open->registry)[open->path][name] = "dword:" + std::to_string(value);
     return 1;
@@ -201,11 +202,9 @@ void PlatCloseKey(PlatKey key)
 int PlatDeleteKey(PlatRoot root, const char* subkey)
 {
     // RegDeleteKeyA refuses a key that has subkeys.
-    if (!fake::MayOperate("deletekey", subkey))
-        return 0;
     std::map<std::string, fake::Key>& registry = fake::RootMap(root);
     auto found = registry.find(subkey);
-    if (found == registry.end())
+    if (found == registry.end() || !fake::Change("deletekey", subkey))
         return 0;
     const std::string prefix = std::string(subkey) + "\\";
     for (const auto& entry : registry) {
@@ -219,7 +218,7 @@ int PlatDeleteKey(PlatRoot root, const char* subkey)
 int PlatDeleteValue(PlatKey key, const char* name)
 {
     const fake::OpenKey* open = static_cast<const fake::OpenKey*>(key);
-    if (!key || !fake::MayOperate("deletevalue", open->path + "\\" + name))
+    if (!key || !fake::Change("deletevalue", open->path + "\\" + name))
         return 0;
     return (*open->registry)[open->path].erase(name) ? 1 : 0;
 }
@@ -252,10 +251,35 @@ int PlatQueryStringValue(PlatRoot root, const char* subkey, const char* name, ch
     return fake::CopyOut(true, value->second, buffer, size);
 }
 
+int PlatQueryDwordValue(PlatRoot root, const char* subkey, const char* name, uint32_t* value)
+{
+    const std::map<std::string, fake::Key>& registry = fake::RootMap(root);
+    auto key = registry.find(subkey);
+    if (key == registry.end())
+        return 0;
+    auto found = key->second.find(name);
+    if (found == key->second.end() || found->second.compare(0, 6, "dword:") != 0)
+        return 0;
+    *value = static_cast<uint32_t>(strtoul(found->second.c_str() + 6, nullptr, 10));
+    return 1;
+}
+
+void PlatChange()
+{
+}
+
+int PlatGetFreeSpace(const char*, uint64_t* bytes)
+{
+    if (TheState().freeSpace < 0)
+        return 0;
+    *bytes = static_cast<uint64_t>(TheState().freeSpace);
+    return 1;
+}
+
 int PlatCreateShellLink(const char* target, const char* arguments, const char* description,
                         const char* workDir, const char* iconPath, const char* linkPath)
 {
-    FILE* file = fopen(fake::LocalPath(linkPath).c_str(), "wb");
+    FILE* file = fake::Change("link", linkPath) ? fopen(fake::LocalPath(linkPath).c_str(), "wb") : nullptr;
     if (!file)
         return 0;
     fprintf(file, "%s\n%s\n%s\n%s\n%s\n", target, arguments, description, workDir, iconPath ? iconPath : "");

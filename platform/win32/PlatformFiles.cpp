@@ -1,8 +1,11 @@
 // Files and file times on Win32.
 #include "platform/Platform.h"
 
+#include "framework/Ascii.h"
+
 #include <windows.h>
 #include <io.h>
+#include <stdlib.h>
 
 namespace {
 
@@ -13,18 +16,34 @@ HANDLE StreamHandle(FILE* stream)
 
 }  // namespace
 
+void PlatChange()
+{
+    static long left = -1;
+    if (left < 0) {
+        char text[16];
+        const DWORD n = GetEnvironmentVariableA("ONDRIX_STOP_AT", text, sizeof text);
+        left = n > 0 && n < sizeof text ? atol(text) : 0;
+    }
+    if (left > 0 && --left == 0)
+        TerminateProcess(GetCurrentProcess(), kPlatStopCode);
+}
+
 int PlatDeleteFile(const char* path)
 {
+    PlatChange();
     return DeleteFileA(path) ? 1 : 0;
 }
 
 int PlatMoveFile(const char* from, const char* to)
 {
+    PlatChange();
     return MoveFileA(from, to) ? 1 : 0;
 }
 
 FILE* PlatOpenFile(const char* path, const char* mode)
 {
+    if (mode[0] == 'w')
+        PlatChange();
     return fopen(path, mode);
 }
 
@@ -43,12 +62,28 @@ int PlatFileExists(const char* path)
 int PlatMakeTempFile(const char* directory, char* path)
 {
     static_assert(kPlatPathSize >= MAX_PATH, "GetTempFileNameA writes MAX_PATH bytes");
+    PlatChange();
     return GetTempFileNameA(directory, "zap", 0, path) != 0 ? 1 : 0;
 }
 
 int PlatReplaceFile(const char* from, const char* to)
 {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 1 : 0;
+    PlatChange();
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 1 : 0;
+}
+
+int PlatFlushFile(FILE* stream)
+{
+    return fflush(stream) == 0 && FlushFileBuffers(StreamHandle(stream)) ? 1 : 0;
+}
+
+int PlatGetFreeSpace(const char* path, uint64_t* bytes)
+{
+    ULARGE_INTEGER free;
+    if (!GetDiskFreeSpaceExA(path, &free, NULL, NULL))
+        return 0;
+    *bytes = free.QuadPart;
+    return 1;
 }
 
 int PlatGetFileDosTime(FILE* stream, uint16_t* date, uint16_t* time)
@@ -76,4 +111,92 @@ int PlatSetFileDosTime(FILE* stream, uint16_t date, uint16_t time)
         !LocalFileTimeToFileTime(&local, &universal))
         return 0;
     return SetFileTime(handle, NULL, &universal, &universal) ? 1 : 0;
+}
+
+namespace {
+
+typedef DWORD(WINAPI* FinalPathFunction)(HANDLE, LPSTR, DWORD, DWORD);
+
+// The system's own name of what path opens, links not followed, as
+// GetFinalPathNameByHandleA gives it ("\\?\C:\..."); 0 when it cannot tell.
+int FinalPath(FinalPathFunction finalPath, const char* path, char* buffer, DWORD size)
+{
+    const HANDLE handle = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      NULL, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    if (handle == INVALID_HANDLE_VALUE)
+        return 0;
+    const DWORD length = finalPath(handle, buffer, size, 0 /* FILE_NAME_NORMALIZED | VOLUME_NAME_DOS */);
+    CloseHandle(handle);
+    return length > 0 && length < size;
+}
+
+// Where the part of a full path below its root begins: behind "C:\" or
+// behind "\\server\share\"; 0 for a path of another form.
+int RootLength(const char* full)
+{
+    if (full[0] != 0 && full[1] == ':' && full[2] == '\\')
+        return 3;
+    if (full[0] != '\\' || full[1] != '\\')
+        return 0;
+    int separators = 0;
+    for (int i = 2; full[i] != 0; ++i)
+        if (full[i] == '\\' && ++separators == 2)
+            return i + 1;
+    return 0;
+}
+
+int IsReparsePoint(const char* path)
+{
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+}  // namespace
+
+int PlatResolvesToItself(const char* path)
+{
+    char full[kPlatPathSize];
+    DWORD length = GetFullPathNameA(path, sizeof full, full, NULL);
+    if (length == 0 || length >= sizeof full)
+        return 0;
+    const int root = RootLength(full);
+    if (root == 0)
+        return 0;
+    while (length > static_cast<DWORD>(root) && full[length - 1] == '\\')
+        full[--length] = 0;
+    if (length == static_cast<DWORD>(root))
+        return 1;
+    // Every directory on the way, then the path itself.
+    for (DWORD i = static_cast<DWORD>(root); i <= length; ++i) {
+        if (full[i] != '\\' && full[i] != 0)
+            continue;
+        const char kept = full[i];
+        full[i] = 0;
+        const int link = IsReparsePoint(full);
+        full[i] = kept;
+        if (link)
+            return 0;
+    }
+    if (GetFileAttributesA(full) == INVALID_FILE_ATTRIBUTES)
+        return 1;
+    // Windows before Vista has no final path; the components have told.
+    const FinalPathFunction finalPath = reinterpret_cast<FinalPathFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
+    if (!finalPath)
+        return 1;
+    char longPath[kPlatPathSize], resolved[kPlatPathSize], expected[2 * kPlatPathSize];
+    length = GetLongPathNameA(full, longPath, sizeof longPath);
+    if (length == 0 || length >= sizeof longPath || RootLength(longPath) != root)
+        return 0;
+    // The drive's root may itself stand for another place (a mapped or
+    // substituted drive); below it the path must be the very same.
+    char rootPath[kPlatPathSize];
+    lstrcpynA(rootPath, longPath, root + 1);
+    if (!FinalPath(finalPath, rootPath, expected, kPlatPathSize) || !FinalPath(finalPath, longPath, resolved, sizeof resolved))
+        return 0;
+    int at = lstrlenA(expected);
+    if (at > 0 && expected[at - 1] != '\\')
+        expected[at++] = '\\';
+    lstrcpyA(expected + at, longPath + root);
+    return VekEqualNoCase(expected, resolved);
 }

@@ -74,6 +74,7 @@ int PlatGetProgramsFolder(char* buffer, int size)
 PlatKey PlatCreateKey(PlatRoot root, const char* subkey)
 {
     HKEY key;
+    PlatChange();
     if (RegCreateKeyA(RootKey(root), subkey, &key) != ERROR_SUCCESS)
         return 0;
     return reinterpret_cast<PlatKey>(key);
@@ -91,6 +92,7 @@ int PlatSetStringValue(PlatKey key, const char* name, const char* value)
 {
     if (!key)
         return 0;
+    PlatChange();
     const DWORD size = static_cast<DWORD>(strlen(value) + 1);
     return RegSetValueExA(reinterpret_cast<HKEY>(key), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), size) ==
                    ERROR_SUCCESS
@@ -102,6 +104,7 @@ int PlatSetDwordValue(PlatKey key, const char* name, uint32_t value)
 {
     if (!key)
         return 0;
+    PlatChange();
     const DWORD data = value;
     return RegSetValueExA(reinterpret_cast<HKEY>(key), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
                           sizeof data) == ERROR_SUCCESS
@@ -129,6 +132,7 @@ void PlatCloseKey(PlatKey key)
 
 int PlatDeleteKey(PlatRoot root, const char* subkey)
 {
+    PlatChange();
     return RegDeleteKeyA(RootKey(root), subkey) == ERROR_SUCCESS ? 1 : 0;
 }
 
@@ -155,6 +159,20 @@ int PlatEnumSubkey(PlatRoot root, const char* subkey, int index, char* name, int
 int PlatQueryStringValue(PlatRoot root, const char* subkey, const char* name, char* buffer, int size)
 {
     return QueryStringValue(root, subkey, name, buffer, size);
+}
+
+int PlatQueryDwordValue(PlatRoot root, const char* subkey, const char* name, uint32_t* value)
+{
+    HKEY key;
+    if (RegOpenKeyExA(RootKey(root), subkey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return 0;
+    DWORD type = 0, data = 0, length = sizeof data;
+    const LONG result = RegQueryValueExA(key, name, NULL, &type, reinterpret_cast<BYTE*>(&data), &length);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS || type != REG_DWORD || length != sizeof data)
+        return 0;
+    *value = data;
+    return 1;
 }
 
 void PlatSleep(int milliseconds)

@@ -13,6 +13,7 @@
 
 #include "engine/BuildPath.h"
 #include "framework/Limits.h"
+#include "tests/common/ScratchDir.h"
 
 namespace {
 
@@ -21,18 +22,10 @@ class BuildPathHostTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_NE(nullptr, getcwd(m_oldDir, sizeof m_oldDir));
-        char name[] = "/tmp/buildpath-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(name));
-        m_dir = name;
-        ASSERT_EQ(0, chdir(m_dir.c_str()));
+        ASSERT_TRUE(m_scratch.Make("buildpath"));
+        ASSERT_TRUE(m_scratch.Enter());
     }
-    void TearDown() override
-    {
-        ASSERT_EQ(0, chdir(m_oldDir));
-        const std::string command = "rm -rf '" + m_dir + "'";
-        ASSERT_EQ(0, system(command.c_str()));
-    }
+    void TearDown() override { ASSERT_TRUE(m_scratch.Remove()); }
     static int IsDirectory(const std::string& path)
     {
         struct stat st;
@@ -48,8 +41,7 @@ protected:
         EXPECT_EQ(path, std::string(text.data()));
     }
 
-    char m_oldDir[PATH_MAX];
-    std::string m_dir;
+    testscratch::ScratchDir m_scratch;
 };
 
 }  // namespace

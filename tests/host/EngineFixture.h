@@ -1,7 +1,7 @@
-// Shared pieces of the engine's host tests: a scratch directory that is the
-// current directory while a test runs (so that "C:\..." paths land in its
-// "C:" subdirectory), and file helpers; package bodies come from
-// tests/common/TestBytes.h.
+// Shared pieces of the engine's host tests: a scratch directory
+// (tests/common/ScratchDir.h) that is the current directory while a test
+// runs (so that "C:\..." paths land in its "C:" subdirectory), and file
+// helpers; package bodies come from tests/common/TestBytes.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@
 #include "engine/InstallEngine.h"
 #include "platform/fake/FakePlatform.h"
 #include "tests/common/ByteStream.h"
+#include "tests/common/ScratchDir.h"
 #include "tests/common/TestBytes.h"
 #include "tests/common/TextLines.h"
 
@@ -65,47 +66,28 @@ inline struct tm LocalWriteTime(const std::string& path)
     return t;
 }
 
-inline void RemoveTree(const std::string& path)
-{
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0)
-        return;
-    if (S_ISDIR(st.st_mode)) {
-        if (DIR* dir = opendir(path.c_str())) {
-            while (struct dirent* e = readdir(dir)) {
-                if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-                    RemoveTree(path + "/" + e->d_name);
-            }
-            closedir(dir);
-        }
-        rmdir(path.c_str());
-    } else {
-        unlink(path.c_str());
-    }
-}
-
+using testscratch::RemoveTree;
 using testtext::Lines;
 
-// Runs a test in a fresh scratch directory with a "C:" drive directory and a
-// reset fake system.
+// Runs a test in a fresh scratch directory with a "C:" drive directory (and
+// its "WINDOWS" directory) and a reset fake system.
 class EngineTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        char name[] = "/tmp/enginetest-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(name));
-        m_dir = name;
-        ASSERT_NE(nullptr, getcwd(m_previous, sizeof m_previous));
-        ASSERT_EQ(0, chdir(m_dir.c_str()));
+        ASSERT_TRUE(m_scratch.Make("enginetest"));
+        ASSERT_TRUE(m_scratch.Enter());
         ASSERT_EQ(0, mkdir("C:", 0777));
+        // The Windows directory holds a run's rollback journal.
+        mkdir("C:/WINDOWS", 0777);
         fake::Reset();
     }
     void TearDown() override
     {
         fake::Reset();
-        ASSERT_EQ(0, chdir(m_previous));
-        RemoveTree(m_dir);
+        ASSERT_TRUE(m_scratch.Leave());
+        m_scratch.Remove();
     }
 
     // Gives the record a package stream holding bytes, read from the start.
@@ -123,8 +105,7 @@ protected:
     // Local path of an engine path.
     static std::string Local(const std::string& path) { return fake::LocalPath(path); }
 
-    std::string m_dir;
-    char m_previous[4096];
+    testscratch::ScratchDir m_scratch;
 };
 
 }  // namespace enginetest

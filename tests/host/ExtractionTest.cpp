@@ -417,6 +417,66 @@ TEST_F(Extraction, LaterRowsDoNotWriteOverABackupThisInstallationMade)
     }
 }
 
+// Names Windows takes for one file are one backup name: é.ini and É.ini
+// back up to é.bak and É.bak, one file there, and c.bak. writes c.bak. The
+// host's file system tells the names apart, so both files are made here as
+// Windows would find one; the second row is refused, the user's file kept.
+TEST_F(Extraction, BackupNamesCompareAsWindowsComparesNames)
+{
+    struct Case { const char* firstFile; const char* first; const char* secondFile; const char* second; } cases[] = {
+        {"\xE9.ini", "03C:\\app\\\xE9.ini", "\xC9.ini", "03C:\\app\\\xC9.ini"},
+        {"c.ini", "03C:\\app\\c.ini", nullptr, "00C:\\app\\c.bak."},
+        {"c.ini", "03C:\\app\\c.ini", nullptr, "00C:\\app\\C.BAK "},
+        {"d.ini", "03C:\\app\\d.ini", "D.INI.", "03C:\\app\\D.INI."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        RemoveTree("C:/app");
+        ASSERT_EQ(0, mkdir("C:/app", 0777));
+        WriteFile(std::string("C:/app/") + c.firstFile, "the user's file");
+        if (c.secondFile)
+            WriteFile(std::string("C:/app/") + c.secondFile, "the same file, as Windows finds it");
+        CProjectRecord record;
+        CInstallEngine engine(record);
+        const std::string first = CompressedBody("ours");
+        const std::string refused = CompressedBody("over the backup");
+        Attach(record, first + refused);
+        std::string row = c.first, secondRow = c.second;
+        EXPECT_EQ(1, engine.CopyCompressedFile(&row[0]));
+        EXPECT_EQ(0, engine.CopyCompressedFile(&secondRow[0]));
+        std::string backup = std::string("C:/app/") + c.firstFile;
+        backup = backup.substr(0, backup.find('.')) + ".bak";
+        EXPECT_EQ("the user's file", ReadFile(backup));
+        EXPECT_EQ(1, engine.m_journal.GetFailureCount());
+        EXPECT_EQ(static_cast<long>(first.size() + refused.size()), Position(record));
+    }
+}
+
+// A file reached through a link or junction is not the row's: it is neither
+// replaced nor backed up, whatever the mode.
+TEST_F(Extraction, ExistingFileBehindALinkIsNotReplaced)
+{
+    for (const char* row : {"00C:\\app\\sub\\x.txt", "03C:\\app\\sub\\x.txt", "02C:\\app\\SUB\\x.txt"}) {
+        SCOPED_TRACE(row);
+        RemoveTree("C:/app");
+        ASSERT_EQ(0, mkdir("C:/app", 0777));
+        ASSERT_EQ(0, mkdir("C:/app/sub", 0777));
+        ASSERT_EQ(0, mkdir("C:/app/SUB", 0777));
+        WriteFile("C:/app/sub/x.txt", "elsewhere");
+        WriteFile("C:/app/SUB/x.txt", "elsewhere");
+        fake::MarkLink("C:\\app\\sub");
+        CProjectRecord record;
+        CInstallEngine engine(record);
+        Attach(record, CompressedBody("ours"));
+        std::string text = row;
+        EXPECT_EQ(0, engine.CopyCompressedFile(&text[0]));
+        EXPECT_EQ("elsewhere", ReadFile(row[3] == 's' ? "C:/app/sub/x.txt" : "C:/app/SUB/x.txt"));
+        EXPECT_EQ(std::vector<std::string>{}, Lines(engine.m_journal.GetLines()));
+        EXPECT_EQ(1, engine.m_journal.GetFailureCount());
+        fake::Reset();
+    }
+}
+
 // A row whose write failed gives its file the name back and withdraws its
 // Rename line: the backup name is free again for a later row.
 TEST_F(Extraction, WithdrawnBackupNameIsFreeForALaterRow)

@@ -11,43 +11,35 @@
 
 #include "ArrayLayout.h"
 #include "tests/common/FileBytes.h"
+#include "tests/common/ScratchDir.h"
 #include "engine/InstallJournal.h"
 #include "engine/InstallLog.h"
 #include "platform/fake/FakePlatform.h"
 
 namespace {
 
-// A scratch directory; files in it are removed with it.
+// A scratch directory, removed with what the test put in it.
 class LogFileTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        char name[] = "/tmp/installlog-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(name));
-        m_dir = name;
+        ASSERT_TRUE(m_scratch.Make("installlog"));
+        m_dir = m_scratch.Path();
     }
     void TearDown() override
     {
         fake::Reset();
-        for (const std::string& f : m_files)
-            unlink(f.c_str());
-        for (auto d = m_dirs.rbegin(); d != m_dirs.rend(); ++d)
-            rmdir(d->c_str());
-        rmdir(m_dir.c_str());
+        m_scratch.Remove();
     }
-    // A directory in the scratch directory, removed after its files.
+    // A directory in the scratch directory.
     std::string MakeDir(const std::string& name)
     {
-        m_dirs.push_back(m_dir + "/" + name);
-        mkdir(m_dirs.back().c_str(), 0755);
-        return m_dirs.back();
+        const std::string path = m_dir + "/" + name;
+        mkdir(path.c_str(), 0755);
+        return path;
     }
-    std::string Path(const std::string& name)
-    {
-        m_files.push_back(m_dir + "/" + name);
-        return m_files.back();
-    }
+    std::string Path(const std::string& name) { return m_dir + "/" + name; }
     std::string WriteFile(const std::string& name, const std::string& bytes)
     {
         const std::string path = Path(name);
@@ -56,9 +48,8 @@ protected:
     }
     static std::string ReadFile(const std::string& path) { return testfile::FileBytes(path); }
 
-    std::string m_dir;
-    std::vector<std::string> m_files;
-    std::vector<std::string> m_dirs;
+    testscratch::ScratchDir m_scratch;
+    std::string m_dir;      // m_scratch's
 };
 
 struct ClassifyCase

@@ -78,7 +78,7 @@ TEST_F(InstallRun, ExampleInstallationGivesExactlyTheDesignedLog)
     AddFolderObject(record, "MyApp", "<MYAPP>");
     AddProgramObject(record, "MyApp", "MyApp", "%MAINDIR%\\APP.EXE", "", "%MAINDIR%");
     Attach(record, CompressedBody("application") + StoredBody("uninstaller program"));
-    ASSERT_EQ(0, mkdir("C:/WINDOWS", 0777));
+    mkdir("C:/WINDOWS", 0777);
     ASSERT_EQ(0, mkdir("C:/Programs", 0777));
 
     engine.RunInstallation("C:\\MyApp", nullptr, 50);
@@ -136,7 +136,7 @@ TEST_F(InstallRun, RegistryValuesNameTheUninstallerAndTheLog)
     SetProject(record, engine);
     record.m_installUninstaller = 1;
     ASSERT_EQ(0, mkdir("D:", 0777));
-    ASSERT_EQ(0, mkdir("C:/WINDOWS", 0777));
+    mkdir("C:/WINDOWS", 0777);
     Attach(record, StoredBody("u"));
     engine.RunInstallation("D:\\Apps\\MyApp", nullptr, 0);
     EXPECT_EQ("MyApp 1.0", fake::Registry()[kProductKey]["DisplayName"]);
@@ -199,7 +199,8 @@ TEST_F(InstallRun, UninstallEntryDescribesTheInstallation)
         EXPECT_EQ(0, engine.m_journal.GetFailureCount());
 
         fake::Key expected = c.expected;
-        expected["DisplayName"] = std::string("MyApp ") + c.version;
+        // No trailing space without a version.
+        expected["DisplayName"] = *c.version ? std::string("MyApp ") + c.version : std::string("MyApp");
         expected["UninstallString"] = "C:\\WINDOWS\\zaprem.exe D:\\Apps\\install.log";
         expected["QuietUninstallString"] = "C:\\WINDOWS\\zaprem.exe /S D:\\Apps\\install.log";
         expected["NoModify"] = "dword:1";
@@ -245,7 +246,7 @@ TEST_F(InstallRun, WithoutUninstallerNoKeyNoFileAndNoStoredBodyIsRead)
     record.m_files.Add("00%MAINDIR%\\A.TXT");
     const std::string body = CompressedBody("a");
     Attach(record, body + StoredBody("not for us"));
-    ASSERT_EQ(0, mkdir("C:/WINDOWS", 0777));
+    mkdir("C:/WINDOWS", 0777);
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     EXPECT_EQ(static_cast<long>(body.size()), ftell(record.m_stream.File()));
     EXPECT_TRUE(fake::CreatedKeys().empty());
@@ -273,6 +274,27 @@ TEST_F(InstallRun, FolderRowIsLoggedButNotCreated)
     // So the log has no directory to go to: its one failure.
     ASSERT_EQ(1, engine.m_journal.GetFailureCount());
     EXPECT_STREQ("C:\\MyApp\\install.log", engine.m_journal.GetFailurePath(0));
+}
+
+// A relative target would land wherever the installer was started; it goes
+// below the destination, and so does its log line.
+TEST_F(InstallRun, RelativeTargetsGoBelowTheDestination)
+{
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    SetProject(record, engine);
+    record.m_files.Add("00notes.txt");
+    record.m_files.Add("1 notes-dir");
+    record.m_files.Add("00\\ROOTED.TXT");
+    Attach(record, CompressedBody("notes") + CompressedBody("rooted"));
+    engine.RunInstallation("C:\\MyApp", nullptr, 0);
+    EXPECT_EQ("notes", ReadFile("C:/MyApp/notes.txt"));
+    EXPECT_EQ("rooted", ReadFile("C:/ROOTED.TXT"));
+    EXPECT_FALSE(Exists("notes.txt"));
+    const std::vector<std::string> lines = {"CreateFolder C:\\MyApp", "CopyFile C:\\MyApp\\notes.txt",
+                                            "CreateFolder C:\\MyApp\\notes-dir", "CopyFile C:\\ROOTED.TXT",
+                                            "Application MyApp 1.0"};
+    EXPECT_EQ(lines, Lines(engine.m_journal.GetLines()));
 }
 
 TEST_F(InstallRun, RunEntriesComeFirstAndAfterTheObjects)
@@ -414,7 +436,7 @@ TEST_F(InstallRun, FailedFilesAreCountedAndTheRunGoesOn)
     CInstallEngine engine(record);
     SetProject(record, engine);
     record.m_installUninstaller = 1;
-    ASSERT_EQ(0, mkdir("C:/WINDOWS", 0777));
+    mkdir("C:/WINDOWS", 0777);
     record.m_files.Add("00%MAINDIR%\\BLOCKED");
     record.m_files.Add("00%MAINDIR%\\OK.TXT");
     std::string damaged = ZlibStream("damaged body");
@@ -467,11 +489,16 @@ TEST_F(InstallRun, KeyThatCannotBeCreatedIsStillLoggedAndCounted)
     CInstallEngine engine(record);
     SetProject(record, engine);
     record.m_installUninstaller = 1;
-    ASSERT_EQ(0, mkdir("C:/WINDOWS", 0777));
+    mkdir("C:/WINDOWS", 0777);
     fake::FailKeyCreation(kProductKey);
     ASSERT_EQ(0, mkdir("C:/MyApp", 0777));   // where the log goes
     Attach(record, StoredBody("u"));
-    engine.RunInstallation("C:\\MyApp", nullptr, 0);
+    // A key the system refuses stops the run: it is rolled back whole.
+    EXPECT_EQ(0, engine.RunInstallation("C:\\MyApp", nullptr, 0));
+    EXPECT_EQ(static_cast<int>(RunFailure::Key), static_cast<int>(engine.m_runFailure));
+    EXPECT_TRUE(fake::Registry().empty());
+    EXPECT_FALSE(Exists("C:/MyApp/install.log"));
+    EXPECT_FALSE(Exists("C:/WINDOWS/ZAPREM.EXE"));
     EXPECT_EQ(0u, fake::Registry().count(kProductKey));
     EXPECT_EQ(std::string("CreateKey ") + kProductKey, Lines(engine.m_journal.GetLines())[1]);
     ASSERT_EQ(1, engine.m_journal.GetFailureCount());
@@ -485,6 +512,7 @@ TEST_F(InstallRun, UninstallerPathThatDoesNotFitSkipsItsBody)
     SetProject(record, engine);
     record.m_installUninstaller = 1;
     record.m_windowsDir = ("C:\\" + std::string(250, 'w')).c_str();
+    ASSERT_EQ(0, mkdir(("C:/" + std::string(250, 'w')).c_str(), 0777));   // the run's journal goes there
     Attach(record, StoredBody("uninstaller"));
     engine.RunInstallation("C:\\MyApp", nullptr, 0);
     EXPECT_EQ(ftell(record.m_stream.File()), record.m_stream.FileEnd());

@@ -18,6 +18,7 @@
 #include "platform/fake/FakePlatform.h"
 #include "tests/common/ByteStream.h"
 #include "tests/common/FileBytes.h"
+#include "tests/common/ScratchDir.h"
 #include "tests/common/TextLines.h"
 #include "tools/zapack/Builder.h"
 #include "tools/zapack/PackageWriter.h"
@@ -380,17 +381,14 @@ class PackageLocationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/ondrix-location-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_dir = pattern;
-        m_previous = fs::current_path();
-        fs::current_path(m_dir);
+        ASSERT_TRUE(m_scratch.Make("ondrix-location"));
+        ASSERT_TRUE(m_scratch.Enter());
     }
     void TearDown() override
     {
         fake::Reset();
-        fs::current_path(m_previous);
-        fs::remove_all(m_dir);
+        ASSERT_TRUE(m_scratch.Leave());
+        m_scratch.Remove();
     }
 
     // Writes an installer (stand-in stub, package, trailer) through zapack's builder.
@@ -419,7 +417,7 @@ protected:
         return static_cast<const char*>(record.m_product);
     }
 
-    fs::path m_dir, m_previous;
+    testscratch::ScratchDir m_scratch;
 };
 
 TEST_F(PackageLocationTest, AppendedPackageThroughTheTrailer)

@@ -3,6 +3,7 @@
 // kept, and one log (the union) that undoes both installations.
 #include "EngineFixture.h"
 
+#include "engine/LogSeal.h"
 #include "engine/LogUnion.h"
 
 namespace enginetest {
@@ -22,7 +23,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        ASSERT_EQ(0, mkdir("C:/WINDOWS", 0777));
+        mkdir("C:/WINDOWS", 0777);
         ASSERT_EQ(0, mkdir("C:/Programs", 0777));
     }
 
@@ -162,6 +163,72 @@ TEST_F(Reinstall, UsersOwnBackupNameIsPassedOverAndKept)
                                            "\"C:\\MyApp\\CONF.1.bak\"\n"));
 }
 
+// The earlier log is trusted only when its check value matches, as zaprem
+// trusts it: one that a line was added to or changed in, or whose check value
+// is "none", is not merged and not deleted (the new log, going where it is,
+// keeps it as install-changed.log), and the installation is a fresh one; a
+// log whose key holds no check value is merged as before.
+TEST_F(Reinstall, AnEarlierLogIsTrustedOnlyWhenItsCheckValueMatches)
+{
+    const std::string forged = "CopyFile C:\\WINDOWS\\victim.dll";
+    struct Case
+    {
+        const char* name;
+        const char* earlierDir;     // where version 1 went
+        int addLine;                // 1: add the forged line; 0: change APP.EXE's to it
+        const char* check;          // the stored check value after the forgery; null: as sealed
+        int trusted;
+    } cases[] = {
+        {"a line added, another directory", "C:\\Elsewhere", 1, nullptr, 0},
+        {"a line changed, the same directory", "C:\\MyApp", 0, nullptr, 0},
+        {"a check value that matches no log", "C:\\MyApp", 1, "none", 0},
+        {"no check value: merged as before", "C:\\MyApp", 1, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree("C:/MyApp");
+        RemoveTree("C:/Elsewhere");
+        fake::Registry().erase(kProductKey);
+        WriteFile("C:/WINDOWS/victim.dll", "a system file");
+        ASSERT_EQ(0, Install(kVersion1, "1.0", c.earlierDir));
+        const std::string earlierLog = std::string(c.earlierDir) + "\\install.log";
+        const std::string earlierPath = fake::LocalPath(earlierLog);
+        std::string log = ReadFile(earlierPath);
+        if (c.addLine) {
+            log = forged + "\n" + log;
+        } else {
+            const std::string app = "CopyFile C:\\MyApp\\APP.EXE";
+            ASSERT_NE(std::string::npos, log.find(app));
+            log.replace(log.find(app), app.size(), forged);
+        }
+        WriteFile(earlierPath, log);
+        if (c.check && c.check[0] == 0)
+            fake::Registry()[kProductKey].erase(kLogCheckValueName);
+        else if (c.check)
+            fake::Registry()[kProductKey][kLogCheckValueName] = c.check;
+
+        CProjectRecord record;
+        record.m_product = "MyApp";
+        record.m_destDir = "C:\\MyApp";
+        CInstallEngine probe(record);
+        EXPECT_EQ(c.trusted, probe.OfferDestination());
+        EXPECT_EQ(c.trusted ? "" : earlierLog, static_cast<const char*>(probe.m_refusedLog));
+        EXPECT_EQ(c.trusted ? c.earlierDir : "C:\\MyApp", std::string(probe.m_destDir));
+
+        std::string offered;
+        int found = -1;
+        ASSERT_EQ(0, Install(kVersion1, "1.0", nullptr, &offered, &found));
+        EXPECT_EQ(c.trusted, found);
+        const std::string fresh = ReadFile("C:/MyApp/install.log");
+        EXPECT_EQ(c.trusted, fresh.find(forged) != std::string::npos) << fresh;
+        if (!c.trusted) {
+            EXPECT_EQ(0u, fresh.find("Application MyApp 1.0\n")) << fresh;
+            const std::string kept = std::string(c.earlierDir) == "C:\\MyApp" ? "C:/MyApp/install-changed.log" : earlierPath;
+            EXPECT_EQ(log, ReadFile(kept)) << "the refused log is left for an administrator";
+        }
+    }
+}
+
 // Without a file of the user's, the backup row's target is the product's own
 // on the second run: replaced with no backup, so nothing of ours comes back
 // on removal, and the log is again the log of one installation.
@@ -207,6 +274,32 @@ TEST_F(Reinstall, UpgradeKeepsWhatOnlyTheEarlierVersionWroteRemovable)
     const fake::Key& values = fake::Registry()[kProductKey];
     EXPECT_EQ("2.0", values.at("DisplayVersion"));
     EXPECT_EQ("C:\\WINDOWS\\zaprem.exe C:\\MyApp\\install.log", values.at("UninstallString"));
+}
+
+// The entry's size is that of the product's files after the run: every file
+// the merged log names, those only the earlier version wrote and those this
+// run left as they were (an if-newer row) included.
+TEST_F(Reinstall, EstimatedSizeCountsEveryFileTheMergedLogNames)
+{
+    const std::string k = std::string(1024, 'k');
+    const std::vector<Row> first = {
+        {"00%MAINDIR%\\A.DAT", k + k},
+        {"00%MAINDIR%\\DROPPED.DAT", k},
+        {"01%MAINDIR%\\KEPT.DAT", k + k + k},
+    };
+    const std::vector<Row> second = {
+        {"00%MAINDIR%\\A.DAT", k},
+        {"01%MAINDIR%\\KEPT.DAT", k + k + k},
+        {"00%MAINDIR%\\NEW.DAT", k},
+    };
+    ASSERT_EQ(0, Install(first, "1.0"));
+    EXPECT_EQ("dword:6", fake::Registry()[kProductKey]["EstimatedSize"]);
+    // A 1, KEPT 3 (not written again), NEW 1, DROPPED 1.
+    ASSERT_EQ(0, Install(second, "2.0"));
+    EXPECT_EQ("dword:6", fake::Registry()[kProductKey]["EstimatedSize"]);
+    ASSERT_EQ(0, Install(first, "1.0"));
+    // A 2, DROPPED 1, KEPT 3, and NEW 1 from the log before.
+    EXPECT_EQ("dword:7", fake::Registry()[kProductKey]["EstimatedSize"]);
 }
 
 // Into another directory: the earlier log is merged the same way, its
@@ -356,6 +449,14 @@ TEST(LogUnion, EarlierLinesFollowAndTheirDirectoriesGoAfterThem)
          {"Application A 1", "CopyFile C:\\A\\Old\\x", "CreateFolder C:\\A\\Old"},
          {"Application A 2", "CopyFile C:\\A\\y", "Run e", "CopyFile C:\\A\\Old\\x", "CreateFolder C:\\A\\Old",
           "CreateFolder C:\\A\\"}},
+        {"lines that name the same files as Windows compares names: nothing is taken twice",
+         {"Application A 2", "CopyFile C:\\A\\\xC9t\xE9.txt", "CreateFolder C:\\A\\Sub", "CreateFolder C:\\A"},
+         {"Application A 1", "CopyFile c:\\a\\\xE9T\xC9.TXT.", "CreateFolder C:/A//sub ", "CreateFolder C:\\A."},
+         {"Application A 2", "CopyFile C:\\A\\\xC9t\xE9.txt", "CreateFolder C:\\A\\Sub", "CreateFolder C:\\A"}},
+        {"an earlier file below a directory named otherwise: the directory still goes after it",
+         {"Application A 2", "CreateFolder C:\\A\\Sub", "CreateFolder C:\\A"},
+         {"Application A 1", "CopyFile c:\\a.\\SUB \\old"},
+         {"Application A 2", "CopyFile c:\\a.\\SUB \\old", "CreateFolder C:\\A\\Sub", "CreateFolder C:\\A"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -367,6 +468,7 @@ TEST(LogUnion, SameDirectoryText)
 {
     EXPECT_TRUE(SameDirectoryText("C:\\Apps\\MyApp", "c:/apps//myapp\\"));
     EXPECT_FALSE(SameDirectoryText("C:\\Apps\\MyApp", "C:\\Apps\\MyApp2"));
+    EXPECT_TRUE(SameDirectoryText("C:\\Apps\\\xC9t\xE9", "C:\\apps.\\\xE9T\xC9 "));
 }
 
 }  // namespace

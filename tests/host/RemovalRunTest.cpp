@@ -21,6 +21,26 @@ enum Outcome { kRemoved, kUnreadable, kRefused, kFinished };
 
 // The file tree below a directory (path -> bytes, "<dir>" for a directory)
 // and both registry roots.
+// The fake's changes are counted from here on: its list of them starts
+// afresh, and with stopAt > 0 the stopAt-th change from here and every later
+// one fail (a kill just before it), with failAt > 0 that one alone.
+void CountChanges(int stopAt = 0, int failAt = 0)
+{
+    const int base = fake::ChangeCount();
+    fake::Changes().clear();
+    if (stopAt > 0)
+        fake::FailChanges(base + stopAt, 0);
+    else if (failAt > 0)
+        fake::FailChanges(base + failAt, base + failAt);
+    else
+        fake::FailChanges(0, 0);
+}
+
+int ChangesCounted()
+{
+    return static_cast<int>(fake::Changes().size());
+}
+
 struct Machine
 {
     std::map<std::string, std::string> files;
@@ -62,7 +82,6 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        ASSERT_EQ(0, mkdir("C:/WINDOWS", 0777));
         ASSERT_EQ(0, mkdir("C:/Programs", 0777));
         ASSERT_EQ(0, mkdir("C:/MyApp", 0777));
         WriteFile("C:/MyApp/CONF.INI", "the user's conf");
@@ -146,13 +165,13 @@ TEST_F(RemovalRun, WholeRemovalKeepsTheRecordToTheEndAndTheKeyLast)
     const Machine before = Snapshot();
     ASSERT_NO_FATAL_FAILURE(Install());
     const int lines = static_cast<int>(testtext::SplitLines(ReadFile("C:/MyApp/install.log")).size());
-    fake::CountOperations();
+    CountChanges();
     EXPECT_EQ(kRemoved, Remove());
     EXPECT_EQ(before, Snapshot());
 
     // The log goes after every line, the key after the log's directory; a
     // count follows each line, and only the backup's rename is flushed.
-    const std::vector<std::string>& ops = fake::Operations();
+    const std::vector<std::string>& ops = fake::Changes();
     ASSERT_GE(ops.size(), 3u);
     const std::string record = std::string("setvalue ") + kProductKey + "\\" + kRemovalValueName;
     EXPECT_EQ(std::string("deletekey ") + kProductKey, ops.back());
@@ -170,28 +189,28 @@ TEST_F(RemovalRun, WholeRemovalKeepsTheRecordToTheEndAndTheKeyLast)
     EXPECT_EQ(1 + lines, records);
 }
 
-// The run is killed before its k-th operation, for every k; a second run
+// The run is killed before its k-th change, for every k; a second run
 // (through the same command) finishes it and says so.
 TEST_F(RemovalRun, KilledAtAnyStepIsFinishedByTheNextStart)
 {
     const Machine before = Snapshot();
     ASSERT_NO_FATAL_FAILURE(Install());
     const Machine installed = Snapshot();
-    fake::CountOperations();
+    CountChanges();
     ASSERT_EQ(kRemoved, Remove());
-    const int total = fake::OperationCount();
+    const int total = ChangesCounted();
     ASSERT_GT(total, 20);
 
     for (int k = 1; k <= total + 1; ++k) {
-        SCOPED_TRACE(testing::Message() << "killed before operation " << k << " of " << total);
+        SCOPED_TRACE(testing::Message() << "killed before change " << k << " of " << total);
         TearDown();
         SetUp();
         ASSERT_NO_FATAL_FAILURE(Install());
         ASSERT_EQ(installed, Snapshot());
-        fake::CountOperations(k);
+        CountChanges(k);
         const Outcome first = Remove();
         const bool stopped = k <= total;
-        fake::CountOperations();
+        CountChanges();
         const Outcome second = Remove();
         EXPECT_EQ(before, Snapshot());
         if (!stopped) {
@@ -214,9 +233,9 @@ TEST_F(RemovalRun, RecordOperationThatFailsIsMadeGoodByTheNextStart)
 {
     const Machine before = Snapshot();
     ASSERT_NO_FATAL_FAILURE(Install());
-    fake::CountOperations();
+    CountChanges();
     ASSERT_EQ(kRemoved, Remove());
-    const std::vector<std::string> ops = fake::Operations();
+    const std::vector<std::string> ops = fake::Changes();
     int cases = 0;
     for (size_t k = 1; k <= ops.size(); ++k) {
         const std::string& op = ops[k - 1];
@@ -228,9 +247,9 @@ TEST_F(RemovalRun, RecordOperationThatFailsIsMadeGoodByTheNextStart)
         TearDown();
         SetUp();
         ASSERT_NO_FATAL_FAILURE(Install());
-        fake::CountOperations(0, static_cast<int>(k));
+        CountChanges(0, static_cast<int>(k));
         Remove();
-        fake::CountOperations();
+        CountChanges();
         Remove();
         EXPECT_EQ(before, Snapshot());
     }
@@ -242,9 +261,9 @@ TEST_F(RemovalRun, RecordOperationThatFailsIsMadeGoodByTheNextStart)
 TEST_F(RemovalRun, ChangedLogOfAStoppedRemovalIsRefused)
 {
     ASSERT_NO_FATAL_FAILURE(Install());
-    fake::CountOperations(8);
+    CountChanges(8);
     Remove();
-    fake::CountOperations();
+    CountChanges();
     ASSERT_TRUE(Exists("C:/MyApp/install.log"));
     std::string log = ReadFile("C:/MyApp/install.log");
     log += "CopyFile C:\\WINDOWS\\ZAPREM.EXE\n";
@@ -272,9 +291,9 @@ TEST_F(RemovalRun, UncheckedLogIsRemovedInOnePassAsBefore)
 {
     ASSERT_NO_FATAL_FAILURE(Install());
     fake::Registry()[kProductKey].erase(kLogCheckValueName);
-    fake::CountOperations();
+    CountChanges();
     EXPECT_EQ(kRemoved, Remove());
-    const std::vector<std::string>& ops = fake::Operations();
+    const std::vector<std::string>& ops = fake::Changes();
     ASSERT_GE(ops.size(), 2u);
     EXPECT_EQ(std::string("delete ") + kLog, ops[1]);
     for (const std::string& op : ops)

@@ -5,8 +5,14 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
+
+#include "engine/SharedFiles.h"
+#include "platform/fake/FakePlatform.h"
+#include "tests/common/FileBytes.h"
 
 namespace {
 
@@ -46,6 +52,8 @@ const StepCase kStepCases[] = {
      kDeletingFileText, "C:\\MyApp\\APP.EXE", "C:\\MyApp\\APP.EXE", 0, 0},
     {"copyfile C:\\X.TXT", kPrograms, LogLine::CopyFile, RemovalAction::Delete,
      kDeletingFileText, "C:\\X.TXT", "C:\\X.TXT", 0, 0},
+    {"SharedFile C:\\Common\\shared.dll", kPrograms, LogLine::SharedFile, RemovalAction::ReleaseShared,
+     kDeletingFileText, "C:\\Common\\shared.dll", "C:\\Common\\shared.dll", 0, 0},
     {"CreateKey SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp", kPrograms,
      LogLine::CreateKey, RemovalAction::DeleteKey, 0, 0,
      "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MyApp", 0, 0},
@@ -188,6 +196,96 @@ TEST(RemovalStep, PreparingAgainClearsTheEarlierStep)
     EXPECT_EQ(nullptr, step.target);
     EXPECT_EQ(nullptr, step.source);
     EXPECT_EQ(nullptr, step.label);
+}
+
+// A path that leads elsewhere through a link is left alone, whatever the
+// step; the same steps on plain paths are carried out.
+TEST(RemovalStep, WhatLeadsElsewhereIsLeftAlone)
+{
+    char pattern[] = "/tmp/removal-links-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string dir = pattern;
+    // The engine's form of the directory ("\tmp\..."), a full path to the log's reader.
+    std::string win = dir;
+    for (char& c : win)
+        c = c == '/' ? '\\' : c;
+    fake::Reset();
+    fake::MarkLink(win + "\\sub");
+    struct Case { std::string line; int result; } cases[] = {
+        {"CopyFile " + win + "\\sub\\a.txt", kRemovalLeftAlone},
+        {"Rename \"" + win + "\\sub\\b.txt\" \"" + win + "\\b.bak\"", kRemovalLeftAlone},
+        {"Rename \"" + win + "\\c.txt\" \"" + win + "\\sub\\c.bak\"", kRemovalLeftAlone},
+        {"CreateFolder " + win + "\\sub", kRemovalLeftAlone},
+        {"CopyFile " + win + "\\d.txt", 1},
+        {"Rename \"" + win + "\\e.txt\" \"" + win + "\\e.bak\"", 1},
+    };
+    ASSERT_EQ(0, mkdir((dir + "/sub").c_str(), 0755));
+    testfile::WriteFileBytes(dir + "/sub/a.txt", "elsewhere");
+    testfile::WriteFileBytes(dir + "/sub/c.bak", "elsewhere");
+    testfile::WriteFileBytes(dir + "/b.bak", "user's b");
+    testfile::WriteFileBytes(dir + "/d.txt", "ours");
+    testfile::WriteFileBytes(dir + "/e.bak", "user's e");
+    for (const Case& c : cases) {
+        RemovalStep step;
+        PrepareRemovalStep(c.line.c_str(), ReadPrograms, &step);
+        EXPECT_EQ(c.result, CarryOutRemovalStep(step)) << c.line;
+    }
+    struct stat st;
+    EXPECT_EQ(0, stat((dir + "/sub/a.txt").c_str(), &st));
+    EXPECT_EQ(0, stat((dir + "/sub/c.bak").c_str(), &st));
+    EXPECT_EQ(0, stat((dir + "/b.bak").c_str(), &st)) << "a backup that would go through the link stays";
+    // Nothing there: nothing left alone either.
+    RemovalStep missing;
+    const std::string line = "CopyFile " + win + "\\sub\\none.txt";
+    PrepareRemovalStep(line.c_str(), ReadPrograms, &missing);
+    EXPECT_EQ(0, CarryOutRemovalStep(missing));
+    EXPECT_NE(0, stat((dir + "/d.txt").c_str(), &st));
+    EXPECT_EQ("user's e", testfile::FileBytes(dir + "/e.txt", ""));
+    fake::Reset();
+    unlink((dir + "/b.bak").c_str());
+    unlink((dir + "/e.txt").c_str());
+    unlink((dir + "/sub/a.txt").c_str());
+    unlink((dir + "/sub/c.bak").c_str());
+    rmdir((dir + "/sub").c_str());
+    rmdir(dir.c_str());
+}
+
+// A shared file goes with the last product that counts it; one that no
+// count names stays.
+TEST(RemovalStep, SharedFileGoesAtCountZero)
+{
+    char pattern[] = "/tmp/removal-shared-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string dir = pattern;
+    std::string win = dir;
+    for (char& c : win)
+        c = c == '/' ? '\\' : c;
+    const std::string path = win + "\\shared.dll";
+    testfile::WriteFileBytes(dir + "/shared.dll", "shared");
+    fake::Reset();
+    fake::Registry()[kSharedFilesKey][path] = "dword:2";
+    RemovalStep step;
+    const std::string line = "SharedFile " + path;
+    PrepareRemovalStep(line.c_str(), ReadPrograms, &step);
+    struct stat st;
+    EXPECT_EQ(1, CarryOutRemovalStep(step));
+    EXPECT_EQ(0, stat((dir + "/shared.dll").c_str(), &st)) << "another product still counts it";
+    EXPECT_EQ("dword:1", fake::Registry()[kSharedFilesKey][path]);
+    EXPECT_EQ(1, CarryOutRemovalStep(step));
+    EXPECT_NE(0, stat((dir + "/shared.dll").c_str(), &st));
+    EXPECT_EQ(0u, fake::Registry()[kSharedFilesKey].count(path));
+    // Without a count nothing tells who else needs it.
+    testfile::WriteFileBytes(dir + "/shared.dll", "shared");
+    EXPECT_EQ(1, CarryOutRemovalStep(step));
+    EXPECT_EQ(0, stat((dir + "/shared.dll").c_str(), &st));
+    // At zero through a link: the count goes, the file stays.
+    fake::Registry()[kSharedFilesKey][path] = "dword:1";
+    fake::MarkLink(path);
+    EXPECT_EQ(kRemovalLeftAlone, CarryOutRemovalStep(step));
+    EXPECT_EQ(0, stat((dir + "/shared.dll").c_str(), &st));
+    fake::Reset();
+    unlink((dir + "/shared.dll").c_str());
+    rmdir(dir.c_str());
 }
 
 // The log of one installation, read from its file, gives the steps in file

@@ -26,7 +26,7 @@ std::string Password(const InstallCommand& c)
 
 std::string Directory(const InstallCommand& c)
 {
-    return c.directory != nullptr ? std::string(c.directory) : kNone;
+    return c.directory != nullptr ? std::string(c.directory, (size_t)c.directoryLength) : kNone;
 }
 
 TEST(StubCommandLine, Grammar)
@@ -55,7 +55,20 @@ TEST(StubCommandLine, Grammar)
         { __LINE__, "/S /P=a/D=b", kCommandUnattended, "a/D=b", kNone },
         { __LINE__, "/S /P=", kCommandUnattended, "", kNone },
         { __LINE__, "/S /P= /D=C:\\x", kCommandUnattended, "", "C:\\x" },
-        { __LINE__, "/S /P=\"quoted\"", kCommandUnattended, "\"quoted\"", kNone },
+        // A value in double quotes, around the switch or the value, as shells
+        // and deployment tools pass an argument with spaces.
+        { __LINE__, "/S /P=\"quoted\"", kCommandUnattended, "quoted", kNone },
+        { __LINE__, "/S \"/P=open sesame\" \"/D=C:\\a b\"", kCommandUnattended, "open sesame", "C:\\a b" },
+        { __LINE__, "/S /P=\"a b\" /D=\"C:\\a b\"", kCommandUnattended, "a b", "C:\\a b" },
+        { __LINE__, "/S /P=secret \"/D=C:\\Program Files\\App\"", kCommandUnattended, "secret", "C:\\Program Files\\App" },
+        { __LINE__, "/S /P=\"\"", kCommandUnattended, "", kNone },
+        { __LINE__, "/S \"/D=C:\\Program Files\\App\"", kCommandUnattended, kNone, "C:\\Program Files\\App" },
+        { __LINE__, "/S /D=\"C:\\Program Files\\App\"", kCommandUnattended, kNone, "C:\\Program Files\\App" },
+        { __LINE__, "/S /D=\"C:\\x y\"", kCommandUnattended, kNone, "C:\\x y" },
+        { __LINE__, "/S \"/D=C:\\x y\"", kCommandUnattended, kNone, "C:\\x y" },
+        { __LINE__, "/S /D=\"C:\\x\"  ", kCommandUnattended, kNone, "C:\\x" },
+        { __LINE__, "/S \"/D=" + dir128 + "\"", kCommandUnattended, kNone, dir128 },
+
         // Text that does not begin with a switch is passed over: the wizard.
         { __LINE__, "setup", kCommandWizard, kNone, kNone },
         { __LINE__, "  C:\\x y", kCommandWizard, kNone, kNone },
@@ -73,8 +86,23 @@ TEST(StubCommandLine, Grammar)
         { __LINE__, "/S /D=", kCommandBad, kNone, kNone },
         { __LINE__, "/S /P=secret /D=", kCommandBad, kNone, kNone },
         { __LINE__, "/S /D=" + dir128 + "x", kCommandBad, kNone, kNone },
-        { __LINE__, "/S /D=\"C:\\x y\"", kCommandBad, kNone, kNone },
-        { __LINE__, "/S \"/D=C:\\x y\"", kCommandBad, kNone, kNone },
+        { __LINE__, "/S /D=\"C:\\x y", kCommandBad, kNone, kNone },
+        { __LINE__, "/S \"/D=C:\\x y", kCommandBad, kNone, kNone },
+        { __LINE__, "/S /D=\"C:\\x\" y", kCommandBad, kNone, kNone },
+        { __LINE__, "/S /D=C:\\x\"y", kCommandBad, kNone, kNone },
+        { __LINE__, "/S /D=\"\"", kCommandBad, kNone, kNone },
+        { __LINE__, "/S \"/D=" + dir128 + "x\"", kCommandBad, kNone, kNone },
+        { __LINE__, "/S \"/P=secret", kCommandBad, kNone, kNone },
+        // A quote that does not close where a value may end.
+        { __LINE__, "/S /P=\"a\"b", kCommandBad, kNone, kNone },
+        { __LINE__, "/S /P=\"half /D=C:\\x", kCommandBad, kNone, kNone },
+        // The usage: /? alone, or behind /S; nothing else with it.
+        { __LINE__, "/?", kCommandUsage, kNone, kNone },
+        { __LINE__, "  /?  ", kCommandUsage, kNone, kNone },
+        { __LINE__, "/S /?", kCommandUsageQuiet, kNone, kNone },
+        { __LINE__, "/? /S", kCommandBad, kNone, kNone },
+        { __LINE__, "/S /? /D=C:\\x", kCommandBad, kNone, kNone },
+        { __LINE__, "/?x", kCommandBad, kNone, kNone },
         { __LINE__, "/X", kCommandBad, kNone, kNone },
         { __LINE__, "/S C:\\x", kCommandBad, kNone, kNone },
     };
@@ -118,10 +146,14 @@ TEST(StubCommandLine, RefusalsSayWhatIsWrong)
         { __LINE__, "/S /P=secret /D=", kProblemEmptyDirectory, "/D= gives no directory" },
         { __LINE__, "/S /D=" + dir129, kProblemLongDirectory,
           "the directory behind /D= is longer than 128 characters" },
-        { __LINE__, "/S \"/D=C:\\a b\"", kProblemUnknownText,
-          "\"\"/D=C:\\a\" is not /P=<password> or /D=<directory> in its place" },
-        { __LINE__, "/S /D=\"C:\\a b\"", kProblemQuotedDirectory,
-          "the directory behind /D= holds a double quote (give it unquoted)" },
+        { __LINE__, "/S \"/D=C:\\a b", kProblemQuotedDirectory, "a double quote out of place (a quoted value ends with its closing quote)" },
+        { __LINE__, "/S /D=\"C:\\a b\" x", kProblemUnknownText, "\"x\" is not /P=<password> or /D=<directory> in its place" },
+        { __LINE__, "/S /D=C:\\a\"b", kProblemQuotedDirectory, "a double quote out of place (a quoted value ends with its closing quote)" },
+        { __LINE__, "/S \"/P=secret", kProblemQuotedDirectory, "a double quote out of place (a quoted value ends with its closing quote)" },
+        { __LINE__, "/S /P=\"secret\"x /D=C:\\x", kProblemUnknownText, "\"x\" is not /P=<password> or /D=<directory> in its place" },
+        { __LINE__, "/S \"/Q=a b\"", kProblemUnknownText,
+          "\"\"/Q=a\" is not /P=<password> or /D=<directory> in its place" },
+        { __LINE__, "/S \"/D=\"", kProblemEmptyDirectory, "/D= gives no directory" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("line " + std::to_string(c.line) + ": " + c.text);
@@ -141,6 +173,16 @@ TEST(StubCommandLine, RefusalsSayWhatIsWrong)
     EXPECT_EQ(23u, strlen(small));
     EXPECT_EQ("\r\n", std::string(small + 21));
     EXPECT_EQ(kProblemNone, ParseCommandLine("/S /D=C:\\x").problem);
+}
+
+// /? shows this text; its first line is the usage a refusal names.
+TEST(StubCommandLine, UsageNamesEverySwitchAndExitCode)
+{
+    const std::string usage = kCommandUsageText;
+    EXPECT_EQ(0u, usage.find("Usage: setup.exe [/S [/P=<password>] [/D=<directory>]]\r\n"));
+    for (const char* text : {"/S ", "/D= ", "double quotes", "0 installed", "2 wrong password", "5 unusable destination"})
+        EXPECT_NE(std::string::npos, usage.find(text)) << text;
+    EXPECT_EQ("\r\n", usage.substr(usage.size() - 2));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/StringArray.h"
+#include "package/SameName.h"
 #include "package/TextIndex.h"
 
 namespace {
@@ -45,6 +46,39 @@ TEST(TextIndex, AnswersAsTheFirstEqualEarlierRow)
     EXPECT_EQ(1, index.Find(""));
     EXPECT_EQ(5, index.Find("OBJECTID=<\xC4PP>"));
     EXPECT_EQ(9, index.Find("OBJECTID=<\xE4PP>")) << "only A-Z and a-z fold";
+}
+
+// The engine's backup names and earlier lines are paths: in kSameName mode
+// the index answers as the name rule does, row by row.
+TEST(TextIndex, PathsCompareByTheNameRule)
+{
+    const char* rows[] = {
+        "C:\\App\\\xE9.bak", "C:\\App\\c.bak", "C:\\App\\Sub\\x.txt", "\\\\srv\\share\\y", "C:\\App\\\xFF",
+        "C:\\App\\\xC9.BAK", "",
+    };
+    const char* lookups[] = {
+        "c:\\app\\\xC9.BAK", "C:\\App\\C.BAK.", "C:\\App\\c.bak  ", "C:/App//sub/X.TXT", "\\\\SRV\\share\\Y\\",
+        "\\srv\\share\\y", "C:\\App\\\x9F", "C:\\App\\Y", "C:\\App\\c.ba", "C:\\App", "",
+    };
+    CStringArray paths;
+    CTextIndex index(paths, CTextIndex::kSameName);
+    for (const char* row : rows) {
+        for (const char* text : lookups) {
+            int first = -1;
+            for (int i = 0; i < paths.GetSize() && first < 0; ++i)
+                if (IsSameName(paths[i], text))
+                    first = i;
+            SCOPED_TRACE(testing::Message() << paths.GetSize() << " rows, looking for \"" << text << "\"");
+            EXPECT_EQ(first, index.Find(text));
+        }
+        paths.Add(row);
+    }
+    EXPECT_EQ(0, index.Find("C:\\APP\\\xC9.bak."));
+    EXPECT_EQ(1, index.Find("C:\\App\\c.bak."));
+    EXPECT_EQ(4, index.Find("c:\\app\\\x9F"));
+    EXPECT_EQ(-1, index.Find("C:\\App\\\xDF"));
+    CTextIndex ascii(paths);
+    EXPECT_EQ(-1, ascii.Find("C:\\App\\c.bak.")) << "the default mode compares texts";
 }
 
 // 50,000 distinct folders, each followed by a lookup that finds nothing and

@@ -410,6 +410,22 @@ bool ParseSourceDateEpoch(const char* text, int64_t& seconds)
     return true;
 }
 
+namespace {
+
+// A signing that failed names the option and what to check, not a manifest
+// line: the manifest has no part in it.
+std::string SigningError(const std::string& what, const SignOptions& sign, const std::string& why)
+{
+    std::string text = "--sign " + sign.pkcs12.string() + ": cannot sign " + what + ": " + why;
+    if (why.find("not installed") == std::string::npos)
+        text += "; check the password (--sign-password-file or --sign-password-env) and that " +
+                sign.pkcs12.string() + " holds the certificate with its private key" +
+                (sign.timestampUrl.empty() ? "" : ", and that the time-stamp server " + sign.timestampUrl + " answers");
+    return text;
+}
+
+}  // namespace
+
 bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::string& error, BuildProgress* summary)
 {
     OpenSource stub;
@@ -440,7 +456,7 @@ bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::str
         if (uninstaller) {
             const fs::path signedCopy = work.Path() / "uninstaller.exe";
             if (!SignProgram(*options.sign, uninstaller->path, signedCopy, error)) {
-                error = uninstaller->where + ": " + error;
+                error = SigningError("the uninstaller " + uninstaller->path.string(), *options.sign, error);
                 return false;
             }
             uninstaller->path = signedCopy;
@@ -543,7 +559,8 @@ bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::str
 
     // Behind the last body, where no reader of the bodies looks: the
     // extension record, then the check block.
-    const std::string extension = ExtensionRecordBytes(TotalSizeFieldBytes(fileBytes));
+    const std::string extension =
+        ExtensionRecordBytes(TotalSizeFieldBytes(fileBytes) + RowFlagsFieldBytes(input.record.files));
     if (!sink.Write(extension.data(), extension.size()))
         return failWrite("cannot write " + options.output.string());
 
@@ -567,6 +584,7 @@ bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::str
             return failWrite("cannot write " + options.output.string());
     }
     counts.bytesOut = sink.Tell();
+    counts.stubBytes = packageStart;
     if (summary)
         *summary = counts;
     if (!options.sign)
@@ -574,8 +592,10 @@ bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::str
     if (!out.Close(options.output, error))
         return false;
     const fs::path signedInstaller = work.Path() / "setup.exe";
-    if (!SignProgram(*options.sign, out.Path(), signedInstaller, error))
+    if (!SignProgram(*options.sign, out.Path(), signedInstaller, error)) {
+        error = SigningError("the installer " + options.output.string(), *options.sign, error);
         return false;
+    }
     return out.Replace(signedInstaller, error) && out.RenameTo(options.output, error);
 }
 

@@ -40,6 +40,7 @@ struct BuildProgress
     uint64_t bytesIn = 0;           // source bytes packed so far
     uint64_t bytesTotal = 0;        // source bytes of every body
     uint64_t bytesOut = 0;          // bytes written
+    uint64_t stubBytes = 0;         // of those, the stub's (an installer's first bytes)
     int threads = 0;                // compressing threads
     uint64_t peakBuffered = 0;      // most bytes of pieces held at once
 };

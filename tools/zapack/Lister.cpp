@@ -352,6 +352,8 @@ public:
             if (field.number != m_inflated && !m_wrong)
                 m_wrong = Damage{at, "the extension record's total size " + std::to_string(field.number) +
                                                " differs from the bodies' " + std::to_string(m_inflated) + " bytes"};
+        } else if (field.kind == kExtensionRowFlags) {
+            fprintf(m_out, "  row flags    %u rows (shared files)\n", field.length);
         } else {
             fprintf(m_out, "  field %-6u %u bytes, flags 0x%04X, not known here\n", field.kind, field.length,
                     field.flags);
@@ -441,6 +443,15 @@ void Walker::Block(const std::string& path, long packageStart, long bodyEnd)
             block.crc, static_cast<unsigned long long>(covered));
 }
 
+// Whether the 4 bytes before end are "ONDX", the end of the check block
+// that every package zapack writes carries.
+bool CheckBlockEndsAt(FILE* stream, long end)
+{
+    char tail[4];
+    return end >= 8 && fseek(stream, end - 4, SEEK_SET) == 0 && fread(tail, 1, 4, stream) == 4 &&
+           memcmp(tail, "ONDX", 4) == 0;
+}
+
 }  // namespace
 
 int ListPackage(const std::string& path, FILE* out, FILE* err)
@@ -460,6 +471,11 @@ int ListPackage(const std::string& path, FILE* out, FILE* err)
     CPackageStream located;
     located.Attach(stream);     // owns the stream from here
     if (!located.Locate()) {
+        // A program with no package behind it is no damaged installer.
+        if (installer && !CheckBlockEndsAt(stream, located.FileEnd() - 4)) {
+            fprintf(err, "zapack: %s: not an installer: a Windows program with no package behind it\n", path.c_str());
+            return 1;
+        }
         fprintf(err, "zapack: %s: damaged at byte offset %ld: the trailer leaves no room for a package\n",
                 path.c_str(), located.FileEnd() > 4 ? located.FileEnd() - 4 : 0L);
         return 1;
@@ -485,6 +501,15 @@ int ListPackage(const std::string& path, FILE* out, FILE* err)
         walker.Block(path, start, bodyEnd);
     } catch (const Damage& d) {
         fflush(out);
+        // Nothing of a record from its first text on, and no check block at
+        // the end: a file of another kind, not a damaged package.
+        if (d.offset <= start + 4 && !CheckBlockEndsAt(stream, bodyEnd)) {
+            fprintf(err, "zapack: %s: not %s (%s)\n", path.c_str(),
+                    installer ? "an installer: a Windows program with no package behind it"
+                              : "a package or an installer: no project record at its start",
+                    d.what.c_str());
+            return 1;
+        }
         fprintf(err, "zapack: %s: damaged at byte offset %ld: %s\n", path.c_str(), d.offset, d.what.c_str());
         return 1;
     }

@@ -16,7 +16,9 @@
 #include "framework/Ascii.h"
 #include "framework/Limits.h"
 #include "package/FileRow.h"
+#include "package/Macro.h"
 #include "package/ProjectRecord.h"
+#include "package/SameName.h"
 #include "tools/zapack/Platform.h"
 #include "tools/zapack/Text.h"
 
@@ -71,6 +73,11 @@ bool IsSeparator(char c)
     return c == '\\' || c == '/';
 }
 
+bool IsWordCharacter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
 char AsciiUpper(char c)
 {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -88,22 +95,15 @@ bool StartsWithNoCase(const std::string& text, const char* prefix)
 }
 
 // Two paths the installer would take for the same file give the same key:
-// Windows ignores the case of ASCII letters, takes '/' for '\' and a run of
-// separators for one, and %OS% and %WINDOWS% expand to the same directory.
+// the name rule Windows compares file names by (package/SameName.h), and
+// %OS% and %WINDOWS% expand to the same directory.
 std::string PathKey(const std::string& path)
 {
-    std::string key;
-    for (size_t i = 0; i < path.size(); ++i) {
-        char c = IsSeparator(path[i]) ? '\\' : AsciiUpper(path[i]);
-        // A leading "\\" (a share) keeps both separators.
-        if (c == '\\' && i > 1 && !key.empty() && key.back() == '\\')
-            continue;
-        key += c;
-    }
+    std::string key(path.size() + 1, '\0');
+    MakeNameKey(path.c_str(), &key[0]);
+    key.resize(strlen(key.c_str()));
     for (size_t at; (at = key.find("%OS%")) != std::string::npos;)
         key.replace(at, 4, "%WINDOWS%");
-    while (key.size() > 1 && key.back() == '\\')
-        key.pop_back();
     return key;
 }
 
@@ -163,6 +163,15 @@ struct RowPlace
     long line = 0;
     std::string key;        // "file[2].target (for sub/a.txt)"
     bool fromFile = false;  // a [[file]] row: checked against the others and given its folder rows
+    bool raw = false;       // a [[raw_file]] row: stored as written, unchecked
+};
+
+// A path field of a menu object, checked once the parents are.
+struct ObjectPath
+{
+    size_t index;           // into the object's strings
+    long line = 0;
+    std::string key;
 };
 
 // An entry of the file list or the object list with its place in the manifest,
@@ -180,6 +189,7 @@ struct Placed
     bool parentLiteral = false;
     std::string parentKey;
     long parentLine = 0;
+    std::vector<ObjectPath> paths;
 };
 
 // The rows with a folder row in front of the first [[file]] row that needs a
@@ -255,6 +265,9 @@ private:
     void CheckParents(const std::vector<Placed>& objects) const;
     std::string RowPath(const toml::node& node, const std::string& key, const std::string& target) const;
     void CheckRows(const std::vector<FileEntry>& rows, const std::vector<RowPlace>& places) const;
+    void CheckPath(long line, const std::string& key, const std::string& path, const char* what) const;
+    void CheckPaths(const std::vector<FileEntry>& rows, const std::vector<RowPlace>& places) const;
+    void CheckObjectPaths(const std::vector<Placed>& objects) const;
 
     std::string m_name;
     fs::path m_base;
@@ -459,7 +472,7 @@ std::string ManifestReader::RowPath(const toml::node& node, const std::string& k
 void ManifestReader::ReadFile(const toml::table& t, int index, std::vector<Placed>& rows)
 {
     Scope s{t, "file[" + std::to_string(index) + "]"};
-    CheckKeys(s, {"source", "target", "mode"});
+    CheckKeys(s, {"source", "target", "mode", "shared"});
     std::string source = *Utf8(s, "source", true);
     std::string target = *Utf8(s, "target", true);
     const toml::node& sourceNode = *Find(s, "source");
@@ -476,6 +489,13 @@ void ManifestReader::ReadFile(const toml::table& t, int index, std::vector<Place
                  "unknown mode \"" + *m + "\" (use always, if-newer, unless-older or backup)");
     }
 
+    // A shared file belongs to no one product: there is no file of the user's
+    // to keep beside it, and a backup given back on removal would undo
+    // another product's copy.
+    const bool shared = Boolean(s, "shared").value_or(false);
+    if (shared && mode == kEntryModeBackup)
+        Fail(*Find(s, "shared"), s.Key("shared"), "a shared file cannot be kept in backup mode (use always, if-newer or unless-older)");
+
     Placed placed(t.source().begin, index);
     // A single file, or "dir/**" (every file below dir) or "dir/PATTERN"
     // (the matching files directly in dir): one row per file, sorted.
@@ -484,7 +504,7 @@ void ManifestReader::ReadFile(const toml::table& t, int index, std::vector<Place
     if (last != "**" && !HasWildcard(last)) {
         if (HasWildcard(source))
             Fail(sourceNode, s.Key("source"), "wildcards are allowed only in the last part of the path");
-        FileEntry row{kEntryKindFile, RowPath(targetNode, s.Key("target"), target), mode};
+        FileEntry row{kEntryKindFile, RowPath(targetNode, s.Key("target"), target), mode, shared};
         placed.files.push_back(row);
         placed.places.push_back({static_cast<long>(targetNode.source().begin.line), s.Key("target"), true});
         placed.sources.push_back({ReadableFile(sourceNode, s.Key("source"), source), Where(sourceNode, s.Key("source"))});
@@ -530,7 +550,7 @@ void ManifestReader::ReadFile(const toml::table& t, int index, std::vector<Place
         std::string relWindows = rel;
         std::replace(relWindows.begin(), relWindows.end(), '/', '\\');
         const std::string key = s.Key("target") + " (for " + rel + ")";
-        FileEntry row{kEntryKindFile, RowPath(targetNode, key, base + relWindows), mode};
+        FileEntry row{kEntryKindFile, RowPath(targetNode, key, base + relWindows), mode, shared};
         placed.files.push_back(row);
         placed.places.push_back({static_cast<long>(targetNode.source().begin.line), key, true});
         FILE* f = OpenFile(file, "rb");
@@ -577,7 +597,7 @@ void ManifestReader::ReadRawFile(const toml::table& t, int index, std::vector<Pl
             Fail(*Find(s, "source"), s.Key("source"), "only rows of kind 1 have a body");
     }
     placed.files.push_back(row);
-    placed.places.push_back({static_cast<long>(t.source().begin.line), s.Key("target"), false});
+    placed.places.push_back({static_cast<long>(t.source().begin.line), s.Key("target"), false, true});
     rows.push_back(std::move(placed));
 }
 
@@ -612,6 +632,9 @@ void ManifestReader::ReadShortcut(const toml::table& t, int index, std::vector<P
     o.strings[kProgramPath] = Plain(s, "path", kTextLimit, true);
     o.strings[kProgramArguments] = Text(s, "arguments", kTextLimit, false);
     o.strings[kProgramWorkDir] = Plain(s, "working_dir", kTextLimit, false);
+    placed.paths.push_back({kProgramPath, static_cast<long>(Find(s, "path")->source().begin.line), s.Key("path")});
+    if (const toml::node* n = Find(s, "working_dir"); n && !o.strings[kProgramWorkDir].empty())
+        placed.paths.push_back({kProgramWorkDir, static_cast<long>(n->source().begin.line), s.Key("working_dir")});
     placed.parentLiteral = Boolean(s, "parent_literal").value_or(false);
     placed.parentKey = s.Key("parent");
     placed.parentLine = static_cast<long>(Find(s, "parent")->source().begin.line);
@@ -677,29 +700,125 @@ void ManifestReader::CheckParents(const std::vector<Placed>& objects) const
 
 // Two [[file]] rows for one target would install it twice, the second over
 // the first; two "backup" rows whose backups share a name would let the
-// second replace the first backup, the user's own file.
+// second replace the first backup, the user's own file; and a row that writes
+// a backup's name would write over it (the installer refuses such a row).
+// "The same" is the name rule Windows compares by, so each message names both
+// rows as written.
 void ManifestReader::CheckRows(const std::vector<FileEntry>& rows, const std::vector<RowPlace>& places) const
 {
     std::map<std::string, size_t> targets, backups;
     auto where = [&](size_t i) {
         return places[i].key + " (line " + std::to_string(places[i].line) + ", \"" + Cp1252ToUtf8(rows[i].path) + "\")";
     };
+    auto quoted = [&](size_t i) { return "\"" + Cp1252ToUtf8(rows[i].path) + "\""; };
     for (size_t i = 0; i < rows.size(); ++i) {
         if (!places[i].fromFile)
             continue;
-        const std::string key = PathKey(rows[i].path);
-        auto target = targets.emplace(key, i);
+        auto target = targets.emplace(PathKey(rows[i].path), i);
         if (!target.second)
-            Fail(places[i].line, places[i].key,
-                 "\"" + Cp1252ToUtf8(rows[i].path) + "\" is installed already by " + where(target.first->second));
+            Fail(places[i].line, places[i].key, quoted(i) + " is installed already by " + where(target.first->second));
         if (rows[i].mode != kEntryModeBackup)
             continue;
-        auto backup = backups.emplace(BackupName(key), i);
+        const std::string backupName = BackupName(rows[i].path);
+        auto backup = backups.emplace(PathKey(backupName), i);
         if (!backup.second)
             Fail(places[i].line, places[i].key,
-                 "\"" + Cp1252ToUtf8(rows[i].path) + "\" would be kept as \"" + Cp1252ToUtf8(BackupName(rows[i].path)) +
-                     "\", the backup name of " + where(backup.first->second) + " too");
+                 quoted(i) + " would be kept as \"" + Cp1252ToUtf8(backupName) + "\", the backup name of " +
+                     where(backup.first->second) + " too");
+        if (backup.first->first == target.first->first)
+            Fail(places[i].line, places[i].key,
+                 quoted(i) + " is its own backup name, so the backup would write over the file it keeps");
     }
+    // The row that writes a backup's name and the backup row, whichever
+    // comes first.
+    for (const auto& [key, i] : targets) {
+        auto backup = backups.find(key);
+        if (backup == backups.end() || backup->second == i)
+            continue;
+        const size_t j = backup->second;
+        const std::string name = "\"" + Cp1252ToUtf8(BackupName(rows[j].path)) + "\"";
+        if (i > j)
+            Fail(places[i].line, places[i].key,
+                 quoted(i) + " writes " + name + ", the backup name of " + where(j) + ", which keeps the file found there");
+        Fail(places[j].line, places[j].key,
+             quoted(j) + " would be kept as " + name + ", which " + where(i) + " writes");
+    }
+}
+
+// A path the installer resolves must not depend on the directory it is
+// started from: it begins with a drive ("C:\\"), a share ("\\\\") or one of
+// the macros that stand for a full directory, and every %WORD% in it is a
+// macro the installer expands (any other stays as it is, and would make a
+// directory of that very name).
+void ManifestReader::CheckPath(long line, const std::string& key, const std::string& path, const char* what) const
+{
+    for (size_t at = path.find('%'); at != std::string::npos; at = path.find('%', at + 1)) {
+        size_t end = at + 1;
+        while (end < path.size() && IsWordCharacter(path[end]))
+            ++end;
+        if (end == at + 1 || end >= path.size() || path[end] != '%')
+            continue;
+        const std::string word = path.substr(at, end + 1 - at);
+        bool known = false;
+        for (const char* macro : kMacroNames)
+            known = known || VekEqualNoCase(word.c_str(), macro);
+        if (!known)
+            Fail(line, key, "\"" + Cp1252ToUtf8(path) + "\": " + word +
+                                " is not a macro the installer knows (%MAINDIR%, %PROGRAM%, %WINDOWS%, %OS%, "
+                                "%SYSTEM%, %JRE%, %JREW%)");
+        at = end;
+    }
+    const char letter = AsciiUpper(path.empty() ? 0 : path[0]);
+    const bool drive = path.size() >= 3 && letter >= 'A' && letter <= 'Z' && path[1] == ':' && IsSeparator(path[2]);
+    const bool share = path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
+    bool macro = false;
+    for (const char* m : {"%MAINDIR%", "%PROGRAM%", "%WINDOWS%", "%OS%", "%SYSTEM%"})
+        macro = macro || StartsWithNoCase(path, m);
+    if (!drive && !share && !macro)
+        Fail(line, key, "\"" + Cp1252ToUtf8(path) + "\" is not a full path, so it would depend on the directory the " +
+                            "installer is started from; begin " + what +
+                            " with %MAINDIR%, %PROGRAM%, %WINDOWS%, %OS%, %SYSTEM%, a drive (C:\\) or \\\\server\\share");
+}
+
+// File and folder rows ([[raw_file]] rows are stored as written), and a
+// warning for a target below the destination that climbs out of it.
+void ManifestReader::CheckPaths(const std::vector<FileEntry>& rows, const std::vector<RowPlace>& places) const
+{
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (places[i].raw)
+            continue;
+        CheckPath(places[i].line, places[i].key, rows[i].path, "a target");
+        if (!StartsWithNoCase(rows[i].path, "%MAINDIR%"))
+            continue;
+        int depth = 0;
+        std::string component;
+        const std::string rest = rows[i].path.substr(strlen("%MAINDIR%")) + "\\";
+        for (char c : rest) {
+            if (!IsSeparator(c)) {
+                component += c;
+                continue;
+            }
+            if (component == "..")
+                --depth;
+            else if (!component.empty() && component != ".")
+                ++depth;
+            component.clear();
+            if (depth < 0)
+                break;
+        }
+        if (depth < 0)
+            m_input.warnings.push_back(m_name + ":" + std::to_string(places[i].line) + ": " + places[i].key +
+                                       ": target \"" + Cp1252ToUtf8(rows[i].path) +
+                                       "\" leaves the destination through \"..\"");
+    }
+}
+
+void ManifestReader::CheckObjectPaths(const std::vector<Placed>& objects) const
+{
+    for (const Placed& p : objects)
+        for (const ObjectPath& field : p.paths)
+            CheckPath(field.line, field.key, p.object->strings[field.index],
+                      field.index == kProgramPath ? "a shortcut's path" : "a working directory");
 }
 
 void ManifestReader::ReadRaw(const Scope& s)
@@ -800,18 +919,24 @@ void ManifestReader::Read(const toml::table& top)
     if (auto level = Integer(s, "compression", 0, 9))
         m_input.compression = static_cast<int>(*level);
 
+    // Without the key the package carries the default uninstaller: a package
+    // without one registers nothing a user could remove it with.
+    const toml::node* n = Find(s, "uninstaller");
     if (m_options.uninstaller) {
         m_input.uninstaller = BuildInput::Source{*m_options.uninstaller, "--uninstaller"};
-    } else if (const toml::node* n = Find(s, "uninstaller")) {
-        if (n->is_boolean()) {
-            if (n->as_boolean()->get()) {
-                std::error_code ec;
-                if (!fs::is_regular_file(m_options.defaultUninstaller, ec))
-                    Fail(*n, "uninstaller", "the default uninstaller " + m_options.defaultUninstaller.string() +
-                                                " does not exist (build the Win32 tree, set ZAPACK_ZAPREM or pass --uninstaller)");
-                m_input.uninstaller = BuildInput::Source{m_options.defaultUninstaller, Where(*n, "uninstaller")};
-            }
-        } else if (n->is_string()) {
+    } else if (n == nullptr || n->is_boolean()) {
+        if (n == nullptr || n->as_boolean()->get()) {
+            std::error_code ec;
+            if (!fs::is_regular_file(m_options.defaultUninstaller, ec))
+                Fail(n ? static_cast<long>(n->source().begin.line) : 0, "uninstaller",
+                     "the default uninstaller " + m_options.defaultUninstaller.string() +
+                         " does not exist (build the Win32 tree, set ZAPACK_ZAPREM or pass --uninstaller; "
+                         "uninstaller = false packs none)");
+            m_input.uninstaller = BuildInput::Source{m_options.defaultUninstaller,
+                                                     n ? Where(*n, "uninstaller") : m_name + ": uninstaller"};
+        }
+    } else {
+        if (n->is_string()) {
             m_input.uninstaller = BuildInput::Source{ReadableFile(*n, "uninstaller", n->as_string()->get()),
                                                      Where(*n, "uninstaller")};
         } else {
@@ -867,6 +992,8 @@ void ManifestReader::Read(const toml::table& top)
         m_input.fileSources.insert(m_input.fileSources.end(), p.sources.begin(), p.sources.end());
     }
     CheckRows(r.files, places);
+    CheckPaths(r.files, places);
+    CheckObjectPaths(objects);
     if (folderRows)
         r.files = WithFolderRows(r.files, places);
     for (Placed& p : objects)

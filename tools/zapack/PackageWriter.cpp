@@ -68,6 +68,17 @@ std::string TotalSizeFieldBytes(uint64_t bytes)
     return ExtensionFieldBytes(kExtensionTotalSize, 0, value);
 }
 
+std::string RowFlagsFieldBytes(const std::vector<FileEntry>& files)
+{
+    std::string value;
+    bool any = false;
+    for (const FileEntry& f : files) {
+        value.push_back(static_cast<char>(f.shared ? kRowFlagShared : 0));
+        any = any || f.shared;
+    }
+    return any ? ExtensionFieldBytes(kExtensionRowFlags, 0, value) : std::string();
+}
+
 bool MemorySink::Write(const void* data, size_t size)
 {
     bytes.append(static_cast<const char*>(data), size);
@@ -343,3 +354,4 @@ void DosStamp(int year, int month, int day, int hour, int minute, int second, ui
 }
 
 }  // namespace zapack
+

@@ -60,6 +60,7 @@ struct FileEntry
     int32_t kind = 1;
     std::string path;
     int32_t mode = 0;       // stored only for kind 1
+    bool shared = false;    // kRowFlagShared in the extension record's row flags
 };
 
 // An object entry as stored: its kind, then the strings that kind carries.
@@ -165,6 +166,9 @@ std::string ExtensionRecordBytes(const std::string& fields);
 std::string ExtensionFieldBytes(uint16_t kind, uint16_t flags, const std::string& value);
 // The field of the file bodies' total size, inflated.
 std::string TotalSizeFieldBytes(uint64_t bytes);
+// The row flags field: one byte per file row; empty when no row has a flag,
+// so that such a package's bytes are those it had before row flags.
+std::string RowFlagsFieldBytes(const std::vector<FileEntry>& files);
 
 // MS-DOS date and time of a broken-down time; years outside 1980..2107 are
 // clamped to the nearest representable stamp.

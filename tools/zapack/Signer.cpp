@@ -27,7 +27,7 @@ bool ReadPasswordFile(const std::filesystem::path& path, std::string& password, 
 {
     FILE* stream = OpenFile(path, "rb");
     if (!stream) {
-        error = "password file " + path.string() + ": cannot read: " + strerror(errno);
+        error = "--sign-password-file " + path.string() + ": cannot read: " + strerror(errno);
         return false;
     }
     char buffer[kPasswordLimit + 2];
@@ -38,8 +38,8 @@ bool ReadPasswordFile(const std::filesystem::path& path, std::string& password, 
     if (lineEnd != std::string::npos)
         text.resize(lineEnd);
     if (text.size() > kPasswordLimit) {
-        error = "password file " + path.string() + ": the password is longer than " + std::to_string(kPasswordLimit) +
-                " bytes";
+        error = "--sign-password-file " + path.string() + ": the password is longer than " +
+                std::to_string(kPasswordLimit) + " bytes";
         return false;
     }
     password = text;
@@ -111,8 +111,9 @@ bool SignProgram(const SignOptions& options, const std::filesystem::path& in, co
         return false;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        error = options.tool + " could not sign " + in.filename().string() +
-                (WIFEXITED(status) && WEXITSTATUS(status) == 127 ? " (is it installed?)" : "");
+        error = WIFEXITED(status) && WEXITSTATUS(status) == 127
+                    ? options.tool + " is not installed (Debian package osslsigncode)"
+                    : options.tool + " refused to sign (its message is above)";
         unlink(out.c_str());
         return false;
     }

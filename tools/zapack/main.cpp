@@ -2,6 +2,7 @@
 // TOML manifest, and lists and checks existing ones.
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <CLI/CLI.hpp>
 #include <chrono>
@@ -119,7 +120,10 @@ public:
             return;
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
         const zapack::BuildProgress& s = *summary;
-        double ratio = s.bytesIn ? 100.0 * static_cast<double>(s.bytesOut) / static_cast<double>(s.bytesIn) : 0.0;
+        // The package against its input: the stub in front of an installer
+        // is the same whatever is packed.
+        const uint64_t package = s.bytesOut - s.stubBytes;
+        double ratio = s.bytesIn ? 100.0 * static_cast<double>(package) / static_cast<double>(s.bytesIn) : 0.0;
         fprintf(stderr,
                 "zapack: packed %zu files, %.1f MiB in, %.1f MiB out, ratio %.1f %%, %.1f s "
                 "(%d threads, peak %.1f MiB of pieces held)\n",
@@ -152,6 +156,12 @@ bool SignOptionsOf(const SignArgs& args, std::optional<zapack::SignOptions>& sig
         }
         return true;
     }
+    std::error_code ec;
+    if (!fs::is_regular_file(args.pkcs12, ec)) {
+        fprintf(stderr, "zapack: --sign %s: no such file (name the PKCS#12 file with the certificate and its key)\n",
+                args.pkcs12.c_str());
+        return false;
+    }
     zapack::SignOptions options;
     options.pkcs12 = args.pkcs12;
     options.timestampUrl = args.timestamp;
@@ -168,7 +178,8 @@ bool SignOptionsOf(const SignArgs& args, std::optional<zapack::SignOptions>& sig
     } else if (!args.passwordEnv.empty()) {
         const char* value = getenv(args.passwordEnv.c_str());
         if (value == nullptr) {
-            fprintf(stderr, "zapack: --sign-password-env: %s is not set\n", args.passwordEnv.c_str());
+            fprintf(stderr, "zapack: --sign-password-env %s: the environment variable is not set\n",
+                    args.passwordEnv.c_str());
             return false;
         }
         options.password = value;
@@ -231,6 +242,11 @@ int Build(const std::string& manifest, std::string output, const std::string& st
         fprintf(stderr, "zapack: %s\n", error.c_str());
         return 1;
     }
+    if (options.sign && !quiet)
+        fprintf(stderr, "zapack: signed %s%s with %s (SHA-256%s%s)\n",
+                input.uninstaller ? "the uninstaller inside it and then the installer " : "the installer ",
+                output.c_str(), signArgs.pkcs12.c_str(), signArgs.timestamp.empty() ? "" : ", time-stamped by ",
+                signArgs.timestamp.c_str());
     return 0;
 }
 
@@ -275,13 +291,18 @@ int main(int argc, char** argv)
         "package's data is not encrypted. Anyone with the package can read its files.\n"
         "A signed installer must not be changed afterwards: build or sign it again instead.\n"
         "SOURCE_DATE_EPOCH, when set, replaces every file's stamp (seconds since 1970, as UTC).\n"
-        "The manifest keys are described in docs/manifest.md.");
+        "The manifest, every key with its default and an example: docs/manifest.md in zapack's source tree.");
 
     std::string listed;
     CLI::App* list = app.add_subcommand("list", "Print a package's record and bodies and check them");
     list->add_option("FILE", listed, "A package (install.1) or a self-extracting installer (.exe)")->required();
     list->footer("Exits with 1 when the package is damaged, naming the byte offset.");
 
+    // CLI11 calls any unknown word "not expected"; a mistyped subcommand is named.
+    if (argc > 1 && argv[1][0] != '-' && strcmp(argv[1], "build") != 0 && strcmp(argv[1], "list") != 0) {
+        std::string what = std::string("unknown subcommand \"") + argv[1] + "\" (use build or list)";
+        return UsageError(what.c_str());
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -108,7 +108,7 @@ void ExpectBasicInstalled(CInstallEngine& engine)
 
 void MakeDrive()
 {
-    ASSERT_EQ(0, mkdir("C:/WINDOWS", 0777));
+    mkdir("C:/WINDOWS", 0777);
     ASSERT_EQ(0, mkdir("C:/WINDOWS/SYSTEM", 0777));
     ASSERT_EQ(0, mkdir("C:/Programs", 0777));
 }

@@ -22,9 +22,11 @@
 #include "package/CheckBlock.h"
 #include "package/Constants.h"
 #include "package/FieldReader.h"
+#include "package/PackageCheck.h"
 #include "package/PackageLayout.h"
 #include "package/ProjectRecord.h"
 #include "tests/common/FileBytes.h"
+#include "tests/common/ScratchDir.h"
 #include "tools/zapack/Builder.h"
 #include "tools/zapack/CheckBlockWriter.h"
 #include "tools/zapack/PackageWriter.h"
@@ -133,11 +135,10 @@ class ZapackTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zapack-test-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_dir = pattern;
+        ASSERT_TRUE(m_scratch.Make("zapack-test"));
+        m_dir = m_scratch.Path();
     }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void TearDown() override { m_scratch.Remove(); }
 
     // Runs zapack with the arguments (in m_dir) and the environment settings given.
     Result Zapack(const std::string& arguments, const std::string& environment = "SOURCE_DATE_EPOCH=1700000000")
@@ -161,7 +162,8 @@ protected:
         return names;
     }
 
-    fs::path m_dir;
+    testscratch::ScratchDir m_scratch;
+    fs::path m_dir;     // m_scratch's
 };
 
 // A manifest that uses every ordinary key.
@@ -417,7 +419,14 @@ TEST_F(RoundTripTest, UninstallerComesFromTheManifestOrTheCommandLine)
     ASSERT_EQ(0, run.status) << run.err;
     body("b.1", "MZ default uninstaller");
 
-    manifest.replace(manifest.find("uninstaller = true"), 18, "uninstaller = false");
+    // Without the key: the default uninstaller, as with true.
+    manifest.replace(manifest.find("uninstaller = true"), 18, "");
+    WriteFile(m_dir / "m.toml", manifest);
+    run = Zapack("build m.toml -o d.1", "SOURCE_DATE_EPOCH=1 ZAPACK_ZAPREM=default.exe");
+    ASSERT_EQ(0, run.status) << run.err;
+    body("d.1", "MZ default uninstaller");
+
+    manifest.replace(manifest.find("run_early"), 0, "uninstaller = false\n");
     WriteFile(m_dir / "m.toml", manifest);
     ASSERT_EQ(0, Zapack("build m.toml -o c.1").status);
     CProjectRecord record;
@@ -442,7 +451,7 @@ TEST_F(RoundTripTest, StampIsTheLocalLastWriteTime)
 {
     // 2021-06-15 10:20:31 in a zone three hours east of UTC (no zone files needed);
     // seconds count in pairs.
-    WriteFile(m_dir / "one.toml", "product = \"P\"\ndestination = 'C:\\D'\n[[file]]\nsource = \"bin/a.dll\"\ntarget = 'X'\n");
+    WriteFile(m_dir / "one.toml", "product = \"P\"\ndestination = 'C:\\D'\nuninstaller = false\n[[file]]\nsource = \"bin/a.dll\"\ntarget = '%MAINDIR%\\X'\n");
     setenv("TZ", "XYZ-3", 1);
     tzset();
     struct tm tm{};
@@ -479,8 +488,14 @@ TEST_F(ZapackTest, BadInputIsRefusedWithoutOutput)
     WriteFile(m_dir / "dir/x.txt", "x");
     WriteFile(m_dir / "text.txt", "not a program");
     const std::string head = "product = \"P\"\ndestination = 'C:\\D'\n";
-    const std::string file = "[[file]]\nsource = \"app.exe\"\ntarget = 'T'\n";
-    struct Case { std::string manifest; std::string expected; std::string arguments = ""; } cases[] = {
+    const std::string file = "[[file]]\nsource = \"app.exe\"\ntarget = '%MAINDIR%\\T'\n";
+    auto backup = [](const std::string& target) {
+        return "[[file]]\nsource = \"app.exe\"\ntarget = '" + target + "'\nmode = \"backup\"\n";
+    };
+    // The default uninstaller is there unless a case says otherwise.
+    const std::string present = "ZAPACK_ZAPREM=app.exe ZAPACK_STUB=absent.exe";
+    const std::string absent = "ZAPACK_ZAPREM=/nonexistent/zaprem.exe ZAPACK_STUB=absent.exe";
+    struct Case { std::string manifest; std::string expected; std::string arguments = ""; std::string environment = ""; } cases[] = {
         {head + "[[file]]\nsource = \"missing.exe\"\ntarget = 'T'\n", "m.toml:4: file[0].source: cannot read missing.exe"},
         {head + "license = \"text.txt\"\n", "m.toml:3: license: unknown key (did you mean licence?)"},
         {head + "[[file]]\nsource = \"app.exe\"\ntarget = 'T'\nmode = \"sometimes\"\n",
@@ -508,7 +523,10 @@ TEST_F(ZapackTest, BadInputIsRefusedWithoutOutput)
         {head + "password = \"" + std::string(128, 'p') + "\"\n", "m.toml:3: password: is 128 bytes long; the package holds at most 127"},
         {head + "product = \"again\"\n", "m.toml:3: "},
         {head + "readme = \"missing.txt\"\n", "m.toml:3: readme: cannot read missing.txt"},
-        {head + "uninstaller = true\n", "m.toml:3: uninstaller: the default uninstaller /nonexistent/zaprem.exe does not exist"},
+        {head + "uninstaller = true\n", "m.toml:3: uninstaller: the default uninstaller /nonexistent/zaprem.exe does not exist", "", absent},
+        // Without the key the package carries the default uninstaller.
+        {head, "m.toml: uninstaller: the default uninstaller /nonexistent/zaprem.exe does not exist (build the Win32 "
+               "tree, set ZAPACK_ZAPREM or pass --uninstaller; uninstaller = false packs none)", "", absent},
         {head + "version = 1.0\n", "m.toml:3: version: must be a text"},
         {head + "[file]\nsource = \"app.exe\"\n", "m.toml:3: file: must be written as [[file]] tables"},
         // Texts that could never install.
@@ -544,14 +562,63 @@ TEST_F(ZapackTest, BadInputIsRefusedWithoutOutput)
         {head + "[[file]]\nsource = \"app.exe\"\ntarget = '%MAINDIR%\\a.b.c'\nmode = \"backup\"\n"
                 "[[file]]\nsource = \"app.exe\"\ntarget = '%MAINDIR%\\A'\nmode = \"backup\"\n",
          "m.toml:9: file[1].target: \"%MAINDIR%\\A\" would be kept as \"%MAINDIR%\\A.bak\""},
+        // The same name as Windows compares names: case over the whole code
+        // page, trailing dots and spaces, separators.
+        {head + backup("%MAINDIR%\\\u00E9.ini") + backup("%MAINDIR%\\\u00C9.ini"),
+         "m.toml:9: file[1].target: \"%MAINDIR%\\\u00C9.ini\" is installed already by file[0].target (line 5, \"%MAINDIR%\\\u00E9.ini\")"},
+        {head + backup("%MAINDIR%\\\u00FF\u0161\u0153\u017E.ini") + backup("%MAINDIR%\\\u0178\u0160\u0152\u017D.cfg"),
+         "m.toml:9: file[1].target: \"%MAINDIR%\\\u0178\u0160\u0152\u017D.cfg\" would be kept as \"%MAINDIR%\\\u0178\u0160\u0152\u017D.bak\", "
+         "the backup name of file[0].target (line 5, \"%MAINDIR%\\\u00FF\u0161\u0153\u017E.ini\") too"},
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = '%MAINDIR%\\a.txt .'\n" + backup("%MAINDIR%//A.TXT"),
+         "m.toml:8: file[1].target: \"%MAINDIR%//A.TXT\" is installed already by file[0].target (line 5, \"%MAINDIR%\\a.txt .\")"},
+        {head + backup("%MAINDIR%\\c.ini") + "[[file]]\nsource = \"app.exe\"\ntarget = '%MAINDIR%\\c.bak.'\n",
+         "m.toml:9: file[1].target: \"%MAINDIR%\\c.bak.\" writes \"%MAINDIR%\\c.bak\", the backup name of file[0].target "
+         "(line 5, \"%MAINDIR%\\c.ini\"), which keeps the file found there"},
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = '%MAINDIR%\\Dir.\\\u00C7.BAK'\n" + backup("%MAINDIR%\\dir\\\u00E7.ini"),
+         "m.toml:8: file[1].target: \"%MAINDIR%\\dir\\\u00E7.ini\" would be kept as \"%MAINDIR%\\dir\\\u00E7.bak\", which "
+         "file[0].target (line 5, \"%MAINDIR%\\Dir.\\\u00C7.BAK\") writes"},
+        {head + backup("%MAINDIR%\\OLD.BAK"),
+         "m.toml:5: file[0].target: \"%MAINDIR%\\OLD.BAK\" is its own backup name"},
+        // Paths that would depend on the current directory, and words that
+        // look like macros but are none.
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = 'notes.txt'\n",
+         "m.toml:5: file[0].target: \"notes.txt\" is not a full path, so it would depend on the directory the installer is "
+         "started from; begin a target with %MAINDIR%, %PROGRAM%, %WINDOWS%, %OS%, %SYSTEM%, a drive (C:\\) or \\\\server\\share"},
+        {head + "[[file]]\nsource = \"dir/**\"\ntarget = 'sub'\n", "m.toml:5: file[0].target (for x.txt): \"sub\\x.txt\" is not a full path"},
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = '\\ROOTED.TXT'\n", "m.toml:5: file[0].target: \"\\ROOTED.TXT\" is not a full path"},
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = 'C:APP.EXE'\n", "m.toml:5: file[0].target: \"C:APP.EXE\" is not a full path"},
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = '%JRE%\\x'\n", "m.toml:5: file[0].target: \"%JRE%\\x\" is not a full path"},
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = '%APPDATA%\\a.exe'\n",
+         "m.toml:5: file[0].target: \"%APPDATA%\\a.exe\": %APPDATA% is not a macro the installer knows"},
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = '%MAINDIR%\\%Temp%\\a.exe'\n",
+         "m.toml:5: file[0].target: \"%MAINDIR%\\%Temp%\\a.exe\": %Temp% is not a macro"},
+        {head + "[[folder]]\ntarget = 'DATA'\n", "m.toml:4: folder[0].target: \"DATA\" is not a full path"},
+        {head + "[[menu_folder]]\nid = \"<A>\"\ntitle = \"T\"\n[[shortcut]]\nparent = \"<A>\"\ntitle = \"S\"\npath = 'APP.EXE'\n",
+         "m.toml:9: shortcut[0].path: \"APP.EXE\" is not a full path, so it would depend on the directory the installer is "
+         "started from; begin a shortcut's path with"},
+        {head + "[[menu_folder]]\nid = \"<A>\"\ntitle = \"T\"\n[[shortcut]]\nparent = \"<A>\"\ntitle = \"S\"\npath = '%MAINDIR%\\A.EXE'\n"
+                "working_dir = 'work'\n",
+         "m.toml:10: shortcut[0].working_dir: \"work\" is not a full path, so it would depend on the directory the installer is "
+         "started from; begin a working directory with"},
+        {head + "[[menu_folder]]\nid = \"<A>\"\ntitle = \"T\"\n[[shortcut]]\nparent = \"<A>\"\ntitle = \"S\"\npath = '%USERPROFILE%\\A.EXE'\n",
+         "m.toml:9: shortcut[0].path: \"%USERPROFILE%\\A.EXE\": %USERPROFILE% is not a macro"},
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = '%SYSTEM%\\x.dll'\nmode = \"backup\"\nshared = true\n",
+         "m.toml:7: file[0].shared: a shared file cannot be kept in backup mode"},
+        {head + "[[file]]\nsource = \"app.exe\"\ntarget = '%SYSTEM%\\x.dll'\nshared = 1\n",
+         "m.toml:6: file[0].shared: must be true or false"},
         {head + file, "stub text.txt: not a Windows program (it does not begin with MZ)", "--stub text.txt"},
         {head + file, "stub absent.exe: cannot read", "-o x.exe"},
+        // Signing: the option at fault and what to check, never a manifest line.
+        {head + file, "--sign absent.p12: no such file (name the PKCS#12 file", "-o x.exe --sign absent.p12"},
+        {head + file, "--sign-password-file absent.pass: cannot read", "-o x.exe --sign text.txt --sign-password-file absent.pass"},
+        {head + file, "--sign-password-env ZAPACK_NO_SUCH_VARIABLE: the environment variable is not set",
+         "-o x.exe --sign text.txt --sign-password-env ZAPACK_NO_SUCH_VARIABLE"},
     };
     const std::vector<std::string> before = {"app.exe", "dir", "m.toml", "text.txt"};
     for (const Case& c : cases) {
         WriteFile(m_dir / "m.toml", c.manifest);
         std::string arguments = "build m.toml " + (c.arguments.empty() ? std::string("-o out.1") : c.arguments);
-        Result run = Zapack(arguments, "ZAPACK_ZAPREM=/nonexistent/zaprem.exe ZAPACK_STUB=absent.exe");
+        Result run = Zapack(arguments, c.environment.empty() ? present : c.environment);
         EXPECT_EQ(1, run.status) << c.expected;
         EXPECT_EQ(0u, run.err.find("zapack: " + c.expected)) << run.err;
         EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
@@ -568,7 +635,7 @@ TEST_F(ZapackTest, FolderRowsForTheDirectoriesFilesNeed)
     WriteFile(m_dir / "tree/top.txt", "top");
     WriteFile(m_dir / "tree/b/c/deep.txt", "deep");
     WriteFile(m_dir / "tree/b/mid.txt", "mid");
-    const std::string head = "product = \"P\"\ndestination = '%PROGRAM%\\P'\n";
+    const std::string head = "product = \"P\"\ndestination = '%PROGRAM%\\P'\nuninstaller = false\n";
     auto file = [](const std::string& target, const std::string& source = "a.txt") {
         return "[[file]]\nsource = \"" + source + "\"\ntarget = '" + target + "'\n";
     };
@@ -623,6 +690,79 @@ TEST_F(ZapackTest, FolderRowsForTheDirectoriesFilesNeed)
     EXPECT_EQ(ReadFile(m_dir / "on.1"), ReadFile(m_dir / "off.1"));
 }
 
+// A target below the destination that climbs out of it through ".." is
+// warned about, not refused; low-level rows keep relative paths and unknown
+// macros as written, for packages that test the installer.
+// `shared = true` marks rows in the extension record's row flags, one byte
+// per file row (zapack's folder rows included), which the installer's stream
+// reads back; without a shared row the package has no such field, byte for
+// byte as before.
+TEST_F(ZapackTest, SharedRowsAreFlaggedInTheExtensionRecord)
+{
+    WriteFile(m_dir / "a.txt", "a");
+    const std::string head = "product = \"P\"\ndestination = 'C:\\D'\n";
+    const std::string rows = "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\sub\\own.txt'\n"
+                             "[[file]]\nsource = \"a.txt\"\ntarget = '%SYSTEM%\\common.dll'\nmode = \"if-newer\"\n";
+    WriteFile(m_dir / "plain.toml", head + rows);
+    WriteFile(m_dir / "false.toml", head + rows + "shared = false\n");
+    WriteFile(m_dir / "shared.toml", head + rows + "shared = true\n");
+    for (const char* name : {"plain", "false", "shared"})
+        ASSERT_EQ(0, Zapack(std::string("build ") + name + ".toml -o " + name + ".1").status) << name;
+    EXPECT_EQ(ReadFile(m_dir / "plain.1"), ReadFile(m_dir / "false.1"));
+
+    CProjectRecord record;
+    record.m_stream.Attach(fopen((m_dir / "shared.1").c_str(), "rb"));
+    ASSERT_EQ(1, record.LoadProject());
+    ASSERT_EQ(3, record.m_files.GetSize());     // the folder row for sub, then the two files
+    ASSERT_EQ(1, VerifyPackage(record, nullptr, nullptr));
+    const long at = ftell(record.m_stream.File());
+    unsigned char flags[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    ASSERT_EQ(1, record.m_stream.ReadRowFlags(flags, 4));
+    EXPECT_EQ(0, flags[0]);
+    EXPECT_EQ(0, flags[1]);
+    EXPECT_EQ(kRowFlagShared, flags[2]);
+    EXPECT_EQ(0, flags[3]) << "a row past the field has no flags";
+    EXPECT_EQ(at, ftell(record.m_stream.File()));
+    Result run = Zapack("list shared.1");
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("  row flags    3 rows (shared files)")) << run.out;
+}
+
+TEST_F(ZapackTest, DotDotWarnsAndRawRowsStayAsWritten)
+{
+    WriteFile(m_dir / "a.txt", "a");
+    WriteFile(m_dir / "m.toml",
+              "product = \"P\"\ndestination = 'C:\\D'\n"
+              "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\..\\up.txt'\n"
+              "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\a\\..\\b.txt'\n"
+              "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\a\\.\\..\\..\\c.txt'\n"
+              "[[file]]\nsource = \"a.txt\"\ntarget = 'C:\\x\\..\\..\\d.txt'\n"
+              "[[raw_file]]\nkind = 1\nsource = \"a.txt\"\ntarget = 'notes.txt'\n"
+              "[[raw_file]]\nkind = 0\ntarget = '%APPDATA%\\dir'\n"
+              "[[raw_object]]\nkind = 5\nstrings = ['<X>', 'S', '', 'APP.EXE', '', 'work', '', '']\n");
+    Result run = Zapack("build m.toml -o out.1");
+    ASSERT_EQ(0, run.status) << run.err;
+    std::vector<std::string> warnings;
+    std::istringstream err(run.err);
+    for (std::string line; std::getline(err, line);)
+        if (line.find("zapack: warning:") == 0)
+            warnings.push_back(line);
+    const std::vector<std::string> expected = {
+        "zapack: warning: m.toml:5: file[0].target: target \"%MAINDIR%\\..\\up.txt\" leaves the destination through \"..\"",
+        "zapack: warning: m.toml:11: file[2].target: target \"%MAINDIR%\\a\\.\\..\\..\\c.txt\" leaves the destination through \"..\"",
+    };
+    EXPECT_EQ(expected, warnings) << run.err;
+    CProjectRecord record;
+    record.m_stream.Attach(fopen((m_dir / "out.1").c_str(), "rb"));
+    ASSERT_EQ(1, record.LoadProject());
+    ASSERT_EQ(6, record.m_files.GetSize());
+    EXPECT_STREQ("00notes.txt", record.m_files[4]);
+    EXPECT_STREQ("1 %APPDATA%\\dir", record.m_files[5]);
+    ASSERT_EQ(1, record.m_objectPaths.GetSize());
+    EXPECT_STREQ("APP.EXE", record.m_objectPaths[0]);
+    EXPECT_STREQ("work", record.m_objectWorkDirs[0]);
+}
+
 // A command line zapack cannot read exits with 2 and the usage line; bad
 // input keeps 1.
 TEST_F(ZapackTest, UsageErrorsExitWithTwo)
@@ -633,6 +773,10 @@ TEST_F(ZapackTest, UsageErrorsExitWithTwo)
         EXPECT_EQ(0u, run.err.find("zapack: ")) << arguments << ": " << run.err;
         EXPECT_NE(std::string::npos, run.err.find("\nusage: zapack build MANIFEST")) << arguments << ": " << run.err;
     }
+    // A mistyped subcommand is named.
+    Result run = Zapack("biuld m.toml", "");
+    EXPECT_EQ(2, run.status);
+    EXPECT_EQ(0u, run.err.find("zapack: unknown subcommand \"biuld\" (use build or list)\n")) << run.err;
     EXPECT_EQ(1, Zapack("build missing.toml").status);
     EXPECT_EQ(1, Zapack("list missing.1").status);
 }
@@ -668,7 +812,7 @@ TEST_F(ZapackTest, TextBodiesConvertAcrossReadChunks)
         expected += (i % 3 == 0) ? "\xE9\r\n" : (i % 3 == 1) ? "\r\n" : "\x80";
     }
     WriteFile(m_dir / "README.txt", "\xEF\xBB\xBF" + utf8);
-    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'C:\\D'\nreadme = \"README.txt\"\n");
+    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'C:\\D'\nreadme = \"README.txt\"\nuninstaller = false\n");
     ASSERT_EQ(0, Zapack("build m.toml").status);
     CProjectRecord record;
     record.m_stream.Attach(fopen((m_dir / "install.1").c_str(), "rb"));
@@ -687,7 +831,7 @@ TEST_F(ZapackTest, TextBodiesConvertAcrossReadChunks)
     EXPECT_EQ(1, run.status);
     EXPECT_NE(std::string::npos, run.err.find("m.toml:3: readme: ")) << run.err;
     EXPECT_NE(std::string::npos, run.err.find("line 2 is not valid UTF-8")) << run.err;
-    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'C:\\D'\nreadme = \"README.txt\"\ntext_encoding = \"windows-1252\"\n");
+    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'C:\\D'\nreadme = \"README.txt\"\ntext_encoding = \"windows-1252\"\nuninstaller = false\n");
     ASSERT_EQ(0, Zapack("build m.toml -o good.1").status);
     EXPECT_NE(std::string::npos, ReadFile(m_dir / "good.1").find("one\r\ntwo \xE9\r\n"));
 }
@@ -699,7 +843,7 @@ TEST_F(ZapackTest, ListNamesTheOffsetOfDamage)
     WriteFile(m_dir / "z.exe", "MZ un");
     WriteFile(m_dir / "stub.exe", "MZ stub");
     WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'C:\\D'\nuninstaller = \"z.exe\"\n"
-                                "[[file]]\nsource = \"a.txt\"\ntarget = 'A'\n");
+                                "[[raw_file]]\nkind = 1\nsource = \"a.txt\"\ntarget = 'A'\n");
     ASSERT_EQ(0, Zapack("build m.toml -o good.1").status);
     ASSERT_EQ(0, Zapack("build m.toml -o good.exe --stub stub.exe").status);
     const std::string good = ReadFile(m_dir / "good.1");
@@ -750,6 +894,21 @@ TEST_F(ZapackTest, ListNamesTheOffsetOfDamage)
         EXPECT_EQ("zapack: bad.1: " + c.expected, run.err.substr(0, c.expected.size() + 15)) << run.err;
     }
 
+    // Files of another kind are said to be so, not damaged: a text, a program
+    // with nothing behind it, an empty file.
+    const struct { std::string bytes; std::string expected; } others[] = {
+        {"Hello, this is a readme.\n", "not a package or an installer: no project record at its start (the product claims"},
+        {"MZ" + std::string(200, '\x90') + "\x10\x00\x00\x00", "not an installer: a Windows program with no package behind it"},
+        {"MZ" + std::string(200, '\x90') + "\xFF\xFF\x00\x00", "not an installer: a Windows program with no package behind it"},
+        {"", "not a package or an installer: no project record at its start (the file ends inside"},
+    };
+    for (const auto& o : others) {
+        WriteFile(m_dir / "other.bin", o.bytes);
+        Result run = Zapack("list other.bin");
+        EXPECT_EQ(1, run.status) << o.expected;
+        EXPECT_EQ("zapack: other.bin: " + o.expected, run.err.substr(0, o.expected.size() + 19)) << run.err;
+    }
+
     // An installer whose trailer points past its end.
     std::string exe = ReadFile(m_dir / "good.exe");
     ASSERT_EQ(0, Zapack("list good.exe").status);
@@ -768,7 +927,7 @@ TEST_F(ZapackTest, ListTakesAnEmptyCompressedBody)
     WriteFile(m_dir / "a.txt", "some text");
     WriteFile(m_dir / "z.exe", "MZ un");
     WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'C:\\D'\nuninstaller = \"z.exe\"\n"
-                                "password = \"" + std::string(127, 'p') + "\"\n[[file]]\nsource = \"a.txt\"\ntarget = 'A'\n");
+                                "password = \"" + std::string(127, 'p') + "\"\n[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\A'\n");
     ASSERT_EQ(0, Zapack("build m.toml -o good.1").status);
     const std::string good = ReadFile(m_dir / "good.1");
     const size_t body = FirstBody(m_dir / "good.1");
@@ -861,13 +1020,13 @@ protected:
         WriteFile(m_dir / "big.dat", m_big);
         WriteFile(m_dir / "one.dat", MixedPayload(zapack::kPieceSize, 8));
         WriteFile(m_dir / "over.dat", MixedPayload(zapack::kPieceSize + 1, 9));
-        std::string manifest = "product = \"P\"\ndestination = 'C:\\D'\n";
+        std::string manifest = "product = \"P\"\ndestination = 'C:\\D'\nuninstaller = false\n";
         for (const char* name : {"big.dat", "one.dat", "over.dat"})
-            manifest += std::string("[[file]]\nsource = \"") + name + "\"\ntarget = '" + name + "'\n";
+            manifest += std::string("[[file]]\nsource = \"") + name + "\"\ntarget = '%MAINDIR%\\" + name + "'\n";
         for (int i = 0; i < 20; ++i) {
             std::string name = "small" + std::to_string(i) + ".txt";
             WriteFile(m_dir / name, MixedPayload(static_cast<size_t>(i) * 7919, 100 + i));
-            manifest += "[[file]]\nsource = \"" + name + "\"\ntarget = '" + name + "'\n";
+            manifest += "[[file]]\nsource = \"" + name + "\"\ntarget = '%MAINDIR%\\" + name + "'\n";
         }
         WriteFile(m_dir / "m.toml", manifest);
     }
@@ -945,6 +1104,21 @@ TEST_F(ThreadsTest, PiecedBodyIsOneStreamTheInstallerInflates)
     EXPECT_NE(std::string::npos, run.err.find("incorrect data check")) << run.err;
 }
 
+// The summary's ratio is the package's against its input: a large stub in
+// front of a small, well-compressed payload does not make it pass 100 %.
+TEST_F(ZapackTest, SummaryRatioLeavesTheStubAside)
+{
+    WriteFile(m_dir / "stub.exe", "MZ" + std::string(400000, 's'));
+    WriteFile(m_dir / "a.txt", std::string(100000, 'a'));
+    WriteFile(m_dir / "m.toml", "product = \"P\"\ndestination = 'C:\\D'\nuninstaller = false\n"
+                                "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\A'\n");
+    Result run = Zapack("build m.toml -o s.exe --stub stub.exe");
+    ASSERT_EQ(0, run.status) << run.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.err, m, std::regex(R"(ratio (\d+)\.\d %)"))) << run.err;
+    EXPECT_LT(std::stoi(m[1]), 5) << run.err;
+}
+
 TEST_F(ThreadsTest, ProgressLinesInALog)
 {
     // Standard error is a file here; an interval of 0 prints a line for every step.
@@ -981,7 +1155,7 @@ TEST_F(ThreadsTest, ProgressLinesInALog)
     fs::remove(m_dir / "big.dat");
     run = Zapack("build m.toml -o q.1 -q");
     EXPECT_EQ(1, run.status);
-    EXPECT_EQ(0u, run.err.find("zapack: m.toml:4: file[0].source: cannot read big.dat")) << run.err;
+    EXPECT_EQ(0u, run.err.find("zapack: m.toml:5: file[0].source: cannot read big.dat")) << run.err;
 }
 
 TEST_F(ZapackTest, HelpAndVersion)
@@ -992,7 +1166,7 @@ TEST_F(ZapackTest, HelpAndVersion)
     run = Zapack("build --help", "");
     EXPECT_EQ(0, run.status);
     for (const char* text : {"--stub", "--uninstaller", "--jobs", "--quiet", "ZAPACK_STUB", "ZAPACK_ZAPREM", "not encrypted",
-                             "SOURCE_DATE_EPOCH"})
+                             "SOURCE_DATE_EPOCH", "docs/manifest.md"})
         EXPECT_NE(std::string::npos, run.out.find(text)) << text << "\n" << run.out;
     run = Zapack("list --help", "");
     EXPECT_EQ(0, run.status);

@@ -15,6 +15,7 @@
 #include "engine/InstallJournal.h"
 #include "engine/InstallLog.h"
 #include "tests/common/FileBytes.h"
+#include "tests/common/ScratchDir.h"
 
 namespace {
 
@@ -40,44 +41,16 @@ std::string List(const std::string& dir)
     return names;
 }
 
-void RemoveTree(const std::string& dir)
-{
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((dir + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            if (strcmp(data.cFileName, ".") == 0 || strcmp(data.cFileName, "..") == 0)
-                continue;
-            const std::string path = dir + "\\" + data.cFileName;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                DeleteFileA(path.c_str());
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryA(dir.c_str());
-}
-
 class BuildPathTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        char temp[MAX_PATH];
-        ASSERT_NE(0u, GetTempPathA(sizeof temp, temp));
-        char name[64];
-        snprintf(name, sizeof name, "buildpath-%lu", GetCurrentProcessId());
-        m_dir = std::string(temp) + name;      // GetTempPath ends with '\'
-        RemoveTree(m_dir);
-        ASSERT_TRUE(CreateDirectoryA(m_dir.c_str(), NULL));
-        ASSERT_NE(0u, GetCurrentDirectoryA(sizeof m_oldDir, m_oldDir));
+        ASSERT_TRUE(m_scratch.Make("buildpath"));
+        m_dir = m_scratch.Path();
+        ASSERT_TRUE(m_scratch.Enter());
     }
-    void TearDown() override
-    {
-        SetCurrentDirectoryA(m_oldDir);
-        RemoveTree(m_dir);
-    }
+    void TearDown() override { m_scratch.Remove(); }
     // BuildPath on a copy in a block of exactly the text's size; the text is
     // the same afterwards.
     static void Build(const std::string& path)
@@ -88,8 +61,8 @@ protected:
         EXPECT_EQ(path.size(), strlen(text.c_str()));
     }
 
-    std::string m_dir;
-    char m_oldDir[MAX_PATH];
+    testscratch::ScratchDir m_scratch;
+    std::string m_dir;      // m_scratch's
 };
 
 }  // namespace

@@ -763,23 +763,6 @@ std::vector<std::string> ListDir(const std::string& dir)
     return r;
 }
 
-bool RemoveTree(const std::string& path)
-{
-    DWORD a = GetFileAttributesA(path.c_str());
-    if (a == INVALID_FILE_ATTRIBUTES)
-        return true;
-    if (a & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesA(path.c_str(), a & ~FILE_ATTRIBUTE_READONLY);
-    if (a & FILE_ATTRIBUTE_DIRECTORY) {
-        for (const std::string& n : ListDir(path))
-            RemoveTree(path + "\\" + n);
-        RemoveDirectoryA(path.c_str());
-    } else {
-        DeleteFileA(path.c_str());
-    }
-    return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;
-}
-
 bool MakeDirs(const std::string& dir)
 {
     if (dir.empty() || DirExists(dir))

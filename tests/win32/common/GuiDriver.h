@@ -11,6 +11,7 @@
 #include <stdint.h>
 
 #include "tests/common/FileBytes.h"
+#include "tests/common/ScratchDir.h"
 
 #include <functional>
 #include <string>
@@ -190,7 +191,7 @@ WORD DosDate(int year, int month, int day);
 WORD DosTime(int hour, int minute, int second);
 std::string FormatDosStamp(WORD date, WORD time);
 // Removes a file or a directory tree; true when nothing is left.
-bool RemoveTree(const std::string& path);
+using testscratch::RemoveTree;
 // Names in a directory (no "." and "..").
 std::vector<std::string> ListDir(const std::string& dir);
 bool MakeDirs(const std::string& dir);

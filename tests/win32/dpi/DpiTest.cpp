@@ -16,17 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "E2ePassword.h"
 #include "GuiDriver.h"
 #include "Wizard.h"
+#include "stub/TitleFont.h"
 
 using namespace gd;
 
 namespace {
 
 const char kHostBuild[] = ONDRIX_HOST_BUILD;
-const char kPasswordText[] =
-    "AbCdEfGhIjKlMnOpQrStUvWxYz0123456789AbCdEfGhIjKlMnOpQrStUvWxYz0123456789"
-    "AbCdEfGhIjKlMnOpQrStUvWxYz0123456789AbCdEfGhIjKlMnOpQrS";
 const int kIdNext = 102;
 // The frame's line over the buttons and a page's title share their id.
 const int kIdLine = 202;
@@ -72,17 +71,28 @@ int AverageWidth(HFONT font)
     return (size.cx / 26 + 1) / 2;
 }
 
-// The title grows as the page font's characters do from 96 DPI (26 there).
-HFONT TitleFont()
+// The page titles of the wizard, pages 0 to 6.
+std::vector<HWND> Titles(HWND wizard)
+{
+    std::vector<HWND> titles(kCompleted + 1, nullptr);
+    for (HWND c : Children(wizard)) {
+        const int index = PageIndex(c);
+        if (ClassOf(c) == "#32770" && index >= 0 && index <= kCompleted)
+            titles[index] = Child(c, kIdTitle);
+    }
+    return titles;
+}
+
+// The title grows as the page font's characters do from 96 DPI (26 there);
+// the wizard's own routine then makes it lower where a title would not fit.
+HFONT TitleFont(HWND wizard)
 {
     HFONT now = TemplateFont("Helv"), atBase = TemplateFont("Helv", 96);
-    LOGFONTA f = {};
-    f.lfHeight = MulDiv(26, AverageWidth(now), AverageWidth(atBase));
+    const int height = MulDiv(26, AverageWidth(now), AverageWidth(atBase));
     DeleteObject(now);
     DeleteObject(atBase);
-    f.lfWeight = 700;
-    lstrcpyA(f.lfFaceName, "Times New Roman");
-    return CreateFontIndirectA(&f);
+    const std::vector<HWND> titles = Titles(wizard);
+    return CreateTitleFont(titles.data(), (int)titles.size(), height);
 }
 
 RECT RectIn(HWND window, HWND parent)
@@ -250,7 +260,7 @@ TEST(Dpi, EveryPageFitsNoTextIsCutAndThePictureCoversItsPlace)
 
         HFONT frameFont = TemplateFont("MS Sans Serif");
         HFONT pageFont = TemplateFont("Helv");
-        HFONT titleFont = TitleFont();
+        HFONT titleFont = TitleFont(s.wizard);
 
         // The frame's own buttons and line.
         RECT client;
@@ -283,7 +293,7 @@ TEST(Dpi, EveryPageFitsNoTextIsCutAndThePictureCoversItsPlace)
             SCOPED_TRACE(PageName(page));
             if (page > kWelcome) {
                 if (s.index == kPassword) {
-                    ASSERT_TRUE(SetText(s.page, 240, kPasswordText));
+                    ASSERT_TRUE(SetText(s.page, 240, kE2ePassword));
                 }
                 if (s.index == kLicense) {
                     ASSERT_TRUE(SetCheck(s.page, 239, true));
@@ -312,6 +322,98 @@ TEST(Dpi, EveryPageFitsNoTextIsCutAndThePictureCoversItsPlace)
         DeleteObject(frameFont);
         DeleteObject(pageFont);
         DeleteObject(titleFont);
+    }
+    RemoveTree(dir);
+}
+
+// In a prefix with only the fonts a user has (run-at-dpi with PLAIN_FONTS)
+// as in one with the screenshots' fonts: every title, measured in the font
+// the wizard makes, fits its control on one line, and the title the wizard
+// shows on each page is drawn that wide: not wrapped, not cut.
+TEST(TitleFont, EveryTitleFitsAndIsDrawnWhole)
+{
+    const std::string dir = TempDir() + "\\dpi_title";
+    RemoveTree(dir);
+    ASSERT_TRUE(MakeDirs(dir));
+    std::string stub, package;
+    ASSERT_TRUE(ReadFileBytes(WinePath(STUB_EXE), &stub));
+    ASSERT_TRUE(ReadFileBytes(std::string(kHostBuild) + "\\fixtures\\e2e\\flags-111.1", &package));
+    ASSERT_TRUE(WriteFileBytes(dir + "\\stub.exe", stub));
+    ASSERT_TRUE(WriteFileBytes(dir + "\\install.1", package));
+    {
+        Process p;
+        ASSERT_TRUE(p.Start(Quote(dir + "\\stub.exe"), dir));
+        WizardState s;
+        ASSERT_TRUE(WaitPage(p, kWelcome, &s));
+        HFONT font = TitleFont(s.wizard);
+        ASSERT_TRUE(font != nullptr);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, font);
+        char face[LF_FACESIZE] = "";
+        GetTextFaceA(dc, sizeof face, face);
+        printf("at %d DPI the titles are drawn in %s\n", kDpi, face);
+        std::vector<int> widths;
+        for (HWND title : Titles(s.wizard)) {
+            ASSERT_TRUE(title != nullptr);
+            const std::string text = TextOf(title);
+            SIZE need = {};
+            GetTextExtentPoint32A(dc, text.c_str(), (int)text.size(), &need);
+            RECT room;
+            GetClientRect(title, &room);
+            printf("  \"%s\": %ld of %ld pixels\n", text.c_str(), need.cx, room.right);
+            EXPECT_GT(need.cx, 0) << text;
+            EXPECT_LE(need.cx, room.right) << "\"" << text << "\" is wider than its control";
+            EXPECT_LE(need.cy, room.bottom) << "\"" << text << "\" is higher than its control";
+            widths.push_back(need.cx);
+        }
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(font);
+
+        // What the screen shows of each title as its page is shown: ink from
+        // its first column to about its measured width, none past it.
+        const COLORREF background = GetSysColor(COLOR_BTNFACE);
+        for (int page = kWelcome; page <= kReady; page++) {
+            SCOPED_TRACE(PageName(page));
+            if (page > kWelcome) {
+                if (s.index == kPassword) {
+                    ASSERT_TRUE(SetText(s.page, 240, kE2ePassword));
+                }
+                if (s.index == kLicense) {
+                    ASSERT_TRUE(SetCheck(s.page, 239, true));
+                }
+                ASSERT_TRUE(Click(s.wizard, kIdNext));
+                ASSERT_TRUE(WaitPage(p, page, &s));
+            }
+            HWND title = Child(s.page, kIdTitle);
+            ASSERT_TRUE(title != nullptr);
+            ASSERT_TRUE(Sync(s.wizard));
+            RedrawWindow(s.wizard, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            ASSERT_TRUE(Sync(s.wizard));
+            const RECT area = RectIn(title, s.wizard);
+            const std::vector<COLORREF> pixels = Grab(s.wizard, area);
+            const int w = area.right - area.left, h = area.bottom - area.top;
+            // A row inked from end to end is the line under the title,
+            // which the rounded rectangle of the title can reach.
+            int first = w, last = -1;
+            for (int y = 0; y < h; y++) {
+                int inked = 0;
+                for (int x = 0; x < w; x++)
+                    inked += pixels[(size_t)y * w + x] != background;
+                if (inked * 10 > w * 9)
+                    continue;
+                for (int x = 0; x < w; x++)
+                    if (pixels[(size_t)y * w + x] != background) {
+                        first = x < first ? x : first;
+                        last = x > last ? x : last;
+                    }
+            }
+            const int drawn = last - first + 1;
+            printf("  page %d: ink %d to %d of %d, measured %d\n", page, first, last, w, widths[page]);
+            EXPECT_GE(drawn * 10, widths[page] * 8) << "the title is drawn narrower than measured: wrapped or cut";
+            EXPECT_LE(drawn, widths[page] + 2) << "the title is drawn wider than measured";
+        }
+        EXPECT_TRUE(CancelYes(p));
     }
     RemoveTree(dir);
 }

@@ -1,5 +1,6 @@
 // File and directory helpers on the Win32 API for the Win32 engine tests, with
-// the package bodies of tests/common/TestBytes.h.
+// the package bodies of tests/common/TestBytes.h and the tree removal of
+// tests/common/ScratchDir.h.
 #pragma once
 
 #include <windows.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/ScratchDir.h"
 #include "tests/common/TestBytes.h"
 
 namespace enginetest {
@@ -46,20 +48,6 @@ inline std::vector<std::string> Names(const std::string& dir)
     return names;
 }
 
-// Removes a file (read-only or not) or a whole directory tree.
-inline void RemoveTree(const std::string& path)
-{
-    const DWORD a = GetFileAttributesA(path.c_str());
-    if (a == INVALID_FILE_ATTRIBUTES)
-        return;
-    if (!(a & FILE_ATTRIBUTE_DIRECTORY)) {
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(path.c_str());
-        return;
-    }
-    for (const std::string& name : Names(path))
-        RemoveTree(path + "\\" + name);
-    RemoveDirectoryA(path.c_str());
-}
+using testscratch::RemoveTree;
 
 }  // namespace enginetest

@@ -279,8 +279,9 @@ TEST_F(Engine, ModeThreeBacksUpAndADamagedBodyRestoresTheEarlierFile)
     }
 
     // A later installation (that knows of no earlier one) with a damaged
-    // body: both files with backup names stay as they are, "second" goes to
-    // a.2.bak and comes back.
+    // body: the body is found damaged before anything that was there is
+    // touched, so a.txt and both files with backup names stay as they were,
+    // and nothing goes to a.2.bak.
     CProjectRecord record;
     CInstallEngine engine(record);
     SetProject(record);

@@ -1,7 +1,9 @@
 // Faults on the real stub and the real zaprem: targets that cannot be
 // written (read-only, held open by another process without sharing), a
 // destination that cannot be created, a Programs shell folder that is
-// missing or too long, a disk that fills during extraction; and zaprem on
+// missing or too long, a disk too small for the files (refused before any
+// write; with a /dev/full stand-in, one that fills during extraction and is
+// rolled back); and zaprem on
 // logs with missing files, non-empty directories, a Rename whose backup is
 // gone, long lines and garbage bytes.
 //
@@ -491,24 +493,32 @@ TEST_F(Faults, DiskFillsDuringExtraction)
     full.product = "Hostile Big";
     full.destination = "T:\\Hostile Big";
     full.watchAlso = {"T:\\"};
-    full.expected = {"wizard shown",  "warning names BIG.TXT", "whole: FIRST.TXT, LAST.TXT", "exit 0",
-                     "nothing written elsewhere", kRemoved, "after removal destination removed"};
+    // The package records how much its files take: the run is refused
+    // before anything is written.
+    const std::string noSpace = "message \"There is not enough free space for the installation on the drive of "
+                                "\"T:\\Hostile Big\" (about 4 MiB are needed). Nothing was changed.\"";
+    const std::string notRemoved = "removal: The install log could not be read: T:\\Hostile Big\\install.log. "
+                                   "Nothing was removed., exit 0";
+    full.expected = {"wizard shown", "no completed page", noSpace, "no file whole", "exit 0",
+                     "nothing written elsewhere", notRemoved, "after removal destination removed"};
     if (mode == "tmpfs") {
         full.input = "destination on T:, a 1 MiB tmpfs; BIG.TXT inflates to 3 MiB";
     } else {
-        // The same path through the engine: writing BIG.TXT fails part way.
-        // Wine deletes no device, so the link stays, and with it the
-        // destination.
+        // The same path through the engine: the space check passes (T: is a
+        // directory of the host's disk), writing BIG.TXT fails part way and
+        // the run is rolled back. Wine deletes no device, so the link stays,
+        // and with it the destination.
         full.input = "no tmpfs could be mounted: T: is a directory in which BIG.TXT is a link to /dev/full "
                      "(which Wine does not delete)";
         full.keepDestination = true;
         full.expected = {"wizard shown",
-                         "warning names BIG.TXT",
-                         "whole: FIRST.TXT, LAST.TXT",
-                         "not whole: BIG.TXT",
+                         "no completed page",
+                         "message \"The installation could not be completed: a file could not be written whole (the "
+                         "disk may be full) (T:\\Hostile Big\\BIG.TXT). It was rolled back: nothing was changed.\"",
+                         "no file whole",
                          "exit 0",
                          "nothing written elsewhere",
-                         kRemoved,
+                         notRemoved,
                          "after removal left: BIG.TXT"};
     }
     full.arrange = [mode]() -> std::string {
@@ -524,12 +534,13 @@ TEST_F(Faults, DiskFillsDuringExtraction)
     replacing.name = "disk fills while an earlier file is replaced";
     replacing.earlier = {{"BIG.TXT", Earlier("BIG.TXT")}};
     replacing.expected = {"wizard shown",
-                          "warning names BIG.TXT",
-                          "whole: FIRST.TXT, LAST.TXT",
+                          "no completed page",
+                          noSpace,
+                          "no file whole",
                           "earlier BIG.TXT intact",
                           "exit 0",
                           "nothing written elsewhere",
-                          kRemoved,
+                          notRemoved,
                           "after removal left: BIG.TXT (earlier)"};
     if (mode == "tmpfs") {
         replacing.input = "as above, with a BIG.TXT of the user's there before";

@@ -111,6 +111,22 @@ TEST_P(ProgressDialog, IsCentredAndShowsTheTemplateTextsUntilTheFirstPosition)
     EXPECT_EQ(0, BlueColumns(m_height / 2));
 }
 
+// A path too long for the second line loses its middle to an ellipsis when
+// drawn, so that its drive and file name stay in sight; the text itself
+// stays whole.
+TEST_P(ProgressDialog, SecondLineShortensALongPathInTheMiddle)
+{
+    HWND line = GetDlgItem(m_dialog.m_hwnd, GetParam().secondLine);
+    ASSERT_NE(nullptr, line);
+    EXPECT_EQ(SS_PATHELLIPSIS, GetWindowLongA(line, GWL_STYLE) & SS_ELLIPSISMASK);
+    const std::string path = "C:\\Program Files\\" + std::string(40, 'd') + "\\deeper\\README.TXT";
+    ASSERT_TRUE(SetWindowTextA(line, path.c_str()));
+    UpdateWindow(line);
+    char back[128] = "";
+    GetWindowTextA(line, back, sizeof back);
+    EXPECT_EQ(path, back);
+}
+
 TEST_P(ProgressDialog, PercentageIsTruncated)
 {
     const struct { int position, total; const char* text; } cases[] = {

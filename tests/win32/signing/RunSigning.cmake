@@ -55,6 +55,23 @@ run(${CMAKE_COMMAND} -E env "SIGNING_PASSWORD=throwaway signing password" ${pack
 run(${osslsigncode_path} sign -pkcs12 "${key}/sign.p12" -readpass "${key}/pass.txt" -h sha256
     -in "${WORK}/plain.exe" -out "${WORK}/after.exe")
 run(${pack} -o "${WORK}/signed-file.exe" --sign "${key}/sign.p12" --sign-password-file "${key}/pass.txt")
+# Another product's bare package, planted beside an installer as install.1.
+configure_file("${HERE}/planted.toml.in" "${WORK}/planted.toml" @ONLY)
+run(${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=1700000000 "${ZAPACK}" build "${WORK}/planted.toml" -o "${WORK}/planted.1")
+# A signing says what it signed; one that fails names the option and what to
+# check, and leaves nothing behind.
+execute_process(COMMAND ${pack} -o "${WORK}/said.exe" --sign "${key}/sign.p12" --sign-password-file "${key}/pass.txt"
+                RESULT_VARIABLE result ERROR_VARIABLE err)
+if(NOT result EQUAL 0 OR NOT err MATCHES "zapack: signed the uninstaller inside it and then the installer [^\n]*said.exe with [^\n]*sign.p12")
+  message(FATAL_ERROR "a signing that worked should say so (${result}):\n${err}")
+endif()
+file(WRITE "${key}/wrong.txt" "not the password\n")
+execute_process(COMMAND ${pack} -o "${WORK}/wrong.exe" --sign "${key}/sign.p12" --sign-password-file "${key}/wrong.txt"
+                RESULT_VARIABLE result ERROR_VARIABLE err)
+if(NOT result EQUAL 1 OR NOT err MATCHES "zapack: --sign [^\n]*sign.p12: cannot sign the uninstaller [^\n]*; check the password \\(--sign-password-file or --sign-password-env\\)"
+   OR EXISTS "${WORK}/wrong.exe")
+  message(FATAL_ERROR "a wrong signing password should be named (${result}):\n${err}")
+endif()
 foreach(exe signed.exe after.exe signed-file.exe)
   run(${osslsigncode_path} verify -CAfile "${key}/ca.pem" -in "${WORK}/${exe}")
   run("${ZAPACK}" list "${WORK}/${exe}")

@@ -123,6 +123,39 @@ TEST_F(Signing, SignedInstallersInstallWhatTheUnsignedOneInstalls)
     }
 }
 
+// An install.1 beside the installer: a signed one installs the package its
+// signature covers and leaves the planted one alone; an unsigned one takes
+// the file beside it first, as the package format has it.
+TEST_F(Signing, ASignedInstallerIgnoresAPlantedPackageBesideIt)
+{
+    const std::string planted = ProgramFilesDir() + "\\Planted Product";
+    std::string package;
+    ASSERT_TRUE(ReadFileBytes(std::string(kWork) + "\\planted.1", &package));
+    for (const char* name : {"signed.exe", "after.exe", "plain.exe"}) {
+        SCOPED_TRACE(name);
+        const bool isSigned = std::string(name) != "plain.exe";
+        Clean();
+        RemoveTree(planted);
+        const std::string dir = TempDir() + "\\signing";
+        RemoveTree(dir);
+        MakeDirs(dir);
+        std::string bytes;
+        ASSERT_TRUE(ReadFileBytes(std::string(kWork) + "\\" + name, &bytes));
+        ASSERT_TRUE(WriteFileBytes(dir + "\\setup.exe", bytes));
+        ASSERT_TRUE(WriteFileBytes(dir + "\\install.1", package));
+        Process p;
+        ASSERT_TRUE(p.Start(Quote(dir + "\\setup.exe") + " /S", dir));
+        DWORD code = 0xdead;
+        EXPECT_TRUE(p.WaitExit(&code));
+        EXPECT_EQ(0u, code);
+        EXPECT_EQ(isSigned, FileExists(Destination() + "\\APP.EXE"));
+        EXPECT_EQ(!isSigned, FileExists(planted + "\\PLANTED.EXE"));
+        RemoveTree(planted);
+        DeleteRegTree(HKEY_LOCAL_MACHINE, ProductKey("Planted Product"));
+        RemoveTree(dir);
+    }
+}
+
 TEST_F(Signing, SignedInstallerWithAFlippedPackageByteIsRefused)
 {
     std::string bytes;

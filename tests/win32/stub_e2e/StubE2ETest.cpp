@@ -6,6 +6,7 @@
 // self-extracting installer. Every case removes what an installation leaves
 // (destination, uninstall key, ZAPREM.EXE, Programs folder entries) before and
 // after it runs.
+#include "E2ePassword.h"
 #include "GuiDriver.h"
 #include "PrefixReady.h"
 #include "Security.h"
@@ -32,10 +33,6 @@ namespace {
 const char kHostBuild[] = ONDRIX_HOST_BUILD;
 const char kDamaged[] =
     "The installation package is damaged or incomplete. Please obtain a new copy of it.";
-// The password of the fixtures that ask for one (127 characters).
-const char kPasswordText[] =
-    "AbCdEfGhIjKlMnOpQrStUvWxYz0123456789AbCdEfGhIjKlMnOpQrStUvWxYz0123456789"
-    "AbCdEfGhIjKlMnOpQrStUvWxYz0123456789AbCdEfGhIjKlMnOpQrS";
 // Texts as the package stores them (CR LF line ends).
 const char kReadmeText[] = "Read me first.\r\nThis is the readme of the e2e package.\r\n";
 const char kLicenceText[] = "LICENCE TERMS\r\nYou may test this product.\r\n";
@@ -161,7 +158,7 @@ bool FillPage(Process& p, int page)
 {
     HWND pageWnd = VisiblePage(FindWizard(p));
     if (page == kPassword)
-        return SetText(pageWnd, IDC_PASSWORD, kPasswordText);
+        return SetText(pageWnd, IDC_PASSWORD, kE2ePassword);
     if (page == kLicense)
         return SetCheck(pageWnd, IDC_ACCEPT_LICENSE, true);
     return true;
@@ -356,11 +353,11 @@ TEST(Wizard, PasswordIsCaseSensitiveAndCheckedOnItsFirst127Characters)
     WizardState s;
     ASSERT_TRUE(WaitPage(p, kPassword, &s));
 
-    std::string lower = kPasswordText;
+    std::string lower = kE2ePassword;
     for (char& ch : lower)
         ch = (char)tolower((unsigned char)ch);
-    const std::string wrong[] = {"", lower, std::string(kPasswordText).substr(0, 126),
-                                 std::string(kPasswordText).substr(1)};
+    const std::string wrong[] = {"", lower, std::string(kE2ePassword).substr(0, 126),
+                                 std::string(kE2ePassword).substr(1)};
     for (const std::string& typed : wrong) {
         SCOPED_TRACE("typed \"" + typed + "\"");
         ASSERT_TRUE(SetText(s.page, IDC_PASSWORD, typed));
@@ -378,7 +375,7 @@ TEST(Wizard, PasswordIsCaseSensitiveAndCheckedOnItsFirst127Characters)
     ASSERT_TRUE(Next(p));
     ASSERT_TRUE(WaitPage(p, kPassword));
     // 128 characters, of which the first 127 are the password.
-    const std::string typed = std::string(kPasswordText) + "#";
+    const std::string typed = std::string(kE2ePassword) + "#";
     ASSERT_TRUE(SetText(s.page, IDC_PASSWORD, typed));
     ASSERT_TRUE(Next(p));
     ASSERT_TRUE(WaitPage(p, kDestination));
@@ -390,7 +387,7 @@ TEST(Wizard, PasswordIsCaseSensitiveAndCheckedOnItsFirst127Characters)
     MessageBoxInfo box;
     ASSERT_TRUE(NextExpectingBox(p, &box));
     EXPECT_EQ(box.text, "Please specify a valid password!");
-    ASSERT_TRUE(SetText(s.page, IDC_PASSWORD, kPasswordText));
+    ASSERT_TRUE(SetText(s.page, IDC_PASSWORD, kE2ePassword));
     ASSERT_TRUE(Next(p));
     ASSERT_TRUE(WaitPage(p, kDestination));
     ASSERT_TRUE(CancelYes(p));

@@ -224,7 +224,8 @@ std::vector<Expected> ExpectedTemplates()
         }) },
         { 1009, kFrameStyle, -1, 0, 213, 55, "Installing", 8, "MS Sans Serif", {
             { kText, 9, 8, 189, 8, 217, "Static", "Text" },
-            { kText, 9, 18, 189, 8, 218, "Static", "Text" },
+            // A path too long for the line loses its middle to an ellipsis.
+            { kText | SS_PATHELLIPSIS, 9, 18, 189, 8, 218, "Static", "Text" },
             { SS_BLACKFRAME | kChild, 5, 29, 182, 14, 219, "Static", "" },
             { SS_CENTER | kChild, 190, 32, 19, 8, 220, "Static", "100%" },
         } },

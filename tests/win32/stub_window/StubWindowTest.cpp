@@ -1,6 +1,7 @@
 // The wizard window of stub.exe from outside the process: page placement and
 // the picture strip (before and after resizing), the focus on Next, and how
 // record texts and text bodies that do not fit the usual mould are shown.
+#include "E2ePassword.h"
 #include "GuiDriver.h"
 #include "Wizard.h"
 
@@ -21,11 +22,6 @@ using namespace gd;
 namespace {
 
 const char kHostBuild[] = ONDRIX_HOST_BUILD;
-
-// The password of the e2e fixtures that ask for one.
-const char kPasswordText[] =
-    "AbCdEfGhIjKlMnOpQrStUvWxYz0123456789AbCdEfGhIjKlMnOpQrStUvWxYz0123456789"
-    "AbCdEfGhIjKlMnOpQrStUvWxYz0123456789AbCdEfGhIjKlMnOpQrS";
 
 std::string StubPath() { return WinePath(STUB_EXE); }
 
@@ -325,7 +321,7 @@ TEST(WizardWindow, PagesSitAt135And5AndTheStripAt5And5AlsoAfterResizing)
     for (int page = kPassword; page <= kReady; page++) {
         SCOPED_TRACE(PageName(page));
         if (s.index == kPassword)
-            ASSERT_TRUE(SetText(s.page, IDC_PASSWORD, kPasswordText));
+            ASSERT_TRUE(SetText(s.page, IDC_PASSWORD, kE2ePassword));
         if (s.index == kLicense)
             ASSERT_TRUE(SetCheck(s.page, IDC_ACCEPT_LICENSE, true));
         ASSERT_TRUE(Click(s.wizard, kIdNext));

@@ -3,6 +3,7 @@
 # Win32 test program through the emulator.
 #   demo-setup.exe       the demo product (examples/demo), with this tree's greeter.exe
 #   roundtrip-setup.exe, backup-setup.exe  the round-trip products (tests/fixtures/roundtrip)
+#   upgrade-v1-setup.exe, upgrade-v2-setup.exe  two versions of one product (the same fixtures)
 #   spaced-password.1    a bare package whose password holds a space
 #
 # -DZAPACK= -DSTUB= -DZAPREM= -DGREETER= -DDEMO= -DROUNDTRIP= -DE2E_PAYLOAD=
@@ -44,7 +45,7 @@ file(WRITE "${PACKAGES}/demo/demo.toml" "${demo}")
 pack("${PACKAGES}/demo/demo.toml" demo-setup.exe --stub "${STUB}" --uninstaller "${ZAPREM}")
 
 set(RT_PAYLOAD "${ROUNDTRIP}/payload")
-foreach(name roundtrip backup)
+foreach(name roundtrip backup upgrade-v1 upgrade-v2)
   configure_file("${ROUNDTRIP}/${name}.toml.in" "${PACKAGES}/${name}.toml" @ONLY)
   pack("${PACKAGES}/${name}.toml" ${name}-setup.exe --stub "${STUB}" --uninstaller "${ZAPREM}")
 endforeach()

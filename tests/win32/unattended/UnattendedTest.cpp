@@ -9,11 +9,13 @@
 //
 // Every unattended run is watched until it ends: a top-level window of the
 // process that is shown, or a dialog of any kind, fails the case.
+#include "E2ePassword.h"
 #include "GuiDriver.h"
 #include "PrefixReady.h"
 #include "Snapshot.h"
 #include "framework/Limits.h"
 #include "package/PackageLayout.h"
+#include "platform/Platform.h"
 
 #include "stub/resource.h"
 
@@ -33,10 +35,6 @@ namespace {
 
 const char kPackages[] = UNATTENDED_PACKAGES;
 const char kHostBuild[] = ONDRIX_HOST_BUILD;
-// The password of the e2e fixtures that ask for one (127 characters).
-const std::string kFixturePassword =
-    "AbCdEfGhIjKlMnOpQrStUvWxYz0123456789AbCdEfGhIjKlMnOpQrStUvWxYz0123456789"
-    "AbCdEfGhIjKlMnOpQrStUvWxYz0123456789AbCdEfGhIjKlMnOpQrS";
 const char kAppBody[] = "E2E application body\n";
 const char kConfirmText[] = "Are you sure you want to remove this application and all its components?";
 
@@ -365,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
         // readme and licence bodies ahead of the files, an icon on one shortcut
         SameCase{"full", "full.1", "E2E Full", "E2E Full", "E2E Full", true, "", ""},
         // password, readme and licence pages, no uninstaller
-        SameCase{"password", "flags-111.1", "Flags 111", "E2E Flags 111", "", false, kFixturePassword, ""}),
+        SameCase{"password", "flags-111.1", "Flags 111", "E2E Flags 111", "", false, std::string(kE2ePassword), ""}),
     [](const ::testing::TestParamInfo<SameCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------- exit codes
@@ -449,15 +447,20 @@ INSTANTIATE_TEST_SUITE_P(
                  kSpaced + "\\two  spaces"},
         CodeCase{"destination_of_128", "flags-000.1", 0, -1, " /S /D=" + kLongest, 0, kLongest},
         CodeCase{"licence_accepted", "flags-001.1", 0, -1, " /S", 0, Default("E2E Flags 001")},
-        CodeCase{"password_readme_licence", "flags-111.1", 0, -1, " /S /P=" + kFixturePassword, 0,
+        CodeCase{"password_readme_licence", "flags-111.1", 0, -1, " /S /P=" + std::string(kE2ePassword), 0,
                  Default("E2E Flags 111")},
-        CodeCase{"password_of_128_checked_on_127", "flags-100.1", 0, -1, " /S /P=" + kFixturePassword + "#", 0,
+        CodeCase{"password_of_128_checked_on_127", "flags-100.1", 0, -1, " /S /P=" + std::string(kE2ePassword) + "#", 0,
                  Default("E2E Flags 100")},
-        CodeCase{"password_and_destination", "flags-100.1", 0, -1, " /S /P=" + kFixturePassword + " /D=" + kSpaced, 0,
+        CodeCase{"password_and_destination", "flags-100.1", 0, -1, " /S /P=" + std::string(kE2ePassword) + " /D=" + kSpaced, 0,
                  kSpaced},
         CodeCase{"password_with_a_space", "pkg:spaced-password.1", 0, -1, " /S /P=open sesame /D=" + kSpaced, 0,
                  kSpaced},
         CodeCase{"password_not_asked_for", "flags-000.1", 0, -1, " /S /P=anything", 0, Default("E2E Flags 000")},
+        // A value in double quotes, as shells and deployment tools pass one with spaces.
+        CodeCase{"quoted_destination", "flags-000.1", 0, -1, " /S /D=\"" + kSpaced + "\"", 0, kSpaced},
+        CodeCase{"quoted_switch", "flags-000.1", 0, -1, " /S \"/D=" + kSpaced + "\"", 0, kSpaced},
+        CodeCase{"quoted_password_and_destination", "pkg:spaced-password.1", 0, -1,
+                 " /S \"/P=open sesame\" \"/D=" + kSpaced + "\"", 0, kSpaced},
         // 1: package missing or damaged
         CodeCase{"no_package", "", 0, -1, " /S", 1, Default("E2E Full")},
         CodeCase{"checksum", "full.1", 0, 10, " /S", 1, Default("E2E Full")},
@@ -466,9 +469,9 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"password_missing", "flags-100.1", 0, -1, " /S", 2, Default("E2E Flags 100")},
         CodeCase{"password_missing_before_destination", "flags-100.1", 0, -1, " /S /D=" + kSpaced, 2, kSpaced},
         CodeCase{"password_wrong", "flags-100.1", 0, -1, " /S /P=wrong", 2, Default("E2E Flags 100")},
-        CodeCase{"password_in_lower_case", "flags-100.1", 0, -1, " /S /P=" + Lower(kFixturePassword), 2,
+        CodeCase{"password_in_lower_case", "flags-100.1", 0, -1, " /S /P=" + Lower(std::string(kE2ePassword)), 2,
                  Default("E2E Flags 100")},
-        CodeCase{"password_short_by_one", "flags-100.1", 0, -1, " /S /P=" + kFixturePassword.substr(0, 126), 2,
+        CodeCase{"password_short_by_one", "flags-100.1", 0, -1, " /S /P=" + std::string(kE2ePassword).substr(0, 126), 2,
                  Default("E2E Flags 100")},
         CodeCase{"password_empty", "flags-100.1", 0, -1, " /S /P=", 2, Default("E2E Flags 100")},
         // "/P=open sesame  /D=": the password ends at " /D=", so it is "open sesame ".
@@ -481,11 +484,11 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"unknown_switch", "flags-000.1", 0, -1, " /S /X", 4, Default("E2E Flags 000")},
         CodeCase{"lower_case_destination_switch", "flags-000.1", 0, -1, " /S /d=" + kSpaced, 4, kSpaced},
         CodeCase{"empty_destination", "flags-000.1", 0, -1, " /S /D=", 4, Default("E2E Flags 000")},
-        CodeCase{"empty_destination_after_password", "flags-100.1", 0, -1, " /S /P=" + kFixturePassword + " /D=", 4,
+        CodeCase{"empty_destination_after_password", "flags-100.1", 0, -1, " /S /P=" + std::string(kE2ePassword) + " /D=", 4,
                  Default("E2E Flags 100")},
         CodeCase{"destination_of_129", "flags-000.1", 0, -1, " /S /D=" + kLongest + "x", 4, kLongest + "x"},
-        CodeCase{"quoted_destination", "flags-000.1", 0, -1, " /S /D=\"" + kSpaced + "\"", 4, kSpaced},
-        CodeCase{"quoted_switch", "flags-000.1", 0, -1, " /S \"/D=" + kSpaced + "\"", 4, kSpaced},
+        CodeCase{"unclosed_quote", "flags-000.1", 0, -1, " /S /D=\"" + kSpaced, 4, kSpaced},
+        CodeCase{"quote_inside_destination", "flags-000.1", 0, -1, " /S /D=" + kSpaced + "\"x", 4, kSpaced + "\"x"},
         // 5: the destination can never work; nothing is written.
         CodeCase{"relative_destination", "flags-000.1", 0, -1, " /S /D=MyApp", 5, "MyApp"},
         CodeCase{"drive_without_backslash", "flags-000.1", 0, -1, " /S /D=C:My Apps", 5, "C:My Apps"},
@@ -610,6 +613,36 @@ TEST(Layout, APackageWithoutItsCheckBlockInstallsTheSameFilesAndLog)
     EXPECT_EQ(installed[0], installed[1]);
 }
 
+// ---------------------------------------------------------------- usage
+
+// /? shows the usage in a message box; behind /S, on standard error and
+// without a window. Neither reads the package.
+TEST(Usage, InAMessageBoxOrOnStandardError)
+{
+    Scratch scratch("usage", {Default("E2E Flags 000")});
+    ASSERT_TRUE(scratch.Prepare("flags-000.1"));
+    QuietRun run = scratch.Run(" /S /?");
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(0u, run.code);
+    EXPECT_TRUE(run.shown.empty()) << run.Shown();
+    EXPECT_EQ(0u, run.error.find("Usage: setup.exe [/S [/P=<password>] [/D=<directory>]]\r\n")) << run.error;
+    EXPECT_NE(std::string::npos, run.error.find("Exit codes: 0 installed")) << run.error;
+    const std::string usage = run.error;
+
+    Process p;
+    ASSERT_TRUE(p.Start(Quote(scratch.Setup()) + " /?", scratch.Dir()));
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitMessageBox(p, &box));
+    EXPECT_EQ("Install", box.caption);
+    EXPECT_EQ(0u, usage.find(box.text.substr(0, box.text.find_last_not_of("\r\n") + 1))) << box.text;
+    EXPECT_GT(box.text.size(), usage.size() - 3) << box.text;
+    ASSERT_TRUE(AnswerMessageBox(p, box, IDOK));
+    DWORD code = 1;
+    ASSERT_TRUE(p.WaitExit(&code));
+    EXPECT_EQ(0u, code);
+    EXPECT_FALSE(DirExists(Default("E2E Flags 000")));
+}
+
 // ---------------------------------------------------------------- zaprem /S
 
 TEST(UnattendedRemoval, ALogThatCannotBeReadExitsWithOne)
@@ -625,6 +658,10 @@ TEST(UnattendedRemoval, ALogThatCannotBeReadExitsWithOne)
         ASSERT_TRUE(run.ended);
         EXPECT_EQ(1u, run.code);
         EXPECT_TRUE(run.shown.empty()) << run.Shown();
+        // Says why on standard error, naming the log.
+        EXPECT_EQ("The install log could not be read: " + log, run.error.substr(0, 35 + log.size())) << run.error;
+        EXPECT_EQ(". Nothing was removed.\r\n", run.error.substr(run.error.size() - 24 < run.error.size() ? run.error.size() - 24 : 0))
+            << run.error;
     }
     EXPECT_EQ("kept", Contents(dir + "\\keep.txt"));
     RemoveTree(dir);
@@ -694,3 +731,118 @@ TEST(UnattendedRemoval, WithoutTheSwitchAndItsSpaceTheRemovalAsks)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- transactions
+
+// 1 when a rollback journal lies in the Windows directory.
+bool JournalThere()
+{
+    WIN32_FIND_DATAA found;
+    HANDLE journal = FindFirstFileA((WindowsDir() + "\\ZAP*.JNL").c_str(), &found);
+    if (journal == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(journal);
+    return true;
+}
+
+// An upgrade stopped at its k-th change (ONDRIX_STOP_AT: the process ends there
+// as a kill ends it), for k across extraction and commit: the next start
+// rolls it back and says so, leaving version 1 exactly as it was (or, stopped
+// after its commit, finishes it: version 2 exactly); the
+// upgrade run again installs what an undisturbed upgrade installs; removal
+// leaves the machine as before the first installation, the user's own
+// CONF.INI included.
+TEST(Transaction, AnUpgradeStoppedAnywhereIsRolledBackAtTheNextStart)
+{
+    const std::string dest = ProgramFilesDir() + "\\Round Trip Upgrade";
+    Scratch one("upgrade-v1", {dest, ProgramsFolder() + "\\Round Trip Upgrade"}, {"Round Trip Upgrade"});
+    Scratch two("upgrade-v2", {}, {});
+    ASSERT_TRUE(one.Prepare("pkg:upgrade-v1-setup.exe"));
+    ASSERT_TRUE(two.Prepare("pkg:upgrade-v2-setup.exe"));
+    ASSERT_TRUE(MakeDirs(dest));
+    ASSERT_TRUE(WriteFileBytes(dest + "\\CONF.INI", "the user's own conf"));
+    const std::string remove = Zaprem() + " /S " + dest + "\\install.log";
+    const char kRolledBack[] = "An interrupted installation of Round Trip Upgrade was rolled back.\r\n";
+    const char kFinished[] = "An interrupted installation of Round Trip Upgrade was finished.\r\n";
+
+    const Snapshot before = TakeSnapshot();
+    ASSERT_EQ(0u, one.Run(" /S").code);
+    const Snapshot first = TakeSnapshot();
+    ASSERT_EQ(0u, two.Run(" /S").code);
+    const Snapshot upgraded = TakeSnapshot();
+    ASSERT_EQ(0u, RunQuiet(remove).code);
+    ASSERT_EQ(0u, one.Run(" /S").code);
+
+    int stopped = 0;
+    for (int k = 1; k < 200; k += 2) {
+        SCOPED_TRACE(testing::Message() << "stopped at change " << k);
+        char number[16];
+        snprintf(number, sizeof number, "%d", k);
+        SetEnvironmentVariableA("ONDRIX_STOP_AT", number);
+        QuietRun killed = two.Run(" /S");
+        SetEnvironmentVariableA("ONDRIX_STOP_AT", nullptr);
+        if (killed.code == 0)
+            break;      // past the run's last change
+        ASSERT_EQ(kPlatStopCode, killed.code);
+        ++stopped;
+        // A start that goes no further than the destination check: only
+        // the recovery has run.
+        const bool hadJournal = JournalThere();
+        QuietRun recovery = two.Run(" /S /D=relative");
+        EXPECT_EQ(5u, recovery.code);
+        // Stopped before its journal was made, the run had changed nothing;
+        // stopped after its commit, it is finished: version 2.
+        const bool finished = recovery.error.find(kFinished) == 0;
+        const std::string said = finished ? kFinished : kRolledBack;
+        EXPECT_EQ(hadJournal ? 0u : std::string::npos, recovery.error.find(said)) << recovery.error;
+        const Snapshot now = TakeSnapshot();
+        std::vector<std::string> diff = Diff(finished ? upgraded : first, now);
+        // Without a journal the stop came before the run's first change or
+        // after its last.
+        if (!hadJournal && !diff.empty())
+            diff = Diff(upgraded, now);
+        EXPECT_TRUE(diff.empty()) << "after the recovery, against version " << (finished ? 2 : 1) << ":\n"
+                                  << Lines(diff);
+        // Stopped and run again: the upgrade is whole.
+        SetEnvironmentVariableA("ONDRIX_STOP_AT", number);
+        two.Run(" /S");
+        SetEnvironmentVariableA("ONDRIX_STOP_AT", nullptr);
+        const bool journalAgain = JournalThere();
+        QuietRun again = two.Run(" /S");
+        EXPECT_EQ(0u, again.code);
+        EXPECT_EQ(journalAgain ? 0u : std::string::npos, again.error.find("An interrupted installation of"))
+            << again.error;
+        diff = Diff(upgraded, TakeSnapshot());
+        EXPECT_TRUE(diff.empty()) << "run again, against an undisturbed upgrade:\n" << Lines(diff);
+        ASSERT_EQ(0u, RunQuiet(remove).code);
+        std::vector<std::string> removed = Diff(before, TakeSnapshot());
+        std::sort(removed.begin(), removed.end());
+        EXPECT_EQ(LeftOnPurpose(before), removed) << "after removal:\n" << Lines(removed);
+        EXPECT_EQ("the user's own conf", Contents(dest + "\\CONF.INI"));
+        ASSERT_EQ(0u, one.Run(" /S").code);
+    }
+    EXPECT_GT(stopped, 10);
+    RunQuiet(remove);
+}
+
+// A held install.log: the upgrade cannot put its log in place, is rolled back
+// with exit code 6, and version 1 stays whole.
+TEST(Transaction, AHeldLogRollsTheUpgradeBack)
+{
+    const std::string dest = ProgramFilesDir() + "\\Round Trip Upgrade";
+    Scratch one("upgrade-v1", {dest, ProgramsFolder() + "\\Round Trip Upgrade"}, {"Round Trip Upgrade"});
+    Scratch two("upgrade-v2", {}, {});
+    ASSERT_TRUE(one.Prepare("pkg:upgrade-v1-setup.exe"));
+    ASSERT_TRUE(two.Prepare("pkg:upgrade-v2-setup.exe"));
+    ASSERT_EQ(0u, one.Run(" /S").code);
+    const Snapshot first = TakeSnapshot();
+    HANDLE held = CreateFileA((dest + "\\install.log").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    QuietRun upgrade = two.Run(" /S");
+    CloseHandle(held);
+    EXPECT_EQ(6u, upgrade.code);
+    EXPECT_NE(std::string::npos, upgrade.error.find("It was rolled back: nothing was changed.")) << upgrade.error;
+    const std::vector<std::string> diff = Diff(first, TakeSnapshot());
+    EXPECT_TRUE(diff.empty()) << "against version 1:\n" << Lines(diff);
+    EXPECT_EQ(0u, RunQuiet(Zaprem() + " /S " + dest + "\\install.log").code);
+}

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "FileBytes.h"
+#include "tests/common/ScratchDir.h"
 #include "framework/WinApp.h"
 #include "package/CheckBlock.h"
 #include "package/PackageLayout.h"
@@ -24,25 +25,7 @@ const char kFixture[] = ONDRIX_HOST_BUILD "\\fixtures\\basic.1";
 const char kStandIn[] = ONDRIX_HOST_BUILD "\\tests\\fixtures\\generated\\zaprem-standin.exe";
 const char kAppExe[] = ONDRIX_SOURCE "\\tests\\fixtures\\payload\\APP.EXE";
 
-void RemoveTree(const std::string& path)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            const std::string child = path + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(child);
-            else
-                DeleteFileA(child.c_str());
-        } while (FindNextFileA(find, &found));
-        FindClose(find);
-    }
-    RemoveDirectoryA(path.c_str());
-}
+using testscratch::RemoveTree;
 
 int IsDirectory(const std::string& path)
 {

@@ -138,14 +138,15 @@ if(NOT rc EQUAL 0 OR NOT text MATCHES "package sound")
 endif()
 
 # Bad input: the message the host zapack gives, and no output left behind.
-set(head "product = \"P\"\ndestination = 'C:\\D'\n")
+set(head "product = \"P\"\ndestination = 'C:\\D'\nuninstaller = false\n")
 set(cases
   "${head}[[file]]\nsource = \"missing.exe\"\ntarget = 'T'\n|-o bad.1"
   "${head}license = \"text.txt\"\n|-o bad.1"
+  "${head}[[file]]\nsource = \"text.txt\"\ntarget = 'notes.txt'\n|-o bad.1"
   "${head}[[file]]\nsource = \"bin\"\ntarget = 'T'\n|-o bad.1"
   "${head}[[file]]\nsource = \"bin/*.exe\"\ntarget = 'T'\n|-o bad.1"
-  "${head}[[file]]\nsource = \"text.txt\"\ntarget = 'T'\n|--stub text.txt -o bad.exe"
-  "${head}[[file]]\nsource = \"text.txt\"\ntarget = 'T'\n|--stub absent.exe -o bad.exe")
+  "${head}[[file]]\nsource = \"text.txt\"\ntarget = '%MAINDIR%\\T'\n|--stub text.txt -o bad.exe"
+  "${head}[[file]]\nsource = \"text.txt\"\ntarget = '%MAINDIR%\\T'\n|--stub absent.exe -o bad.exe")
 foreach(c IN LISTS cases)
   string(FIND "${c}" "|" bar)
   string(SUBSTRING "${c}" 0 ${bar} body)

@@ -1,0 +1,320 @@
+// An installation is a transaction: whatever change of the system fails, or
+// wherever the run stops, the machine ends in the earlier state or the new
+// one. The fake fails the k-th change (one fault) or every change from the
+// k-th on (a kill, after which the journal is replayed at the next start),
+// for every k of a fresh installation, a reinstallation and an upgrade; each
+// case compares the whole file tree and registry with the state before.
+#include "EngineFixture.h"
+
+#include <map>
+
+#include "package/FieldReader.h"
+
+namespace enginetest {
+namespace {
+
+struct Row
+{
+    std::string row;
+    std::string body;
+};
+
+// The user's own CONF.INI is there before the first installation and gets
+// its backup; the upgrade changes, drops and adds files.
+const std::vector<Row> kVersion1 = {
+    {"1 %MAINDIR%\\docs", ""},
+    {"00%MAINDIR%\\APP.EXE", "app 1"},
+    {"03%MAINDIR%\\CONF.INI", "our conf"},
+    {"01%MAINDIR%\\KEEP.DAT", "keep"},
+    {"00%MAINDIR%\\docs\\OLD.TXT", "old"},
+};
+const std::vector<Row> kVersion2 = {
+    {"1 %MAINDIR%\\docs", ""},
+    {"00%MAINDIR%\\APP.EXE", "app 2"},
+    {"03%MAINDIR%\\CONF.INI", "our conf 2"},
+    {"01%MAINDIR%\\KEEP.DAT", "keep"},
+    {"00%MAINDIR%\\docs\\sub\\NEW.TXT", "new"},
+};
+
+// The extension record with the total size, behind the last body.
+std::string ExtensionRecord(uint64_t total)
+{
+    std::string field("\x01\x00\x00\x00\x08\x00\x00\x00", 8);
+    for (int i = 0; i < 8; ++i)
+        field += static_cast<char>(total >> (8 * i));
+    std::string record("ONDXEXT\x01", 8);
+    const uint32_t length = static_cast<uint32_t>(16 + field.size());
+    for (int i = 0; i < 4; ++i)
+        record += static_cast<char>(length >> (8 * i));
+    record += std::string(4, '\0');
+    return record + field;
+}
+
+class Transaction : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        ASSERT_EQ(0, mkdir("C:/Programs", 0777));
+        ASSERT_EQ(0, mkdir("C:/MyApp", 0777));
+        WriteFile("C:/MyApp/CONF.INI", "the user's conf");
+    }
+
+    // One run of product MyApp: the rows, a menu folder with a shortcut and
+    // the uninstaller. Returns RunInstallation's result.
+    int Install(const std::vector<Row>& rows, const char* version, uint64_t totalSize = 0)
+    {
+        CProjectRecord record;
+        CInstallEngine engine(record);
+        record.m_product = "MyApp";
+        record.m_version = version;
+        record.m_destDir = "C:\\MyApp";
+        record.m_windowsDir = "C:\\WINDOWS";
+        record.m_installUninstaller = 1;
+        std::string package;
+        for (const Row& r : rows) {
+            record.m_files.Add(r.row.c_str());
+            if (r.row[0] == '0')
+                package += CompressedBody(r.body);
+        }
+        record.m_objectClasses.Add("WPFolder");
+        record.m_objectTitles.Add("MyApp");
+        record.m_objectIds.Add("");
+        record.m_objectLocations.Add("");
+        record.m_objectWorkDirs.Add("");
+        record.m_objectPaths.Add("");
+        record.m_objectClasses.Add("WPProgram");
+        record.m_objectTitles.Add("MyApp");
+        record.m_objectIds.Add("");
+        record.m_objectLocations.Add("MyApp");
+        record.m_objectWorkDirs.Add("");
+        record.m_objectPaths.Add(version[0] == '1' ? "%MAINDIR%\\APP.EXE" : "%MAINDIR%\\APP.EXE /two");
+        package += StoredBody(version);
+        const long bodiesEnd = static_cast<long>(package.size());
+        if (totalSize)
+            package += ExtensionRecord(totalSize);
+        Attach(record, package);
+        if (totalSize) {
+            EXPECT_EQ(1, record.m_stream.ReadExtension(bodiesEnd, static_cast<long>(package.size())));
+            rewind(record.m_stream.File());
+        }
+        m_recovered = engine.Recover();
+        engine.OfferDestination();
+        const int result = engine.RunInstallation(nullptr, nullptr, 0);
+        m_failure = engine.m_runFailure;
+        return result;
+    }
+
+    // The machine: every file (its bytes) and directory below C:, and both
+    // registry roots.
+    typedef std::map<std::string, std::string> Machine;
+    Machine Take()
+    {
+        Machine machine;
+        Walk("C:", machine);
+        for (PlatRoot root : {PlatRoot::Machine, PlatRoot::User}) {
+            for (const auto& key : fake::Registry(root)) {
+                machine["key " + key.first] = "";
+                for (const auto& value : key.second)
+                    machine["value " + key.first + " : " + value.first] = value.second;
+            }
+        }
+        return machine;
+    }
+    static void Walk(const std::string& path, Machine& machine)
+    {
+        DIR* dir = opendir(path.c_str());
+        if (!dir) {
+            machine["file " + path] = ReadFile(path);
+            return;
+        }
+        machine["dir " + path] = "";
+        while (struct dirent* e = readdir(dir)) {
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                Walk(path + "/" + e->d_name, machine);
+        }
+        closedir(dir);
+    }
+    static std::string Differences(const Machine& before, const Machine& after)
+    {
+        std::string text;
+        for (const auto& entry : before) {
+            auto found = after.find(entry.first);
+            if (found == after.end())
+                text += "  - " + entry.first + "\n";
+            else if (found->second != entry.second)
+                text += "  ~ " + entry.first + "\n";
+        }
+        for (const auto& entry : after) {
+            if (!before.count(entry.first))
+                text += "  + " + entry.first + "\n";
+        }
+        return text;
+    }
+
+    // Back to the state before a scenario's last run: the earlier runs made
+    // again on a clean machine.
+    void Arrange(int earlierRuns)
+    {
+        fake::Reset();
+        RemoveTree("C:/MyApp");
+        RemoveTree("C:/Programs");
+        RemoveTree("C:/WINDOWS");
+        mkdir("C:/WINDOWS", 0777);
+        mkdir("C:/Programs", 0777);
+        mkdir("C:/MyApp", 0777);
+        WriteFile("C:/MyApp/CONF.INI", "the user's conf");
+        for (int run = 0; run < earlierRuns; ++run) {
+            ASSERT_EQ(1, Install(kVersion1, "1.0"));
+        }
+    }
+
+    int m_recovered = 0;
+    RunFailure m_failure = RunFailure::None;
+};
+
+// The journal's name behind "ZAP": the CRC-32 of the product name.
+std::string Journal()
+{
+    char name[32];
+    snprintf(name, sizeof name, "%08X.JNL", StringCrc32("MyApp", 0));
+    return name;
+}
+
+struct Scenario
+{
+    const char* name;
+    int earlierRuns;                    // version 1 installed this many times first
+    const std::vector<Row>* rows;       // then this
+    const char* version;
+};
+
+const Scenario kScenarios[] = {
+    {"fresh installation", 0, &kVersion1, "1.0"},
+    {"reinstallation", 1, &kVersion1, "1.0"},
+    {"upgrade", 1, &kVersion2, "2.0"},
+};
+
+// For every change k of each scenario's run: one fault at k, and a kill at k
+// (every later change fails) followed by the next start's recovery. A run
+// that reports a rollback, and every recovery, leave the machine exactly as
+// it was; a run that finishes leaves no journal and the user's file whole;
+// after a recovery, the same run again gives the state of an undisturbed one.
+TEST_F(Transaction, EveryFailedOrStoppedChangeLeavesTheEarlierStateOrTheNewOne)
+{
+    for (const Scenario& scenario : kScenarios) {
+        SCOPED_TRACE(scenario.name);
+        Arrange(scenario.earlierRuns);
+        const Machine before = Take();
+        const int base = fake::ChangeCount();
+        ASSERT_EQ(1, Install(*scenario.rows, scenario.version));
+        const int changes = fake::ChangeCount() - base;
+        const Machine after = Take();
+        ASSERT_GT(changes, 5);
+
+        for (int k = 1; k <= changes; ++k) {
+            for (int kill = 0; kill < 2; ++kill) {
+                SCOPED_TRACE(testing::Message() << (kill ? "kill" : "fault") << " at change " << k << " of " << changes);
+                Arrange(scenario.earlierRuns);
+                const int start = fake::ChangeCount();
+                fake::FailChanges(start + k, kill ? 0 : start + k);
+                const int result = Install(*scenario.rows, scenario.version);
+                fake::FailChanges(0, 0);
+                if (kill) {
+                    // The next start finds the journal and rolls the run back.
+                    CProjectRecord record;
+                    CInstallEngine engine(record);
+                    record.m_product = "MyApp";
+                    record.m_windowsDir = "C:\\WINDOWS";
+                    const bool journal = Exists("C:/WINDOWS/ZAP" + Journal());
+                    const int recovered = engine.Recover();
+                    if (result == 1)
+                        continue;   // the kill came after the commit's last change
+                    EXPECT_EQ(journal ? 1 : 0, recovered);
+                    EXPECT_EQ("", Differences(before, Take()));
+                    // Run again, it installs as an undisturbed run does.
+                    ASSERT_EQ(1, Install(*scenario.rows, scenario.version));
+                    EXPECT_EQ(0, m_recovered);
+                    const Machine again = Take();
+                    EXPECT_EQ("", Differences(after, again));
+                } else if (result == 0) {
+                    EXPECT_NE(static_cast<int>(RunFailure::None), static_cast<int>(m_failure));
+                    EXPECT_EQ("", Differences(before, Take()));
+                } else {
+                    // A journal left behind is a committed one: the next
+                    // start only finishes it.
+                    CProjectRecord record;
+                    CInstallEngine engine(record);
+                    record.m_product = "MyApp";
+                    record.m_windowsDir = "C:\\WINDOWS";
+                    EXPECT_NE(1, engine.Recover());
+                    const Machine now = Take();
+                    for (const auto& entry : now) {
+                        EXPECT_EQ(std::string::npos, entry.first.find(".JNL")) << entry.first;
+                        EXPECT_EQ(std::string::npos, entry.first.find("/zap")) << entry.first;
+                    }
+                    const bool original = ReadFile("C:/MyApp/CONF.INI") == "the user's conf";
+                    EXPECT_TRUE(original || ReadFile("C:/MyApp/CONF.bak") == "the user's conf");
+                }
+            }
+        }
+    }
+}
+
+// A held install.log during an upgrade: the log cannot be replaced, so the
+// run is rolled back and version 1 stays whole, its log and key included.
+TEST_F(Transaction, HeldLogRollsTheUpgradeBack)
+{
+    ASSERT_EQ(1, Install(kVersion1, "1.0"));
+    const Machine before = Take();
+    fake::HoldOpen("C:\\MyApp\\install.log");
+    EXPECT_EQ(0, Install(kVersion2, "2.0"));
+    EXPECT_EQ(static_cast<int>(RunFailure::Log), static_cast<int>(m_failure));
+    EXPECT_EQ("", Differences(before, Take()));
+}
+
+// Not room enough on the volume: refused before anything is written; with
+// room, the same package installs.
+TEST_F(Transaction, TooLittleFreeSpaceIsRefusedBeforeAnyWrite)
+{
+    ASSERT_EQ(1, Install(kVersion1, "1.0"));
+    const Machine before = Take();
+    fake::SetFreeSpace(3u << 20);
+    EXPECT_EQ(0, Install(kVersion2, "2.0", 3u << 20));
+    EXPECT_EQ(static_cast<int>(RunFailure::NoSpace), static_cast<int>(m_failure));
+    EXPECT_EQ("", Differences(before, Take()));
+    fake::SetFreeSpace(5u << 20);
+    EXPECT_EQ(1, Install(kVersion2, "2.0", 3u << 20));
+    EXPECT_EQ("app 2", ReadFile("C:/MyApp/APP.EXE"));
+}
+
+// A disk that fills while a file is written: the whole upgrade goes back.
+TEST_F(Transaction, DiskThatFillsDuringStagingRollsBack)
+{
+    ASSERT_EQ(1, Install(kVersion1, "1.0"));
+    const Machine before = Take();
+    fake::SetWriteLimit("C:\\MyApp\\docs\\sub\\NEW.TXT", 1);
+    EXPECT_EQ(0, Install(kVersion2, "2.0"));
+    EXPECT_EQ(static_cast<int>(RunFailure::DiskFull), static_cast<int>(m_failure));
+    EXPECT_EQ("", Differences(before, Take()));
+}
+
+// A target held open keeps its name: that row alone fails, as before, and
+// the rest of the upgrade is installed.
+TEST_F(Transaction, HeldTargetFailsItsRowAlone)
+{
+    ASSERT_EQ(1, Install(kVersion1, "1.0"));
+    fake::HoldOpen("C:\\MyApp\\APP.EXE");
+    EXPECT_EQ(1, Install(kVersion2, "2.0"));
+    EXPECT_EQ("app 1", ReadFile("C:/MyApp/APP.EXE"));
+    EXPECT_EQ("new", ReadFile("C:/MyApp/docs/sub/NEW.TXT"));
+    EXPECT_EQ("our conf 2", ReadFile("C:/MyApp/CONF.INI"));
+    EXPECT_EQ("the user's conf", ReadFile("C:/MyApp/CONF.bak"));
+    const std::string log = ReadFile("C:/MyApp/install.log");
+    EXPECT_NE(std::string::npos, log.find("CopyFile C:\\MyApp\\APP.EXE"));   // version 1's line stays
+    EXPECT_EQ(std::string::npos, log.find(".JNL"));
+}
+
+}  // namespace
+}  // namespace enginetest
