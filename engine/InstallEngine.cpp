@@ -47,10 +47,13 @@ int FormatRow(char* buffer, const char* format, const char* a, const char* b = "
     return VekFormat(buffer, kRowBufferSize, format, a, b) >= 0;
 }
 
+// Backup names are tried up to this number: NAME.bak, NAME.1.bak ... NAME.9999.bak.
+const unsigned kLastBackupNumber = 9999;
+
 // The backup name of kRowModeBackup: the target cut at the first '.' of its file
-// name part, then ".bak". backup holds kBackupSize bytes; the caller has
-// bounded the target.
-void MakeBackupName(const char* target, char* backup)
+// name part, then ".bak", or for number n > 0 ".<n>.bak". backup holds
+// kBackupSize bytes; the caller has bounded the target.
+void MakeBackupName(const char* target, unsigned number, char* backup)
 {
     const size_t length = strlen(target);
     size_t nameStart = 0;
@@ -61,7 +64,10 @@ void MakeBackupName(const char* target, char* backup)
     const char* dot = strchr(target + nameStart, '.');
     const size_t keep = dot ? static_cast<size_t>(dot - target) : length;
     memcpy(backup, target, keep);
-    memcpy(backup + keep, ".bak", 5);
+    if (number == 0)
+        memcpy(backup + keep, ".bak", 5);
+    else
+        VekFormat(backup + keep, kBackupSize - static_cast<int>(keep), ".%u.bak", number);
 }
 
 // Makes the file that replaces an existing target, in the target's directory
@@ -456,34 +462,44 @@ CInstallEngine::Overwrite CInstallEngine::DecideOverwrite(FileCopy& copy)
 
 int CInstallEngine::MakeBackup(FileCopy& copy)
 {
-    MakeBackupName(copy.target, copy.backup);
+    // A target that is its own backup name (A.BAK) is not installed; the
+    // existing file stays as it is.
+    MakeBackupName(copy.target, 0, copy.backup);
+    if (IsSameName(copy.backup, copy.target))
+        return 0;
+    // The backup takes the first name of its series that no file has: one
+    // that is there (the user's own A.bak, say) is never deleted or written
+    // over.
+    for (unsigned number = 0;; ++number) {
+        if (number > kLastBackupNumber)
+            return 0;
+        MakeBackupName(copy.target, number, copy.backup);
+        // A backup an earlier installation of the product made holds the
+        // user's file from before it, and the target is ours: the backup stays
+        // as it is, the target is replaced whole as the always-write mode
+        // replaces it, and the earlier Rename line stands where the row's own
+        // would.
+        const int earlier = m_earlierBackups.GetSize() > 0 ? m_earlierBackupIndex.Find(copy.backup) : -1;
+        if (earlier >= 0) {
+            // Two rows of one run that share a backup: only the first keeps it.
+            if (m_claimedBackups.GetSize() > 0 && m_claimedIndex.Find(copy.backup) >= 0)
+                return 0;
+            PrepareToAdd(m_claimedBackups);
+            m_claimedBackups.Add(copy.backup);
+            copy.earlierRename = earlier;
+            return 1;
+        }
+        // Two rows of this run whose backups share a name (A.TXT and then
+        // A.DAT): only the first is installed.
+        if (m_backupIndex.Find(copy.backup) >= 0)
+            return 0;
+        if (!PlatFileExists(copy.backup) && !PlatIsDirectory(copy.backup))
+            break;
+    }
     // Without its Rename line the uninstaller could not give the file its
     // name back, so such a row is not installed.
     const size_t lineLength = strlen("Rename \"\" \"\"") + strlen(copy.target) + strlen(copy.backup);
     if (lineLength + 1 > static_cast<size_t>(kLogLineSize))
-        return 0;
-    // Clearing the way for the backup would delete the very file it should
-    // keep: a target that is its own backup name (A.BAK), or a backup this
-    // installation made of an earlier row's file (A.TXT and then A.DAT both
-    // back up to A.BAK). Such a row is not installed; the existing file stays
-    // as it is.
-    if (IsSameName(copy.backup, copy.target))
-        return 0;
-    // A backup an earlier installation of the product made holds the user's
-    // file from before it, and the target is ours: the backup stays as it
-    // is, the target is replaced whole as the always-write mode replaces it,
-    // and the earlier Rename line stands where the row's own would.
-    const int earlier = m_earlierBackups.GetSize() > 0 ? m_earlierBackupIndex.Find(copy.backup) : -1;
-    if (earlier >= 0) {
-        // Two rows of one run that share a backup: only the first keeps it.
-        if (m_claimedBackups.GetSize() > 0 && m_claimedIndex.Find(copy.backup) >= 0)
-            return 0;
-        PrepareToAdd(m_claimedBackups);
-        m_claimedBackups.Add(copy.backup);
-        copy.earlierRename = earlier;
-        return 1;
-    }
-    if (m_backupIndex.Find(copy.backup) >= 0)
         return 0;
     // A file the earlier installation wrote and kept no backup for is ours:
     // there is nothing of the user's to keep, and a backup of it would come

@@ -78,7 +78,7 @@ int HashLogBytes(const void* bytes, size_t size, char* check)
     return 1;
 }
 
-void FindLogCheckValues(const char* logPath, CStringArray& checks)
+void FindLogCheckValues(const char* logPath, CStringArray& checks, LogSealKey* first)
 {
     // Installations are machine-wide: their keys are the machine scope's.
     const CInstallScope scope = CInstallScope::Machine();
@@ -91,16 +91,21 @@ void FindLogCheckValues(const char* logPath, CStringArray& checks)
             continue;
         // Any text there is a check value: one that is no hash matches no log.
         char check[kCommandSize];
-        if (PlatQueryStringValue(scope.Root(), key, kLogCheckValueName, check, sizeof check))
+        if (PlatQueryStringValue(scope.Root(), key, kLogCheckValueName, check, sizeof check)) {
+            if (first && checks.GetSize() == 0) {
+                first->key = key;
+                first->check = check;
+            }
             checks.Add(check);
+        }
     }
 }
 
-int ReadCheckedLog(const char* logPath, CStringArray& lines, LogCheck* check)
+int ReadCheckedLog(const char* logPath, CStringArray& lines, LogCheck* check, LogSealKey* seal)
 {
     *check = LogCheck::Unchecked;
     CStringArray checks;
-    FindLogCheckValues(logPath, checks);
+    FindLogCheckValues(logPath, checks, seal);
     FILE* file = PlatOpenFileDenyWrite(logPath);
     if (!file)
         return 0;

@@ -10,6 +10,7 @@
 #include <stddef.h>
 #include <stdio.h>
 
+#include "framework/String.h"
 #include "framework/StringArray.h"
 
 // The check value: REG_SZ, 64 lower-case hex digits.
@@ -39,14 +40,23 @@ enum class LogCheck : int
     Unverifiable    // the log's hash could not be made, or no check value is a hash
 };
 
+// The first key that names a log with a check value, and that value.
+struct LogSealKey
+{
+    CString key;
+    CString check;
+};
+
 // The check values of the Uninstall keys (CInstallScope) whose
-// UninstallString or QuietUninstallString names logPath.
-void FindLogCheckValues(const char* logPath, CStringArray& checks);
+// UninstallString or QuietUninstallString names logPath; first, when given,
+// gets the first of those keys and its value.
+void FindLogCheckValues(const char* logPath, CStringArray& checks, LogSealKey* first = nullptr);
 
 // Opens the log once, so that no one may write it while it is open, checks
 // its bytes against the check values of the keys that name it (it must match
 // one of them), and only then reads its lines from that same open file, so
 // that the lines are the bytes checked. *check says how the check went; the
 // lines are read only for Unchecked and Matches. Returns 0 when the log
-// cannot be opened.
-int ReadCheckedLog(const char* logPath, CStringArray& lines, LogCheck* check);
+// cannot be opened. seal, when given, gets the first key that names the
+// log with a check value (whether or not the log could be read), if any.
+int ReadCheckedLog(const char* logPath, CStringArray& lines, LogCheck* check, LogSealKey* seal = nullptr);

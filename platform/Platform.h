@@ -75,6 +75,11 @@ PlatKey PlatOpenKey(PlatRoot root, const char* subkey);     // RegOpenKeyExA to 
 int PlatSetStringValue(PlatKey key, const char* name, const char* value);  // REG_SZ, NUL stored
 int PlatSetDwordValue(PlatKey key, const char* name, uint32_t value);      // REG_DWORD
 void PlatCloseKey(PlatKey key);
+// Sets a REG_SZ value of an existing key (RegOpenKeyExA, RegSetValueExA) and,
+// when flush is nonzero, asks for the key's changes on disk before it
+// returns (RegFlushKey, whose result is not looked at); 0 when the key is
+// missing or the value cannot be set.
+int PlatWriteStringValue(PlatRoot root, const char* subkey, const char* name, const char* value, int flush);
 int PlatDeleteKey(PlatRoot root, const char* subkey);       // RegDeleteKeyA
 int PlatDeleteValue(PlatKey key, const char* name);         // RegDeleteValueA
 // The index-th subkey name of subkey (RegEnumKeyExA) into name (size bytes;
@@ -113,6 +118,8 @@ int PlatCreateShellLink(const char* target, const char* arguments, const char* d
                         const char* workDir, const char* iconPath, const char* linkPath);
 
 void PlatSleep(int milliseconds);
+// Writes text to the standard error handle, when the program has one.
+void PlatWriteStandardError(const char* text);
 
 // Every change of a file or a key goes through PlatChange first. With the
 // environment variable ONDRIX_STOP_AT=k the process ends at the k-th change,

@@ -1,12 +1,12 @@
 #include "uninstaller/InstallApp.h"
 
 #include <new>
-#include <stdio.h>
 #include <string.h>
 
 #include "engine/InstallLog.h"
 #include "engine/InstallScope.h"
 #include "engine/LogSeal.h"
+#include "engine/RemovalRun.h"
 #include "engine/RemovalStep.h"
 #include "engine/ui/ProgressDlg.h"
 #include "platform/Platform.h"
@@ -26,6 +26,10 @@ const CProgressDlgIds kProgressIds = {
 const char kConfirmText[] = "Are you sure you want to remove this application and all its components?";
 const char kDoneText[] = "Uninstall successfull!";
 const char kDoneCaption[] = "Ondrix";
+// The closing message (for /S the line on standard error) of a removal that
+// finished one an earlier start left half done.
+const char kFinishedText[] = "An interrupted removal of this application has been finished.";
+const char kFinishedLine[] = "An interrupted removal of this application has been finished.\r\n";
 
 // The exit codes of an unattended removal.
 const int kExitRemoved = 0;
@@ -57,44 +61,27 @@ void SetLineText(CWnd* line, const char* text)
         line->SetWindowTextA(text);
 }
 
-// Deletes the log and, beside it, the list of what an unattended installation
-// could not install, which no log line names; without this its directory
-// would stay behind.
-void DeleteLogAndFailures(const char* logPath)
-{
-    PlatDeleteFile(logPath);
-    int nameStart = 0;
-    for (int i = 0; logPath[i] != 0; ++i) {
-        if (logPath[i] == '\\' || logPath[i] == '/' || logPath[i] == ':')
-            nameStart = i + 1;
-    }
-    CString path(logPath);
-    CString failures;
-    failures = path.Substring(0, nameStart);
-    failures += kFailuresFileName;
-    PlatDeleteFile(failures);
-}
-
-// Undoes the lines in file order; progress (may be null) shows each step.
-// What leads elsewhere through a link is left alone and named in leftAlone.
-void UndoLines(const CInstallScope& scope, CStringArray& lines, CProgressDlg* progress, int pauseMs,
+// Undoes the lines the run has not undone yet, in file order; progress (may
+// be null) shows each step. What leads elsewhere through a link is left
+// alone and named in leftAlone.
+void UndoLines(const CInstallScope& scope, CRemovalRun& run, CProgressDlg* progress, int pauseMs,
                CStringArray& leftAlone)
 {
     CWnd* firstLine = progress != nullptr ? progress->GetDlgItem(kProgressIds.firstLine) : nullptr;
     CWnd* secondLine = progress != nullptr ? progress->GetDlgItem(kProgressIds.secondLine) : nullptr;
-    const int count = lines.GetSize();
+    const int count = run.GetCount();
     if (count > 0 && progress != nullptr)
         ShowStep(progress, 0, count);
     RemovalStep step;
-    for (int i = 0; i < count; ++i) {
+    for (int i = run.GetFirst(); i < count; ++i) {
         if (progress != nullptr) {
             ShowStep(progress, i, count);
             ShowStep(progress, i + 1, count);
         }
-        PrepareRemovalStep(lines[i], scope.ProgramsFolder(), &step);
+        PrepareRemovalStep(run.GetLine(i), scope.ProgramsFolder(), &step);
         SetLineText(firstLine, step.label);
         SetLineText(secondLine, step.operand);
-        if (CarryOutRemovalStep(step) == kRemovalLeftAlone)
+        if (run.Undo(step) == kRemovalLeftAlone)
             leftAlone.Add(step.target);
         if (pauseMs > 0)
             PlatSleep(pauseMs);
@@ -116,8 +103,8 @@ void TellRefused(LogCheck check, const char* logPath, const char* caption)
 
 // A log that cannot be read: a message box with the caption, or, for the
 // unattended removal (no caption), a line on standard error when the program
-// was started with one (a windowed program usually was not: the runtime's
-// stream then writes nothing).
+// was started with one (a windowed program usually was not: the line then
+// goes nowhere).
 void TellUnreadable(const char* logPath, const char* caption)
 {
     if (caption != nullptr) {
@@ -126,32 +113,34 @@ void TellUnreadable(const char* logPath, const char* caption)
     }
     CString text;
     FormatNotRemoved(RemovalFailure::LogUnreadable, logPath, text);
-    text += "\n";
-    fputs(text, stderr);
+    text += "\r\n";
+    PlatWriteStandardError(text);
 }
 
 // "/S <log>": the same removal without a question, a window or a pause.
-// Only a log that cannot be read is told of, on standard error.
+// Only a log that cannot be read, an interrupted removal finished and what
+// was left alone are told of, on standard error.
 int RemoveUnattended(const CInstallScope& scope, const char* logPath)
 {
-    CStringArray lines;
+    CRemovalRun run(scope, logPath);
     LogCheck check;
-    if (!ReadCheckedLog(logPath, lines, &check)) {
+    if (!run.Read(&check)) {
         TellUnreadable(logPath, nullptr);
         return kExitUnreadable;
     }
     if (Refused(check))
         return kExitLogChanged;
-    DeleteLogAndFailures(logPath);
     CStringArray leftAlone;
-    UndoLines(scope, lines, nullptr, 0, leftAlone);
-    const HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
-    for (int i = 0; i < leftAlone.GetSize() && handle != nullptr && handle != INVALID_HANDLE_VALUE; ++i) {
+    run.Begin();
+    UndoLines(scope, run, nullptr, 0, leftAlone);
+    run.Finish();
+    if (run.Interrupted())
+        PlatWriteStandardError(kFinishedLine);
+    for (int i = 0; i < leftAlone.GetSize(); ++i) {
         CString line(kLeftAloneLine);
         line += leftAlone[i];
         line += "\r\n";
-        DWORD written = 0;
-        ::WriteFile(handle, static_cast<const char*>(line), static_cast<DWORD>(line.GetLength()), &written, nullptr);
+        PlatWriteStandardError(line);
     }
     return kExitRemoved;
 }
@@ -181,18 +170,17 @@ void CInstallApp::Run()
         return;
     }
 
-    char caption[kLogLineSize];
-    ReadLogCaption(logPath, caption, sizeof caption);
-
     // Nobody is asked to confirm a removal that would be refused. (A log that
     // cannot be opened now is told of after the question, as before.)
-    CStringArray lines;
+    CRemovalRun run(scope, logPath);
     LogCheck check;
-    if (ReadCheckedLog(logPath, lines, &check) && Refused(check)) {
+    const int readFirst = run.Read(&check);
+    char caption[kLogLineSize];
+    ReadLogCaption(logPath, caption, sizeof caption);
+    if (readFirst && Refused(check)) {
         TellRefused(check, logPath, caption);
         return;
     }
-    lines.RemoveAll();
 
     if (::MessageBoxA(nullptr, kConfirmText, caption, MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
@@ -206,7 +194,7 @@ void CInstallApp::Run()
     progress->ShowWindow(SW_SHOW);
 
     // Read again, and checked again: the lines acted on are the bytes checked.
-    const int read = ReadCheckedLog(logPath, lines, &check);
+    const int read = run.Read(&check);
     if (!read || Refused(check)) {
         progress->ShowWindow(SW_HIDE);
         if (read) {
@@ -218,14 +206,16 @@ void CInstallApp::Run()
         return;
     }
 
-    // The log goes before anything is undone, so that a second start finds
-    // nothing to repeat, whatever the lines below do.
-    DeleteLogAndFailures(logPath);
+    // The record of the lines still to undo is kept until the last of them
+    // (engine/RemovalRun.h), so that a removal stopped anywhere is finished by
+    // starting it again.
     CStringArray leftAlone;
-    UndoLines(scope, lines, progress, kLinePauseMs, leftAlone);
+    run.Begin();
+    UndoLines(scope, run, progress, kLinePauseMs, leftAlone);
+    run.Finish();
 
     progress->ShowWindow(SW_HIDE);
-    CString done(kDoneText);
+    CString done(run.Interrupted() ? kFinishedText : kDoneText);
     if (leftAlone.GetSize() > 0)
         done += kLeftAloneText;
     for (int i = 0; i < leftAlone.GetSize(); ++i) {

@@ -82,17 +82,30 @@ std::vector<std::string>& ProtectedFiles();
 void FailProtection(const std::string& path);
 void FailHashing();
 
+// Text that PlatWriteStandardError wrote since Reset.
+std::string& StandardError();
+
 // PlatCreateDirectory of this path (engine form, exact text) fails.
 void FailDirectoryCreation(const std::string& path);
 
 // Every change the system is asked for (a file opened for writing or made
 // with a free name, a move,
 // a replacement, a deletion of a file or a directory, a directory made, a
-// key made or deleted, a value set or deleted) is counted from 1 after Reset.
-// FailChanges(first, last) makes changes first to last fail (last 0: every
-// change from first on, as after a kill); FailChanges(0, 0) fails none.
+// key made or deleted, a value set or deleted, a link saved) is counted from
+// 1 after Reset. FailChanges(first, last) makes changes first to last fail
+// (last 0: every change from first on, as after a kill, which does nothing
+// of them); FailChanges(0, 0) fails none.
 int ChangeCount();
 void FailChanges(int first, int last);
+// Counts one change; false when it is to fail (for the fake's own files).
+bool Change(const char* kind, const std::string& target);
+// Every change counted since Reset, also those that failed, as
+// "<kind> <target>" (kinds: write, tempfile, delete, move, replace, mkdir,
+// rmdir, createkey, setvalue, deletekey, deletevalue, link; a move's target
+// is "<from> <to>", a value's "<key>\<name>"). Tests may clear it.
+std::vector<std::string>& Changes();
+// How many PlatWriteStringValue calls asked for a flush.
+int KeyFlushes();
 // What PlatGetFreeSpace reports (Reset: 1 TiB); negative makes it fail.
 void SetFreeSpace(long long bytes);
 

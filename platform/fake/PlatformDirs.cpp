@@ -12,8 +12,6 @@
 
 namespace fake {
 
-bool Change();   // PlatformSystem.cpp
-
 std::set<std::string>& FailingDirectories()
 {
     static std::set<std::string> failing;
@@ -45,7 +43,8 @@ int ToLocalPath(const char* path, char* buffer, size_t size)
 int PlatCreateDirectory(const char* path)
 {
     char local[1024];
-    if (fake::FailingDirectories().count(path) || !ToLocalPath(path, local, sizeof local) || !fake::Change())
+    if (fake::FailingDirectories().count(path) || !ToLocalPath(path, local, sizeof local) ||
+        !fake::Change("mkdir", path))
         return 0;
     return mkdir(local, 0777) == 0 ? 1 : 0;
 }
@@ -53,7 +52,7 @@ int PlatCreateDirectory(const char* path)
 int PlatRemoveDirectory(const char* path)
 {
     char local[1024];
-    if (!ToLocalPath(path, local, sizeof local) || !fake::Change())
+    if (!ToLocalPath(path, local, sizeof local) || !fake::Change("rmdir", path))
         return 0;
     return rmdir(local) == 0 ? 1 : 0;
 }

@@ -116,7 +116,6 @@ void HoldOpen(const std::string& path)
 }
 
 std::set<std::string>& FailingDirectories();   // PlatformDirs.cpp
-bool Change();                                  // PlatformSystem.cpp
 
 void ResetFiles()
 {
@@ -130,14 +129,14 @@ void ResetFiles()
 
 int PlatDeleteFile(const char* path)
 {
-    if (fake::IsHeld(path) || !fake::Change())
+    if (fake::IsHeld(path) || !fake::Change("delete", path))
         return 0;
     return unlink(fake::LocalPath(path).c_str()) == 0 ? 1 : 0;
 }
 
 int PlatMoveFile(const char* from, const char* to)
 {
-    if (fake::IsHeld(from) || fake::IsHeld(to) || !fake::Change())
+    if (fake::IsHeld(from) || fake::IsHeld(to) || !fake::Change("move", std::string(from) + " " + to))
         return 0;
     // MoveFileA does not replace an existing file.
     const std::string target = fake::LocalPath(to);
@@ -153,7 +152,7 @@ FILE* PlatOpenFile(const char* path, const char* mode)
         errno = EACCES;
         return nullptr;
     }
-    if (strchr(mode, 'w') && !fake::Change()) {
+    if (strchr(mode, 'w') && !fake::Change("write", path)) {
         errno = ENOSPC;
         return nullptr;
     }
@@ -205,7 +204,7 @@ int PlatMakeTempFile(const char* directory, char* path)
     if (engine.back() != '\\' && engine.back() != '/')
         engine += '\\';
     engine += "zapXXXXXX";
-    if (engine.size() + 1 > static_cast<size_t>(kPlatPathSize) || !fake::Change())
+    if (engine.size() + 1 > static_cast<size_t>(kPlatPathSize) || !fake::Change("tempfile", directory))
         return 0;
     std::string local = fake::LocalPath(engine);
     const int fd = mkstemp(&local[0]);
@@ -220,7 +219,7 @@ int PlatMakeTempFile(const char* directory, char* path)
 
 int PlatReplaceFile(const char* from, const char* to)
 {
-    if (fake::IsHeld(from) || fake::IsHeld(to) || !fake::Change())
+    if (fake::IsHeld(from) || fake::IsHeld(to) || !fake::Change("replace", std::string(from) + " " + to))
         return 0;
     const std::string target = fake::LocalPath(to);
     struct stat st;

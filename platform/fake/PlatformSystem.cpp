@@ -30,8 +30,10 @@ struct State
     std::vector<ShellLink> links;
     std::vector<int> sleeps;
     int year = 2024, month = 3, day = 5;
-    int changes = 0, failFirst = 0, failLast = 0;
+    int changes = 0, failFirst = 0, failLast = 0, flushes = 0;
     long long freeSpace = 1LL << 40;
+    std::string standardError;
+    std::vector<std::string> changeLog;
 };
 
 State& TheState()
@@ -92,9 +94,10 @@ void FailChanges(int first, int last)
 
 void SetFreeSpace(long long bytes) { TheState().freeSpace = bytes; }
 
-bool Change()
+bool Change(const char* kind, const std::string& target)
 {
     State& state = TheState();
+    state.changeLog.push_back(std::string(kind) + " " + target);
     const int n = ++state.changes;
     return !(state.failFirst > 0 && n >= state.failFirst && (state.failLast == 0 || n <= state.failLast));
 }
@@ -103,6 +106,9 @@ int OpenKeyCount() { return TheState().openKeys; }
 void FailKeyCreation(const std::string& subkey) { TheState().failingKeys.insert(subkey); }
 std::vector<ShellLink>& ShellLinks() { return TheState().links; }
 std::vector<int>& Sleeps() { return TheState().sleeps; }
+std::string& StandardError() { return TheState().standardError; }
+int KeyFlushes() { return TheState().flushes; }
+std::vector<std::string>& Changes() { return TheState().changeLog; }
 
 void SetLocalDate(int year, int month, int day)
 {
@@ -139,7 +145,7 @@ PlatKey PlatCreateKey(PlatRoot root, const char* subkey)
 {
     fake::State& state = TheState();
     state.createdKeys.push_back(subkey);
-    if (state.failingKeys.count(subkey) || !fake::Change())
+    if (state.failingKeys.count(subkey) || !fake::Change("createkey", subkey))
         return nullptr;
     std::map<std::string, fake::Key>& registry = fake::RootMap(root);
     registry[subkey];   // created, or opened when it exists
@@ -159,20 +165,30 @@ PlatKey PlatOpenKey(PlatRoot root, const char* subkey)
 
 int PlatSetStringValue(PlatKey key, const char* name, const char* value)
 {
-    if (!key || !fake::Change())
-        return 0;
     const fake::OpenKey* open = static_cast<const fake::OpenKey*>(key);
+    if (!key || !fake::Change("setvalue", open->path + "\\" + name))
+        return 0;
     (*open->registry)[open->path][name] = value;
     return 1;
 }
 
 int PlatSetDwordValue(PlatKey key, const char* name, uint32_t value)
 {
-    if (!key || !fake::Change())
-        return 0;
     const fake::OpenKey* open = static_cast<const fake::OpenKey*>(key);
+    if (!key || !fake::Change("setvalue", open->path + "\\" + name))
+        return 0;
     (*open->registry)[open->path][name] = "dword:" + std::to_string(value);
     return 1;
+}
+
+int PlatWriteStringValue(PlatRoot root, const char* subkey, const char* name, const char* value, int flush)
+{
+    PlatKey key = PlatOpenKey(root, subkey);
+    const int written = PlatSetStringValue(key, name, value);
+    PlatCloseKey(key);
+    if (written && flush)
+        ++TheState().flushes;
+    return written;
 }
 
 void PlatCloseKey(PlatKey key)
@@ -188,7 +204,7 @@ int PlatDeleteKey(PlatRoot root, const char* subkey)
     // RegDeleteKeyA refuses a key that has subkeys.
     std::map<std::string, fake::Key>& registry = fake::RootMap(root);
     auto found = registry.find(subkey);
-    if (found == registry.end() || !fake::Change())
+    if (found == registry.end() || !fake::Change("deletekey", subkey))
         return 0;
     const std::string prefix = std::string(subkey) + "\\";
     for (const auto& entry : registry) {
@@ -201,9 +217,9 @@ int PlatDeleteKey(PlatRoot root, const char* subkey)
 
 int PlatDeleteValue(PlatKey key, const char* name)
 {
-    if (!key || !fake::Change())
-        return 0;
     const fake::OpenKey* open = static_cast<const fake::OpenKey*>(key);
+    if (!key || !fake::Change("deletevalue", open->path + "\\" + name))
+        return 0;
     return (*open->registry)[open->path].erase(name) ? 1 : 0;
 }
 
@@ -263,7 +279,7 @@ int PlatGetFreeSpace(const char*, uint64_t* bytes)
 int PlatCreateShellLink(const char* target, const char* arguments, const char* description,
                         const char* workDir, const char* iconPath, const char* linkPath)
 {
-    FILE* file = fake::Change() ? fopen(fake::LocalPath(linkPath).c_str(), "wb") : nullptr;
+    FILE* file = fake::Change("link", linkPath) ? fopen(fake::LocalPath(linkPath).c_str(), "wb") : nullptr;
     if (!file)
         return 0;
     fprintf(file, "%s\n%s\n%s\n%s\n%s\n", target, arguments, description, workDir, iconPath ? iconPath : "");
@@ -284,6 +300,11 @@ int PlatCreateShellLink(const char* target, const char* arguments, const char* d
 void PlatSleep(int milliseconds)
 {
     TheState().sleeps.push_back(milliseconds);
+}
+
+void PlatWriteStandardError(const char* text)
+{
+    TheState().standardError += text;
 }
 
 void PlatGetLocalDate(int* year, int* month, int* day)

@@ -112,6 +112,18 @@ int PlatSetDwordValue(PlatKey key, const char* name, uint32_t value)
                : 0;
 }
 
+int PlatWriteStringValue(PlatRoot root, const char* subkey, const char* name, const char* value, int flush)
+{
+    HKEY key;
+    if (RegOpenKeyExA(RootKey(root), subkey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return 0;
+    const int written = PlatSetStringValue(key, name, value);
+    if (flush)
+        RegFlushKey(key);
+    RegCloseKey(key);
+    return written;
+}
+
 void PlatCloseKey(PlatKey key)
 {
     if (key)
@@ -166,6 +178,13 @@ int PlatQueryDwordValue(PlatRoot root, const char* subkey, const char* name, uin
 void PlatSleep(int milliseconds)
 {
     Sleep(static_cast<DWORD>(milliseconds));
+}
+
+void PlatWriteStandardError(const char* text)
+{
+    // Without a standard error handle (null or invalid) the write just fails.
+    DWORD written;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(strlen(text)), &written, NULL);
 }
 
 void PlatGetLocalDate(int* year, int* month, int* day)

@@ -177,32 +177,85 @@ TEST_F(Extraction, BackupNameIsCutAtTheFirstDotOfTheFileName)
     {
         const char* target;         // engine path
         const char* backup;
+        const char* second;         // the backup when a file of the user's has the first name
     } cases[] = {
-        {"C:\\My.Dir\\a.txt", "C:\\My.Dir\\a.bak"},
-        {"C:\\MyApp\\README", "C:\\MyApp\\README.bak"},
-        {"C:\\MyApp\\archive.tar.gz", "C:\\MyApp\\archive.bak"},
-        {"C:\\My.Dir/sub.d/x.y.z", "C:\\My.Dir/sub.d/x.bak"},
-        {"C:\\MyApp\\.profile", "C:\\MyApp\\.bak"},
+        {"C:\\My.Dir\\a.txt", "C:\\My.Dir\\a.bak", "C:\\My.Dir\\a.1.bak"},
+        {"C:\\MyApp\\README", "C:\\MyApp\\README.bak", "C:\\MyApp\\README.1.bak"},
+        {"C:\\MyApp\\archive.tar.gz", "C:\\MyApp\\archive.bak", "C:\\MyApp\\archive.1.bak"},
+        {"C:\\My.Dir/sub.d/x.y.z", "C:\\My.Dir/sub.d/x.bak", "C:\\My.Dir/sub.d/x.1.bak"},
+        {"C:\\MyApp\\.profile", "C:\\MyApp\\.bak", "C:\\MyApp\\.1.bak"},
     };
     for (const BackupCase& c : cases) {
-        SCOPED_TRACE(c.target);
-        RemoveTree("C:/My.Dir");
-        RemoveTree("C:/MyApp");
-        ASSERT_EQ(0, mkdir("C:/My.Dir", 0777));
-        ASSERT_EQ(0, mkdir("C:/My.Dir/sub.d", 0777));
-        ASSERT_EQ(0, mkdir("C:/MyApp", 0777));
-        WriteFile(Local(c.target), "before");
-        WriteFile(Local(c.backup), "stale backup");
+        for (bool usersBackup : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.target << (usersBackup ? " beside the user's backup" : ""));
+            RemoveTree("C:/My.Dir");
+            RemoveTree("C:/MyApp");
+            ASSERT_EQ(0, mkdir("C:/My.Dir", 0777));
+            ASSERT_EQ(0, mkdir("C:/My.Dir/sub.d", 0777));
+            ASSERT_EQ(0, mkdir("C:/MyApp", 0777));
+            WriteFile(Local(c.target), "before");
+            // A file of the user's with the backup name is never deleted: the
+            // backup takes the next name.
+            if (usersBackup)
+                WriteFile(Local(c.backup), "the user's own backup");
+            const char* backup = usersBackup ? c.second : c.backup;
+            CProjectRecord record;
+            CInstallEngine engine(record);
+            Attach(record, CompressedBody("after"));
+            std::string row = std::string("03") + c.target;
+            EXPECT_EQ(1, engine.CopyCompressedFile(&row[0]));
+            EXPECT_EQ("before", ReadFile(Local(backup)));
+            EXPECT_EQ("after", ReadFile(Local(c.target)));
+            if (usersBackup) {
+                EXPECT_EQ("the user's own backup", ReadFile(Local(c.backup)));
+            }
+            const std::vector<std::string> expected = {
+                std::string("Rename \"") + c.target + "\" \"" + backup + "\"",
+                std::string("CopyFile ") + c.target,
+            };
+            EXPECT_EQ(expected, Lines(engine.m_journal.GetLines()));
+        }
+    }
+}
+
+// The backup takes the first free name of NAME.bak, NAME.1.bak, NAME.2.bak...:
+// files and directories in the way are passed over and kept.
+TEST_F(Extraction, BackupTakesTheFirstFreeNameOfItsSeries)
+{
+    struct FreeCase
+    {
+        std::vector<std::string> files;     // in C:\app, beside conf.ini
+        std::vector<std::string> dirs;
+        const char* backup;
+    } cases[] = {
+        {{"conf.bak"}, {}, "conf.1.bak"},
+        {{"conf.bak", "conf.1.bak"}, {}, "conf.2.bak"},
+        {{"conf.bak", "conf.2.bak"}, {}, "conf.1.bak"},
+        {{}, {"conf.bak"}, "conf.1.bak"},
+        {{"conf.bak", "conf.1.bak"}, {"conf.2.bak"}, "conf.3.bak"},
+    };
+    for (const FreeCase& c : cases) {
+        SCOPED_TRACE(c.backup);
+        RemoveTree("C:/app");
+        ASSERT_EQ(0, mkdir("C:/app", 0777));
+        WriteFile("C:/app/conf.ini", "the user's conf");
+        for (const std::string& f : c.files)
+            WriteFile("C:/app/" + f, "kept " + f);
+        for (const std::string& d : c.dirs)
+            ASSERT_EQ(0, mkdir(("C:/app/" + d).c_str(), 0777));
         CProjectRecord record;
         CInstallEngine engine(record);
-        Attach(record, CompressedBody("after"));
-        std::string row = std::string("03") + c.target;
-        EXPECT_EQ(1, engine.CopyCompressedFile(&row[0]));
-        EXPECT_EQ("before", ReadFile(Local(c.backup)));
-        EXPECT_EQ("after", ReadFile(Local(c.target)));
+        Attach(record, CompressedBody("ours"));
+        char row[] = "03C:\\app\\conf.ini";
+        EXPECT_EQ(1, engine.CopyCompressedFile(row));
+        EXPECT_EQ("the user's conf", ReadFile(std::string("C:/app/") + c.backup));
+        for (const std::string& f : c.files)
+            EXPECT_EQ("kept " + f, ReadFile("C:/app/" + f));
+        for (const std::string& d : c.dirs)
+            EXPECT_TRUE(IsDirectory("C:/app/" + d));
         const std::vector<std::string> expected = {
-            std::string("Rename \"") + c.target + "\" \"" + c.backup + "\"",
-            std::string("CopyFile ") + c.target,
+            std::string("Rename \"C:\\app\\conf.ini\" \"C:\\app\\") + c.backup + "\"",
+            "CopyFile C:\\app\\conf.ini",
         };
         EXPECT_EQ(expected, Lines(engine.m_journal.GetLines()));
     }
@@ -276,19 +329,25 @@ TEST_F(Extraction, ModeThreeRefusesATargetThatIsItsOwnBackupName)
     }
 }
 
-// a.txt and a.dat both back up to a.bak: the second row would delete the
-// backup the first one just made, and the user's earlier a.txt with it. The
-// second row is refused; a stale a.bak from before the installation is still
-// cleared away by the first.
+// a.txt and a.dat both back up to a.bak: the second row would take the name
+// of the backup the first one just made. The second row is refused; an a.bak
+// of the user's from before the installation stays, and the first row's
+// backup is a.1.bak.
 TEST_F(Extraction, ModeThreeRefusesABackupNameThisInstallationAlreadyMade)
 {
-    for (const char* second : {"a.dat", "A.DAT"}) {
-        SCOPED_TRACE(second);
+    for (bool usersBackup : {false, true}) {
+      for (const char* second : {"a.dat", "A.DAT"}) {
+        // (The host's file names keep their case: A.bak would be free here.)
+        if (usersBackup && second[0] == 'A')
+            continue;
+        SCOPED_TRACE(testing::Message() << second << (usersBackup ? " beside the user's a.bak" : ""));
         RemoveTree("C:/app");
         ASSERT_EQ(0, mkdir("C:/app", 0777));
         WriteFile("C:/app/a.txt", "earlier text");
         WriteFile(std::string("C:/app/") + second, "earlier data");
-        WriteFile("C:/app/a.bak", "stale backup");
+        if (usersBackup)
+            WriteFile("C:/app/a.bak", "stale backup");
+        const std::string backup = usersBackup ? "a.1.bak" : "a.bak";
         CProjectRecord record;
         CInstallEngine engine(record);
         const std::string first = CompressedBody("new text");
@@ -298,19 +357,23 @@ TEST_F(Extraction, ModeThreeRefusesABackupNameThisInstallationAlreadyMade)
 
         char row[] = "03C:\\app\\a.txt";
         EXPECT_EQ(1, engine.CopyCompressedFile(row));
-        EXPECT_EQ("earlier text", ReadFile("C:/app/a.bak"));
+        EXPECT_EQ("earlier text", ReadFile("C:/app/" + backup));
         std::string secondRow = std::string("03C:\\app\\") + second;
         EXPECT_EQ(0, engine.CopyCompressedFile(&secondRow[0]));
 
         EXPECT_EQ("new text", ReadFile("C:/app/a.txt"));
-        EXPECT_EQ("earlier text", ReadFile("C:/app/a.bak"));
+        EXPECT_EQ("earlier text", ReadFile("C:/app/" + backup));
         EXPECT_EQ("earlier data", ReadFile(std::string("C:/app/") + second));
-        std::vector<std::string> names = {"a.bak", "a.txt", second};
+        std::vector<std::string> names = {backup, "a.txt", second};
+        if (usersBackup) {
+            EXPECT_EQ("stale backup", ReadFile("C:/app/a.bak"));
+            names.push_back("a.bak");
+        }
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, Names("C:/app"));
         const std::vector<std::string> lines = {
             "CopyFile C:\\app\\other.txt",
-            "Rename \"C:\\app\\a.txt\" \"C:\\app\\a.bak\"",
+            "Rename \"C:\\app\\a.txt\" \"C:\\app\\" + backup + "\"",
             "CopyFile C:\\app\\a.txt",
         };
         EXPECT_EQ(lines, Lines(engine.m_journal.GetLines()));
@@ -320,6 +383,7 @@ TEST_F(Extraction, ModeThreeRefusesABackupNameThisInstallationAlreadyMade)
         char next[] = "00C:\\app\\next.txt";
         EXPECT_EQ(1, engine.CopyCompressedFile(next));
         EXPECT_EQ("next", ReadFile("C:/app/next.txt"));
+      }
     }
 }
 

@@ -126,6 +126,33 @@ TEST_F(Reinstall, SamePackageTwiceWritesTheLogOfOneInstallation)
     }
 }
 
+// A CONF.bak of the user's own, there before the first installation, is no
+// backup of ours: the first installation backs CONF.INI up to CONF.1.bak, and
+// every later one keeps that backup and writes the log of one installation.
+TEST_F(Reinstall, UsersOwnBackupNameIsPassedOverAndKept)
+{
+    ASSERT_EQ(0, mkdir("C:/MyApp", 0777));
+    WriteFile("C:/MyApp/CONF.INI", "the user's conf");
+    WriteFile("C:/MyApp/CONF.bak", "the user's own backup");
+    ASSERT_EQ(0, Install(kVersion1, "1.0"));
+    std::string expected = kFirstLog;
+    const std::string plain = "\"C:\\MyApp\\CONF.bak\"";
+    expected.replace(expected.find(plain), plain.size(), "\"C:\\MyApp\\CONF.1.bak\"");
+    ASSERT_EQ(expected, ReadFile("C:/MyApp/install.log"));
+    for (int again = 0; again < 2; ++again) {
+        ASSERT_EQ(0, Install(again == 0 ? kVersion1 : kVersion2, again == 0 ? "1.0" : "2.0"));
+        if (again == 0) {
+            EXPECT_EQ(expected, ReadFile("C:/MyApp/install.log"));
+        }
+        EXPECT_EQ("the user's conf", ReadFile("C:/MyApp/CONF.1.bak"));
+        EXPECT_EQ("the user's own backup", ReadFile("C:/MyApp/CONF.bak"));
+        EXPECT_FALSE(Exists("C:/MyApp/CONF.2.bak"));
+    }
+    EXPECT_NE(std::string::npos, ReadFile("C:/MyApp/install.log")
+                                     .find("CopyFile C:\\MyApp\\CONF.INI\nRename \"C:\\MyApp\\CONF.INI\" "
+                                           "\"C:\\MyApp\\CONF.1.bak\"\n"));
+}
+
 // The earlier log is trusted only when its check value matches, as zaprem
 // trusts it: one that a line was added to or changed in, or whose check value
 // is "none", is not merged and not deleted (the new log, going where it is,

@@ -258,32 +258,39 @@ TEST_F(Engine, ModeThreeBacksUpAndADamagedBodyRestoresTheEarlierFile)
         CInstallEngine engine(record);
         SetProject(record);
         Attach(record, CompressedBody("second", date, time) + CompressedBody("new data", date, time));
+        // a.bak is a file of the user's, not a backup of ours: it stays, and
+        // the backup takes the next name.
         EXPECT_EQ(1, engine.CopyCompressedFile(&row[0]));
         EXPECT_EQ("second", ReadFile(dir + "\\a.txt"));
-        EXPECT_EQ("first", ReadFile(dir + "\\a.bak"));
+        EXPECT_EQ("stale", ReadFile(dir + "\\a.bak"));
+        EXPECT_EQ("first", ReadFile(dir + "\\a.1.bak"));
         ASSERT_EQ(2, engine.m_journal.GetLines().GetSize());
-        EXPECT_EQ("Rename \"" + dir + "\\a.txt\" \"" + dir + "\\a.bak\"", std::string(engine.m_journal.GetLines()[0]));
+        EXPECT_EQ("Rename \"" + dir + "\\a.txt\" \"" + dir + "\\a.1.bak\"", std::string(engine.m_journal.GetLines()[0]));
 
-        // a.bak now keeps the earlier a.txt: a.dat, whose backup name it is too
-        // (in any case of letters), is not installed by this installation.
+        // a.1.bak now keeps the earlier a.txt: a.dat, whose backup would be
+        // there too (A.bak being a.bak, in any case of letters), is not
+        // installed by this installation.
         std::string other = "03" + dir + "\\A.DAT";
         EXPECT_EQ(0, engine.CopyCompressedFile(&other[0]));
         EXPECT_EQ("data", ReadFile(dir + "\\a.dat"));
-        EXPECT_EQ("first", ReadFile(dir + "\\a.bak"));
+        EXPECT_EQ("first", ReadFile(dir + "\\a.1.bak"));
         EXPECT_EQ(2, engine.m_journal.GetLines().GetSize());
         EXPECT_EQ(1, engine.m_journal.GetFailureCount());
     }
 
-    // A later installation with a damaged body: the body is found damaged
-    // before anything that was there is touched, so a.txt and a.bak both
-    // stay as they were.
+    // A later installation (that knows of no earlier one) with a damaged
+    // body: the body is found damaged before anything that was there is
+    // touched, so a.txt and both files with backup names stay as they were,
+    // and nothing goes to a.2.bak.
     CProjectRecord record;
     CInstallEngine engine(record);
     SetProject(record);
     Attach(record, CompressedBodyOf(Damaged(ZlibStream(std::string(5000, 'x'))), date, time));
     EXPECT_EQ(0, engine.CopyCompressedFile(&row[0]));
     EXPECT_EQ("second", ReadFile(dir + "\\a.txt"));
-    EXPECT_EQ("first", ReadFile(dir + "\\a.bak"));
+    EXPECT_EQ("stale", ReadFile(dir + "\\a.bak"));
+    EXPECT_EQ("first", ReadFile(dir + "\\a.1.bak"));
+    EXPECT_EQ("(missing)", ReadFile(dir + "\\a.2.bak"));
     EXPECT_EQ(0, engine.m_journal.GetLines().GetSize());
     EXPECT_EQ(1, engine.m_journal.GetFailureCount());
 }

@@ -257,6 +257,85 @@ TEST_F(RoundTrip, BackupGetsItsOldNameBack)
     EXPECT_FALSE(FileExists(dest + "\\NOTES.bak"));
 }
 
+// A NOTES.bak of the user's own, there before the first installation, is no
+// backup of ours: the user's NOTES.TXT is kept as NOTES.1.bak, and after the
+// removal both of the user's files are as they were.
+TEST_F(RoundTrip, UsersOwnBackupSurvivesTheInstallAndTheRemoval)
+{
+    const std::string dest = ProgramFilesDir() + "\\Round Trip Backup";
+    ASSERT_TRUE(MakeDirs(dest));
+    ASSERT_TRUE(WriteFileBytes(dest + "\\NOTES.TXT", "the user's own notes"));
+    ASSERT_TRUE(WriteFileBytes(dest + "\\NOTES.bak", "the user's own backup"));
+    const Snapshot before = TakeSnapshot();
+    ASSERT_NO_FATAL_FAILURE(Install("backup-setup.exe", dest));
+    EXPECT_EQ("the user's own backup", gd::FileBytes(dest + "\\NOTES.bak", ""));
+    EXPECT_EQ("the user's own notes", gd::FileBytes(dest + "\\NOTES.1.bak", ""));
+    EXPECT_NE(std::string::npos, gd::FileBytes(dest + "\\install.log", "")
+                                     .find("Rename \"" + dest + "\\NOTES.TXT\" \"" + dest + "\\NOTES.1.bak\"\r\n"));
+
+    ZapremRun run;
+    ASSERT_TRUE(RunZaprem(UninstallCommand("Round Trip Backup"), IDYES, &run));
+    EXPECT_EQ(kDoneText, run.closing.text);
+    const std::vector<std::string> diff = Diff(before, TakeSnapshot());
+    EXPECT_EQ(LeftOnPurpose(before), diff) << Lines(diff);
+    EXPECT_EQ("the user's own notes", gd::FileBytes(dest + "\\NOTES.TXT", ""));
+    EXPECT_EQ("the user's own backup", gd::FileBytes(dest + "\\NOTES.bak", ""));
+    EXPECT_FALSE(FileExists(dest + "\\NOTES.1.bak"));
+}
+
+// zaprem killed while its progress window shows, at several points (as soon
+// as a given file is gone): the key and the log are still there, and the
+// uninstall command, run again, finishes the removal and says so; the
+// machine is then as before the install.
+TEST_F(RoundTrip, KilledRemovalIsFinishedByTheUninstallCommand)
+{
+    const Snapshot before = TakeSnapshot();
+    const std::string d = Dest();
+    struct KillCase
+    {
+        std::string gone;       // killed as soon as this file is gone
+        std::string kept;       // what the next line removes: still there
+        bool quiet;             // run again through QuietUninstallString
+    } cases[] = {
+        {Menu() + "\\Round Trip Help.lnk", Menu() + "\\Round Trip App.lnk", false},
+        {d + "\\docs\\index.txt", d + "\\docs\\guide\\chapter1.txt", true},
+        {d + "\\APP.EXE", d + "\\docs\\guide", true},
+    };
+    for (const KillCase& c : cases) {
+        SCOPED_TRACE(c.gone);
+        ASSERT_NO_FATAL_FAILURE(InstallQuietly("roundtrip-setup.exe", ""));
+        Process p;
+        ASSERT_TRUE(p.Start(UninstallCommand(kProduct)));
+        MessageBoxInfo confirm;
+        ASSERT_TRUE(WaitMessageBox(p, &confirm));
+        ASSERT_TRUE(AnswerMessageBox(p, confirm, IDYES));
+        ASSERT_TRUE(p.WaitFor([&]() { return !FileExists(c.gone); }, "the removal of " + c.gone, 20000));
+        p.Kill();
+        EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, ProductKey(kProduct)));
+        EXPECT_TRUE(FileExists(d + "\\install.log"));
+        EXPECT_TRUE(FileExists(c.kept) || DirExists(c.kept));
+
+        if (c.quiet) {
+            std::string quiet;
+            ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, ProductKey(kProduct), "QuietUninstallString", &quiet));
+            Process again;
+            ASSERT_TRUE(again.Start(quiet));
+            DWORD code = 0xdead;
+            ASSERT_TRUE(again.WaitExit(&code));
+            EXPECT_EQ(0u, code);
+        } else {
+            ZapremRun run;
+            ASSERT_TRUE(RunZaprem(UninstallCommand(kProduct), IDYES, &run));
+            EXPECT_EQ("Round Trip 1.0", run.confirm.caption);
+            EXPECT_EQ("An interrupted removal of this application has been finished.", run.closing.text);
+        }
+        const std::vector<std::string> diff = Diff(before, TakeSnapshot());
+        EXPECT_EQ(LeftOnPurpose(before), diff) << Lines(diff);
+        EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, ProductKey(kProduct)));
+        EXPECT_FALSE(DirExists(d));
+    }
+}
+
 // The package's own Start-menu entry for the uninstaller starts it with the
 // same command line: program, a space, the log.
 TEST_F(RoundTrip, StartedFromItsShortcut)

@@ -699,8 +699,9 @@ TEST_P(OverwriteModes, ExistingTargetsAreKeptReplacedOrBackedUp)
     const char* newBodies[] = {"new body of M0.TXT\n", "new body of M1.TXT\n", "new body of M2.TXT\n",
                                "new body of M3.TXT\n", "new body of README\n",
                                "new body of a.txt in my.dir\n"};
-    const char* backups[] = {nullptr, nullptr, nullptr, "M3.bak", "README.bak", "my.dir\\a.bak"};
     const bool exists = std::string(mc.name) != "none";
+    // M3.bak is taken by a file of the user's: M3.TXT's backup is M3.1.bak.
+    const char* backups[] = {nullptr, nullptr, nullptr, exists ? "M3.1.bak" : "M3.bak", "README.bak", "my.dir\\a.bak"};
     WORD oldDate = kEntryDate, oldTime = kEntryTime;
     if (mc.existing < 0)
         oldDate = kEntryDate - 1;       // a day older
@@ -712,7 +713,7 @@ TEST_P(OverwriteModes, ExistingTargetsAreKeptReplacedOrBackedUp)
             ASSERT_TRUE(WriteFileBytes(d + "\\" + n, std::string("old ") + n));
             ASSERT_TRUE(SetFileDosTime(d + "\\" + n, oldDate, oldTime));
         }
-        // A stale backup is replaced by the file it backs up.
+        // A file of the user's with the backup name is never deleted.
         ASSERT_TRUE(WriteFileBytes(d + "\\M3.bak", "stale backup"));
     }
     const std::string oldStamp = FormatDosStamp(oldDate, oldTime);
@@ -752,6 +753,9 @@ TEST_P(OverwriteModes, ExistingTargetsAreKeptReplacedOrBackedUp)
     }
     log.push_back("CreateFolder " + d);
     EXPECT_EQ(Contents(d + "\\install.log"), Join(log));
+    if (exists) {
+        EXPECT_EQ("stale backup", Contents(d + "\\M3.bak"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(States, OverwriteModes,

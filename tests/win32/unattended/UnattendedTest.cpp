@@ -667,6 +667,40 @@ TEST(UnattendedRemoval, ALogThatCannotBeReadExitsWithOne)
     RemoveTree(dir);
 }
 
+// A removal of a sealed log that an earlier start left half done (its key's
+// count says one line is undone) is finished by the quiet command, which says
+// so in one line on standard error and exits with 0; a whole removal says
+// nothing there.
+TEST(UnattendedRemoval, AFinishedInterruptedRemovalSaysSoOnStandardError)
+{
+    const std::string d = ProgramFilesDir() + "\\Round Trip";
+    Scratch scratch("resumed", {d, ProgramsFolder() + "\\Round Trip"}, {"Round Trip"});
+    for (bool interrupted : {true, false}) {
+        SCOPED_TRACE(interrupted ? "interrupted" : "whole");
+        ASSERT_TRUE(scratch.Prepare("pkg:roundtrip-setup.exe"));
+        QuietRun install = scratch.Run(" /S");
+        ASSERT_EQ(0u, install.code) << install.error;
+        const std::string key = ProductKey("Round Trip");
+        std::string check, quiet;
+        ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, "InstallLogSHA256", &check));
+        ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, "QuietUninstallString", &quiet));
+        if (interrupted) {
+            const std::string record = "1 " + check;
+            HKEY k;
+            ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_SET_VALUE, &k));
+            RegSetValueExA(k, "RemovalProgress", 0, REG_SZ, (const BYTE*)record.c_str(), (DWORD)record.size() + 1);
+            RegCloseKey(k);
+        }
+        QuietRun run = RunQuiet(quiet);
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(0u, run.code);
+        EXPECT_TRUE(run.shown.empty()) << run.Shown();
+        EXPECT_EQ(interrupted ? "An interrupted removal of this application has been finished.\r\n" : "", run.error);
+        EXPECT_FALSE(DirExists(d));
+        EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, key));
+    }
+}
+
 // Only "/S " with its space asks for the unattended removal: "/S" alone, or
 // "/s <log>", is a log path like any other, and the removal asks first.
 TEST(UnattendedRemoval, WithoutTheSwitchAndItsSpaceTheRemovalAsks)

@@ -534,6 +534,66 @@ TEST_F(SealedLog, UnchangedLogIsUndoneAsAnyOther)
     EXPECT_FALSE(FileExists(m_log));
 }
 
+// A removal an earlier start left half done, as its record says: the key's
+// count of the lines undone and the log's check value. The next start skips
+// those lines, does the rest, deletes the key last and says so.
+class ResumedLog : public SealedLog
+{
+protected:
+    void Record(int done)
+    {
+        std::string check;
+        ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, kProductKey, "InstallLogSHA256", &check));
+        const std::string record = std::to_string(done) + " " + check;
+        HKEY key;
+        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_SET_VALUE, &key));
+        RegSetValueExA(key, "RemovalProgress", 0, REG_SZ, (const BYTE*)record.c_str(), (DWORD)record.size() + 1);
+        RegCloseKey(key);
+    }
+};
+
+TEST_F(ResumedLog, LinesUndoneAreSkippedAndTheRestIsFinished)
+{
+    ASSERT_NO_FATAL_FAILURE(Seal());
+    // Undone already: the Application line and the shortcut's (which is
+    // left here to show that it is skipped).
+    ASSERT_NO_FATAL_FAILURE(Record(2));
+    ZapremRun run;
+    ASSERT_TRUE(RunZaprem(Command(m_log), IDYES, &run));
+    EXPECT_EQ(kConfirmText, run.confirm.text);
+    EXPECT_EQ("An interrupted removal of this application has been finished.", run.closing.text);
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_TRUE(FileExists(m_programsDir + "\\MyApp.lnk"));
+    EXPECT_FALSE(FileExists(m_dest + "\\APP.EXE"));
+    EXPECT_FALSE(FileExists(m_log));
+    EXPECT_FALSE(DirExists(m_dest));
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kProductKey));
+}
+
+// Stopped after the log was deleted: what is left is the log's directory
+// and the key.
+TEST_F(ResumedLog, OnlyTheEndLeftRemovesTheDirectoryAndTheKey)
+{
+    ASSERT_NO_FATAL_FAILURE(Seal("QuietUninstallString", "/S "));
+    ASSERT_NO_FATAL_FAILURE(Record(6));
+    ASSERT_TRUE(DeleteFileA(m_log.c_str()));
+    ASSERT_TRUE(DeleteFileA((m_dest + "\\APP.EXE").c_str()));
+    Process quiet;
+    ASSERT_TRUE(quiet.Start(g_zaprem + " /S " + m_log));
+    DWORD code = 0xdead;
+    ASSERT_TRUE(quiet.WaitExit(&code));
+    EXPECT_EQ(0u, code);
+    EXPECT_FALSE(DirExists(m_dest));
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kProductKey));
+    // Without the record, a missing log is unreadable as ever.
+    ASSERT_TRUE(MakeDirs(m_dest));
+    Process again;
+    ASSERT_TRUE(again.Start(g_zaprem + " /S " + m_log));
+    ASSERT_TRUE(again.WaitExit(&code));
+    EXPECT_EQ(1u, code);
+    EXPECT_TRUE(DirExists(m_dest));
+}
+
 // ---------------------------------------------------------------- resources
 
 // A resource's bytes from a program loaded as data.

@@ -1,0 +1,108 @@
+// One removal, with the record that lets a later start finish it.
+#include "engine/RemovalRun.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "engine/InstallLog.h"
+#include "framework/Ascii.h"
+#include "framework/Format.h"
+#include "platform/Platform.h"
+
+const char kRemovalValueName[] = "RemovalProgress";
+
+CRemovalRun::CRemovalRun(const CInstallScope& scope, const char* logPath)
+    : m_scope(scope), m_logPath(logPath), m_recording(0), m_done(-1), m_interrupted(0)
+{
+}
+
+int CRemovalRun::LogDirectory(char* path, int withSeparator) const
+{
+    int length = 0;
+    for (int i = 0; m_logPath[i] != 0; ++i) {
+        if (m_logPath[i] == '\\' || m_logPath[i] == '/' || m_logPath[i] == ':')
+            length = i + 1;
+    }
+    length -= !withSeparator;
+    if (length <= 0 || length >= kSystemPathSize)
+        return 0;
+    memcpy(path, m_logPath, length);
+    path[length] = 0;
+    return 1;
+}
+
+int CRemovalRun::Read(LogCheck* check)
+{
+    m_lines.RemoveAll();
+    // (The check value counts only beside a key.)
+    m_seal.key.Empty();
+    m_done = -1;
+    const int read = ReadCheckedLog(m_logPath, m_lines, check, &m_seal);
+    // The count an earlier removal recorded, when its check value is the
+    // key's. (A log that is read and has that key matches it or is refused.)
+    char text[2 * kLogCheckSize];
+    const char* space;
+    if (!m_seal.key.IsEmpty() &&
+        PlatQueryStringValue(m_scope.Root(), m_seal.key, kRemovalValueName, text, sizeof text) &&
+        (space = strchr(text, ' ')) != nullptr && VekEqualNoCase(space + 1, m_seal.check))
+        m_done = atoi(text);
+    m_interrupted = m_done >= 0;
+    if (read)
+        return 1;
+    // The log went at the end of a removal that its key still records.
+    *check = LogCheck::Matches;
+    return m_interrupted;
+}
+
+int CRemovalRun::Record(int flush)
+{
+    char text[2 * kLogCheckSize];
+    VekFormat(text, sizeof text, "%d %s", m_done, static_cast<const char*>(m_seal.check));
+    return PlatWriteStringValue(m_scope.Root(), m_seal.key, kRemovalValueName, text, flush);
+}
+
+void CRemovalRun::Begin()
+{
+    // The list of what an unattended installation could not install lies
+    // beside the log, and no line names it; its directory could not go.
+    char path[kSystemPathSize + 32];
+    if (LogDirectory(path, 1)) {
+        strcat(path, kFailuresFileName);
+        PlatDeleteFile(path);
+    }
+    if (m_done < 0)
+        m_done = 0;
+    // Only a log that matched its key's check value has the key.
+    m_recording = !m_seal.key.IsEmpty() && Record(0);
+    // No record can be kept: the log goes first, as it always did, so that a
+    // second start finds nothing to repeat.
+    if (!m_recording)
+        PlatDeleteFile(m_logPath);
+}
+
+int CRemovalRun::Undo(const RemovalStep& step)
+{
+    int result = 1;
+    if (!(m_recording && step.action == RemovalAction::DeleteKey && VekEqualNoCase(step.target, m_seal.key)))
+        result = CarryOutRemovalStep(step);
+    ++m_done;
+    // A file given back its name must not be deleted by its CopyFile line
+    // again after a power loss: from there on the count must hold.
+    if (m_recording)
+        Record(step.action == RemovalAction::MoveBack);
+    return result;
+}
+
+void CRemovalRun::Finish()
+{
+    // A log that stays (held open, say) keeps the key and its count, so that
+    // the next start does not take it for a log no removal has begun.
+    if (!m_recording || (!PlatDeleteFile(m_logPath) && PlatFileExists(m_logPath)))
+        return;
+    // Its directory's CreateFolder line came while the log was in it (and
+    // after a start that found the log gone, it is all that is left).
+    char path[kSystemPathSize];
+    if (LogDirectory(path, 0))
+        PlatRemoveDirectory(path);
+    PlatDeleteKey(m_scope.Root(), m_seal.key);
+}
