@@ -1034,8 +1034,15 @@ void CInstallEngine::KeepRefusedLog()
     if (m_refusedLog.IsEmpty() || !m_scope.FormatLogPath(m_destDir, path, sizeof path) || !IsSameName(path, m_refusedLog))
         return;
     // The new log takes its name; an administrator may still want to see it.
-    if (FormatRow(path, "%s\\install-changed.log", m_destDir))
-        PlatReplaceFile(m_refusedLog, path);
+    // A move of the commit like any other: a rollback gives it its name back
+    // (and an earlier install-changed.log, set aside, its own).
+    if (!FormatRow(path, "%s\\install-changed.log", m_destDir) || !MoveAside(path))
+        return;
+    if (!m_rollback.Note(CRollback::kBackup, m_refusedLog, path) || !m_rollback.Flush()) {
+        Fail(RunFailure::Journal);
+        return;
+    }
+    PlatMoveFile(m_refusedLog, path);
 }
 
 void CInstallEngine::RetireEarlierLog()

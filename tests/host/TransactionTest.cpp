@@ -145,7 +145,9 @@ protected:
 
     // Back to the state before a scenario's last run: the earlier runs made
     // again on a clean machine.
-    void Arrange(int earlierRuns)
+    // earlierRuns installations of version 1 first; changeLog: a line is
+    // then added to their log, which the next run must not trust.
+    void Arrange(int earlierRuns, int changeLog = 0)
     {
         fake::Reset();
         RemoveTree("C:/MyApp");
@@ -158,6 +160,8 @@ protected:
         for (int run = 0; run < earlierRuns; ++run) {
             ASSERT_EQ(1, Install(kVersion1, "1.0"));
         }
+        if (changeLog)
+            WriteFile("C:/MyApp/install.log", "CopyFile C:\\WINDOWS\\victim.dll\n" + ReadFile("C:/MyApp/install.log"));
     }
 
     int m_recovered = 0;
@@ -178,12 +182,14 @@ struct Scenario
     int earlierRuns;                    // version 1 installed this many times first
     const std::vector<Row>* rows;       // then this
     const char* version;
+    int changeLog;                      // the earlier log changed after its seal
 };
 
 const Scenario kScenarios[] = {
-    {"fresh installation", 0, &kVersion1, "1.0"},
-    {"reinstallation", 1, &kVersion1, "1.0"},
-    {"upgrade", 1, &kVersion2, "2.0"},
+    {"fresh installation", 0, &kVersion1, "1.0", 0},
+    {"reinstallation", 1, &kVersion1, "1.0", 0},
+    {"upgrade", 1, &kVersion2, "2.0", 0},
+    {"reinstallation over a changed log", 1, &kVersion1, "1.0", 1},
 };
 
 // For every change k of each scenario's run: one fault at k, and a kill at k
@@ -195,7 +201,7 @@ TEST_F(Transaction, EveryFailedOrStoppedChangeLeavesTheEarlierStateOrTheNewOne)
 {
     for (const Scenario& scenario : kScenarios) {
         SCOPED_TRACE(scenario.name);
-        Arrange(scenario.earlierRuns);
+        Arrange(scenario.earlierRuns, scenario.changeLog);
         const Machine before = Take();
         const int base = fake::ChangeCount();
         ASSERT_EQ(1, Install(*scenario.rows, scenario.version));
@@ -206,7 +212,7 @@ TEST_F(Transaction, EveryFailedOrStoppedChangeLeavesTheEarlierStateOrTheNewOne)
         for (int k = 1; k <= changes; ++k) {
             for (int kill = 0; kill < 2; ++kill) {
                 SCOPED_TRACE(testing::Message() << (kill ? "kill" : "fault") << " at change " << k << " of " << changes);
-                Arrange(scenario.earlierRuns);
+                Arrange(scenario.earlierRuns, scenario.changeLog);
                 const int start = fake::ChangeCount();
                 fake::FailChanges(start + k, kill ? 0 : start + k);
                 const int result = Install(*scenario.rows, scenario.version);
