@@ -700,7 +700,7 @@ TEST_F(ZapackTest, FolderRowsForTheDirectoriesFilesNeed)
 TEST_F(ZapackTest, SharedRowsAreFlaggedInTheExtensionRecord)
 {
     WriteFile(m_dir / "a.txt", "a");
-    const std::string head = "product = \"P\"\ndestination = 'C:\\D'\n";
+    const std::string head = "product = \"P\"\ndestination = 'C:\\D'\nuninstaller = false\n";
     const std::string rows = "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\sub\\own.txt'\n"
                              "[[file]]\nsource = \"a.txt\"\ntarget = '%SYSTEM%\\common.dll'\nmode = \"if-newer\"\n";
     WriteFile(m_dir / "plain.toml", head + rows);
@@ -732,7 +732,7 @@ TEST_F(ZapackTest, DotDotWarnsAndRawRowsStayAsWritten)
 {
     WriteFile(m_dir / "a.txt", "a");
     WriteFile(m_dir / "m.toml",
-              "product = \"P\"\ndestination = 'C:\\D'\n"
+              "product = \"P\"\ndestination = 'C:\\D'\nuninstaller = false\n"
               "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\..\\up.txt'\n"
               "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\a\\..\\b.txt'\n"
               "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\a\\.\\..\\..\\c.txt'\n"
@@ -748,8 +748,8 @@ TEST_F(ZapackTest, DotDotWarnsAndRawRowsStayAsWritten)
         if (line.find("zapack: warning:") == 0)
             warnings.push_back(line);
     const std::vector<std::string> expected = {
-        "zapack: warning: m.toml:5: file[0].target: target \"%MAINDIR%\\..\\up.txt\" leaves the destination through \"..\"",
-        "zapack: warning: m.toml:11: file[2].target: target \"%MAINDIR%\\a\\.\\..\\..\\c.txt\" leaves the destination through \"..\"",
+        "zapack: warning: m.toml:6: file[0].target: target \"%MAINDIR%\\..\\up.txt\" leaves the destination through \"..\"",
+        "zapack: warning: m.toml:12: file[2].target: target \"%MAINDIR%\\a\\.\\..\\..\\c.txt\" leaves the destination through \"..\"",
     };
     EXPECT_EQ(expected, warnings) << run.err;
     CProjectRecord record;
