@@ -333,19 +333,24 @@ class Bench:
                 jobs[(name, "ours")] = pool.submit(self.pack_ours, name, payloads[name])
                 # Sets of one payload share the peer's package.
                 base = SETS[name].get("payload", name)
-                if base not in peers:
+                if "peer" in self.args.skip:
+                    pass    # a trial without the peer needs none of its packages
+                elif base not in peers:
                     peers[base] = pool.submit(self.pack_peer, base, payloads[name])
-                jobs[(name, "peer")] = peers[base]
+                if base in peers:
+                    jobs[(name, "peer")] = peers[base]
                 if self.args.compare_zapack and name in BUILD_SETS:
                     jobs[(name, "ours-1stream")] = pool.submit(self.pack_ours, name, payloads[name], "ours-1stream",
                                                                os.path.abspath(self.args.compare_zapack))
                 if self.args.compare_stub and name in BUILD_SETS:
-                    jobs[(name, "ours-before")] = pool.submit(self.pack_ours, name, payloads[name], "ours-before",
-                                                              None, os.path.abspath(self.args.compare_stub))
+                    jobs[(name, "ours-before")] = pool.submit(
+                        self.pack_ours, name, payloads[name], "ours-before",
+                        os.path.abspath(self.args.compare_stub_zapack) if self.args.compare_stub_zapack else None,
+                        os.path.abspath(self.args.compare_stub))
             for (name, who), job in jobs.items():
                 self.packages.setdefault(name, {})[who] = job.result()
         for name in self.sets:
-            o, p = self.packages[name]["ours"], self.packages[name]["peer"]
+            o, p = self.packages[name]["ours"], self.packages[name].get("peer", {"size": 0, "payload_compressed": 0})
             log("%-5s ours %d bytes (payload %d), peer %d bytes (payload %d)"
                 % (name, o["size"], o["payload_compressed"], p["size"], p["payload_compressed"]))
 
@@ -643,7 +648,7 @@ class Bench:
             "date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
             "cpu": cpu, "cores": os.cpu_count(), "nproc": len(os.sched_getaffinity(0)),
             "kernel": platform.release(), "wine": wine,
-            "peer": self.packages[self.sets[0]]["peer"]["version"] if self.sets else "",
+            "peer": self.packages[self.sets[0]]["peer"]["version"] if self.sets and "peer" in self.packages[self.sets[0]] else "",
             "load_before": self.load_before, "load_after": os.getloadavg(),
             "runs": self.args.runs,
         }
@@ -737,6 +742,15 @@ class Bench:
             out.append(("(c) the package check of the 1 GiB installer at most a tenth of installing it: %.3f s"
                         " (%.3f s less an empty program's start) / %.3f s = %.3f" % (c, c - empty, o, (c - empty) / o),
                         (c - empty) / o <= 0.1))
+        # The installation's transaction (staging, the journal, the commit's
+        # moves) against the earlier stub, fresh and over its own installation.
+        for name in BUILD_SETS:
+            for now, before in (("ours", "ours-before"), ("ours-upgrade", "ours-before-upgrade")):
+                if have(name, now, before):
+                    x = r[name][now]["wall"] / r[name][before]["wall"]
+                    out.append(("%s %s within 5 %% of the earlier stub's: %.3f s / %.3f s = %.3f" % (
+                        SETS[name]["short"], "fresh" if now == "ours" else "over its own installation",
+                        r[name][now]["wall"], r[name][before]["wall"], x), x <= 1.05))
         ok = [n for n in self.sets if "ours" in self.packages[n] and "peer" in self.packages[n]]
         if ok:
             o = self.packages[ok[0]]["ours"]
@@ -981,6 +995,8 @@ def main():
                     " ours (contender ours-1stream)")
     ap.add_argument("--compare-stub", default="", help="an earlier stub.exe whose installers of (a) and (c) are"
                     " installed beside ours (contender ours-before)")
+    ap.add_argument("--compare-stub-zapack", default="", help="the zapack of that stub's tree, when the package"
+                    " format has changed since (default: ours)")
     ap.add_argument("--upgrade", action="store_true", help="also install (a) and (c) over their own installation,"
                     " every file replaced (contenders ours-upgrade and, with --compare-stub, ours-before-upgrade)")
     args = ap.parse_args()

@@ -396,8 +396,16 @@ CInstallEngine::Shape CInstallEngine::FindShapeChange(FileCopy& copy)
         return kShapeNone;
     if (PlatIsDirectory(copy.target))
         return PlatResolvesToItself(copy.target) && HoldsOnlyEarlierFiles(copy.target) ? kShapeDirToFile : kShapeNone;
-    // The first directory on the target's way that is not one.
+    // Mostly the target's own directory is there, and so is all of its way.
+    const char* last = strrchr(copy.target, '\\');
     const size_t length = strlen(copy.target);
+    if (!last || last == copy.target)
+        return kShapeNone;
+    memcpy(copy.blocker, copy.target, static_cast<size_t>(last - copy.target));
+    copy.blocker[last - copy.target] = 0;
+    if (PlatIsDirectory(copy.blocker))
+        return kShapeNone;
+    // The first directory on the target's way that is not one.
     for (size_t i = 1; i < length; ++i) {
         if ((copy.target[i] != '\\' && copy.target[i] != '/') || copy.target[i - 1] == ':')
             continue;
