@@ -19,7 +19,8 @@ enum UnattendedExit
     kExitBadCommandLine = 4,    // nothing was read or written
     kExitBadDestination = 5,    // the destination cannot be used: nothing was written
     kExitRolledBack = 6,        // the run could not finish and was rolled back: nothing was changed
-    kExitNoSpace = 7            // not enough free space on the destination's volume: nothing was written
+    kExitNoSpace = 7,           // not enough free space on the destination's volume: nothing was written
+    kExitCancelled = 10         // the wizard's Cancel during the installation: rolled back, nothing was changed
 };
 
 // Installs the session's package as the wizard would with its defaults: the
