@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "engine/BodyInflater.h"
+#include "engine/SolidReader.h"
 #include "engine/BuildPath.h"
 #include "engine/InstallProgress.h"
 #include "engine/LogSeal.h"
@@ -167,6 +168,7 @@ CInstallEngine::CInstallEngine(CProjectRecord& record, const CInstallScope& scop
       m_spaceNeeded(0),
       m_installedBytes(0),
       m_rowShared(0),
+      m_solid(nullptr),
       m_backupIndex(m_backups, CTextIndex::kSameName),
       m_earlierBackupIndex(m_earlierBackups, CTextIndex::kSameName),
       m_claimedIndex(m_claimedBackups, CTextIndex::kSameName),
@@ -176,6 +178,7 @@ CInstallEngine::CInstallEngine(CProjectRecord& record, const CInstallScope& scop
 
 CInstallEngine::~CInstallEngine()
 {
+    delete m_solid;
     for (int i = 0; i < m_staged.GetSize(); ++i)
         delete static_cast<StagedFile*>(m_staged[i]);
 }
@@ -231,17 +234,56 @@ int CInstallEngine::FailBody(long end, const char* what)
     return 0;
 }
 
+void CInstallEngine::PassFileBody(long end)
+{
+    if (m_solid == nullptr)
+        m_stream.SeekForward(end);
+    else if (m_solid->CopyRow(nullptr) == 0)
+        Fail(RunFailure::Package);
+}
+
+void CInstallEngine::SkipFileBody()
+{
+    if (m_stream.Extension().codec != kBodyCodecSolidLzma) {
+        m_stream.SkipBody(kBodyFile);
+        return;
+    }
+    FileCopy copy;
+    char none[1] = {0};
+    ReadFileRow(none, copy);
+    PassFileBody(copy.end);
+}
+
+void CInstallEngine::EndSolidBodies()
+{
+    if (m_solid == nullptr)
+        return;
+    int rows = 0;
+    for (int i = 0; i < m_record.m_files.GetSize(); ++i)
+        rows += m_record.m_files[i].GetAt(0) == kRowKindFile;
+    if (m_runFailure == RunFailure::None && !m_solid->End(rows - 1))
+        Fail(RunFailure::Package);
+    delete m_solid;
+    m_solid = nullptr;
+}
+
 int CInstallEngine::CopyCompressedFile(char* row)
 {
     FileCopy copy;
     const int firstLine = m_journal.GetCount();
-    if (!ReadFileRow(row, copy))
-        return FailBody(copy.end, copy.target);
+    if (!ReadFileRow(row, copy)) {
+        PassFileBody(copy.end);
+        AddFailure(copy.target);
+        return 0;
+    }
     const Overwrite overwrite = DecideOverwrite(copy);
-    if (overwrite == kRefuse)
-        return FailBody(copy.end, copy.target);
+    if (overwrite == kRefuse) {
+        PassFileBody(copy.end);
+        AddFailure(copy.target);
+        return 0;
+    }
     if (overwrite == kSkip) {
-        m_stream.SeekForward(copy.end);
+        PassFileBody(copy.end);
         if (m_rowShared)
             RecordSharedFile(copy.target, copy.existed);
         else
@@ -249,7 +291,7 @@ int CInstallEngine::CopyCompressedFile(char* row)
         return 1;
     }
     const int whole = WriteTarget(copy);
-    m_stream.SeekForward(copy.end);
+    PassFileBody(copy.end);
     if (!RecordFileRow(copy, !whole))
         return 0;
     if (!copy.staged)
@@ -510,12 +552,26 @@ int CInstallEngine::EnoughSpace()
 
 int CInstallEngine::ReadFileRow(char* row, FileCopy& copy)
 {
-    PackageBody body;
-    const int whole = m_stream.NextFileBody(&body) > 0;
-    copy.end = body.end;
-    copy.length = body.length;
-    copy.date = body.date;
-    copy.time = body.time;
+    int whole;
+    if (m_stream.Extension().codec == kBodyCodecSolidLzma) {
+        // The first file row begins the solid bodies; each row's size and
+        // stamp come from them.
+        if (m_solid == nullptr) {
+            m_solid = new CSolidReader;
+            if (!m_solid->Begin(m_stream, m_stream.Extension()))
+                Fail(RunFailure::Package);
+        }
+        whole = m_runFailure != RunFailure::Package && m_solid->NextRow(&copy.length, &copy.date, &copy.time);
+        if (!whole)
+            Fail(RunFailure::Package);
+    } else {
+        PackageBody body;
+        whole = m_stream.NextFileBody(&body) > 0;
+        copy.end = body.end;
+        copy.length = body.length;
+        copy.date = body.date;
+        copy.time = body.time;
+    }
 
     const size_t rowLength = strlen(row);
     copy.target = rowLength >= kRowPathStart ? row + kRowPathStart : row + rowLength;
@@ -653,7 +709,10 @@ int CInstallEngine::WriteTarget(FileCopy& copy)
             PlatDeleteFile(copy.temp);
         return 0;
     }
-    int whole = InflateBody(m_stream.File(), copy.length, file);
+    int whole = m_solid != nullptr ? m_solid->CopyRow(file) : InflateBody(m_stream.File(), copy.length, file);
+    if (whole == 0 && m_solid != nullptr)
+        Fail(RunFailure::Package);
+    whole = whole > 0;
     // A body that inflates whole but does not reach the disk: the volume is full.
     if (!whole && ferror(file))
         Fail(RunFailure::DiskFull);
@@ -818,6 +877,7 @@ int CInstallEngine::RunInstallation(const char* destination, CInstallProgress* p
     // Staging: new files under their names, replacements beside their targets.
     if (m_runFailure == RunFailure::None)
         InstallFileRows(window, pauseMs);
+    EndSolidBodies();
     if (m_runFailure == RunFailure::None && m_record.m_installUninstaller == 1)
         CopyUninstaller();
     if (m_runFailure == RunFailure::None && window.Cancelled())
@@ -889,7 +949,7 @@ void CInstallEngine::InstallFileRows(CInstallProgress& window, int pauseMs)
              !MakeTargetAbsolute(row + kRowPathStart, kRowBufferSize - kRowPathStart, m_destDir))) {
             // Not installed; a file row's body must still go by.
             if (m_record.m_files[i].GetAt(0) == kRowKindFile)
-                m_stream.SkipBody(kBodyFile);
+                SkipFileBody();
             AddFailure(RowPath(m_record.m_files[i]));
         } else if (row[0] == kRowKindFile) {
             window.SetText(1, RowPath(row));

@@ -19,6 +19,7 @@
 #include "package/TextIndex.h"
 
 class CInstallProgress;
+class CSolidReader;
 
 // Why a run was rolled back (or refused before it wrote anything).
 enum class RunFailure : int
@@ -29,6 +30,7 @@ enum class RunFailure : int
     DiskFull,       // a file could not be written whole
     Log,            // the install log could not be written or put in place
     Key,            // the uninstall key could not be written
+    Package,        // the solid file bodies could not be inflated (damaged, or no memory)
     Cancelled       // the user cancelled while the files were staged
 };
 
@@ -121,6 +123,9 @@ public:
     // counted instead of owned. Rows past its end are not shared.
     CString m_sharedRows;
     int m_rowShared;            // the row CopyCompressedFile takes is shared
+    // The file bodies of a solid package, from its first file row to the
+    // end of the rows (null for zlib bodies).
+    CSolidReader* m_solid;
 
 private:
     CInstallEngine(const CInstallEngine&) = delete;
@@ -193,6 +198,13 @@ private:
     void RecordSharedFile(const char* target, int existed);
     // Moves past a body that is not written and records what failed; returns 0.
     int FailBody(long end, const char* what);
+    // Moves past the rest of a file row's body: to end, or in a solid package
+    // through the rest of the row's bytes.
+    void PassFileBody(long end);
+    // Moves past the body of a file row that is not installed at all.
+    void SkipFileBody();
+    // The solid bodies end with the last file row (their reader is let go).
+    void EndSolidBodies();
 
     // RunInstallation's steps, in their order.
     void ReserveLogLines();

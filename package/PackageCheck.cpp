@@ -50,6 +50,70 @@ long WalkBodies(CProjectRecord& record, long* damageAt)
     return stream.Tell();
 }
 
+// Walks the chain of blocks a solid body holds behind its magic: each block
+// its compressed length and bytes, together filling the body exactly.
+// Returns the number of blocks, or 0 when they do not fill it.
+uint64_t CountSolidBlocks(CPackageStream& stream, uint32_t bodyLength, long* damageAt)
+{
+    uint8_t bytes[sizeof kSolidMagic];
+    long left = static_cast<long>(bodyLength) - static_cast<long>(sizeof kSolidMagic);
+    if (left < 0 || fread(bytes, 1, sizeof bytes, stream.File()) != sizeof bytes ||
+        memcmp(bytes, kSolidMagic, sizeof kSolidMagic) != 0)
+        return 0;
+    uint64_t blocks = 0;
+    while (left > 0) {
+        *damageAt = stream.Tell();
+        if (left < 4 || fread(bytes, 1, 4, stream.File()) != 4)
+            return 0;
+        const uint32_t length = LoadLittleEndian32(bytes);
+        left -= 4;
+        if (length == 0 || length > static_cast<unsigned long>(left) ||
+            !stream.SeekTo(stream.Tell() + static_cast<long>(length)))
+            return 0;
+        left -= static_cast<long>(length);
+        ++blocks;
+    }
+    return blocks;
+}
+
+// A solid LZMA package's bodies, once the extension record says so: the
+// first file body is the magic and a chain of blocks that fills it exactly,
+// as many as the inflated rows need at the stated block size; every other
+// file body is empty. Returns 1 when they are, else 0 with *damageAt at the
+// first byte that is not. The blocks' contents are the decoder's to check.
+int CheckSolidBodies(CProjectRecord& record, long* damageAt)
+{
+    CPackageStream& stream = record.m_stream;
+    const PackageExtension& extension = stream.Extension();
+    *damageAt = stream.FirstBody();
+    if (!extension.hasTotalSize || !stream.SeekTo(stream.FirstBody()))
+        return 0;
+    const int texts[kTextBodyCount] = {record.m_showReadme, record.m_showLicense};
+    for (int text = kTextReadme; text < kTextBodyCount; ++text)
+        if (texts[text] == 1)
+            stream.SkipBody(kBodyStored);
+    uint64_t rows = 0;
+    uint64_t blocks = 0;
+    for (int i = 0; i < record.m_files.GetSize(); ++i) {
+        if (record.m_files[i].GetAt(0) != kRowKindFile)
+            continue;
+        PackageBody body;
+        *damageAt = stream.Tell();
+        if (stream.NextFileBody(&body) <= 0 || (rows > 0 && body.length != 0))
+            return 0;
+        if (rows++ == 0 && (blocks = CountSolidBlocks(stream, body.length, damageAt)) == 0)
+            return 0;
+        stream.SeekForward(body.end);
+    }
+    // What the rows inflate to says how many blocks there are.
+    *damageAt = stream.FirstBody();
+    const uint64_t total = extension.totalSize;
+    if (total > (uint64_t(1) << 62))
+        return 0;
+    const uint64_t inflated = total + rows * kSolidRowHeaderSize;
+    return blocks == (inflated + extension.blockSize - 1) / extension.blockSize;
+}
+
 int Damaged(PackageCheckReport* report, long at, const char* why)
 {
     report->damageAt = at;
@@ -158,6 +222,8 @@ int VerifyPackage(CProjectRecord& record, CCheckProgress* progress, PackageCheck
                 Damaged(report, start, "the package cannot be read");
             else if (report->packageCrc != block.crc)
                 Damaged(report, blockAt, "the package's CRC-32 differs from the check block's");
+            else if (package.Extension().codec == kBodyCodecSolidLzma && !CheckSolidBodies(record, &damageAt))
+                Damaged(report, damageAt, "the solid bodies do not match the extension record");
             else
                 sound = 1;
         }

@@ -58,19 +58,49 @@ const uint32_t kExtensionFieldHeaderSize = 8;
 // package: one that does not know the kind refuses the package.
 const uint16_t kExtensionFieldRequired = 0x0001;
 
-// Field kinds. kExtensionTotalSize and kExtensionRowFlags are written and
-// read today; the others are given their numbers here so that they stay
-// apart.
+// Field kinds. kExtensionTotalSize, kExtensionRowFlags and
+// kExtensionBodyCodec are written and read today; the others are given their
+// numbers here so that they stay apart.
 enum ExtensionKind {
     kExtensionTotalSize = 1,        // u64: the bytes of every file body, inflated
     kExtensionScope = 2,            // planned: where the product is installed (machine or user)
     kExtensionRowFlags = 3,         // one byte per file row, in row order: kRowFlag... bits
     kExtensionConfigHash = 4,       // planned: per configuration file, its SHA-256
     kExtensionTextEncoding = 5,     // planned: the encoding of the record's and the bodies' texts
-    kExtensionBodyCodec = 6,        // planned: how file bodies are compressed, when not zlib
+    kExtensionBodyCodec = 6,        // how file bodies are compressed, when not zlib (required)
 };
 const uint32_t kExtensionTotalSizeLength = 8;
 // Row flags: a file several products may install, counted in the system's
 // shared-file counts rather than owned (written only when a row has it; rows
 // past the field's end have no flags, and bits not known here are passed over).
 const uint8_t kRowFlagShared = 0x01;
+
+// The body codec field (kExtensionBodyCodec, marked required), when the file
+// bodies are not one zlib stream each:
+//   0   1  kBodyCodecSolidLzma
+//   1   5  the LZMA properties: lc/lp/pb byte, dictionary size (u32)
+//   6   4  the solid block size: the inflated bytes of every block but the last
+// The first file row's body then holds the solid stream: kSolidMagic, then per
+// block its compressed length (u32) and that many bytes of raw LZMA ending
+// with the end marker, each block on its own dictionary. Inflated and joined,
+// the blocks give, per file row in row order, a row header (size u32, MS-DOS
+// date and time u16 each) and the file's bytes. Every other file row has an
+// empty body. Both kinds of body carry the stamp kPlaceholderDate/Time, the
+// oldest there is, so that a reader of the zlib layout alone, which finds
+// no zlib stream in them, keeps every file that is there under the update
+// modes.
+enum BodyCodec { kBodyCodecZlib = 0, kBodyCodecSolidLzma = 1 };
+const uint32_t kExtensionBodyCodecLength = 10;
+const int kLzmaPropsSize = 5;
+// The installer's bounds on what the field states, checked before anything
+// is allocated: the dictionary, the literal context bits (lc + lp, which set
+// the size of the probability tables) and the block size.
+const uint32_t kLzmaDictionaryMin = 4096;
+const uint32_t kLzmaDictionaryMax = 64u << 20;
+const int kLzmaLcLpMax = 4;
+const uint32_t kSolidBlockMin = 1u << 20;
+const uint32_t kSolidBlockMax = 1u << 30;
+const char kSolidMagic[4] = {'O', 'N', 'D', 'S'};
+const long kSolidRowHeaderSize = 8;
+const uint16_t kPlaceholderDate = (1 << 5) | 1;     // 1 January 1980
+const uint16_t kPlaceholderTime = 0;

@@ -269,6 +269,24 @@ int CPackageStream::ReadRowFlags(unsigned char* flags, int count)
     return SeekTo(back) && read;
 }
 
+int CPackageStream::TakeBodyCodec(const uint8_t* value)
+{
+    // Only solid LZMA is known besides zlib; its parameters are bounded here,
+    // before any decoder sees them.
+    const unsigned props = value[1];
+    const uint32_t dictionary = LoadLittleEndian32(value + 2);
+    const uint32_t block = LoadLittleEndian32(value + 6);
+    if (value[0] != kBodyCodecSolidLzma || props >= 9 * 5 * 5 || static_cast<int>(props % 9 + props / 9 % 5) > kLzmaLcLpMax ||
+        dictionary < kLzmaDictionaryMin || dictionary > kLzmaDictionaryMax || block < kSolidBlockMin ||
+        block > kSolidBlockMax)
+        return 0;
+    m_extension.codec = kBodyCodecSolidLzma;
+    memcpy(m_extension.lzmaProps, value + 1, kLzmaPropsSize);
+    m_extension.dictionarySize = dictionary;
+    m_extension.blockSize = block;
+    return 1;
+}
+
 int CPackageStream::ReadExtension(long at, long end, CExtensionFields* fields)
 {
     // The record's header; then each field's header, and a number's value.
@@ -303,6 +321,10 @@ int CPackageStream::ReadExtension(long at, long end, CExtensionFields* fields)
             m_extension.rowFlagsAt = ftell(m_file);
             m_extension.rowFlagsLength = field.length;
             if (m_extension.rowFlagsAt < 0 || fseek(m_file, static_cast<long>(field.length), SEEK_CUR) != 0)
+                return -1;
+        } else if (field.kind == kExtensionBodyCodec) {
+            if (field.length != kExtensionBodyCodecLength || !ReadBytes(bytes, kExtensionBodyCodecLength) ||
+                !TakeBodyCodec(bytes))
                 return -1;
         } else if ((field.flags & kExtensionFieldRequired) != 0 ||
                    fseek(m_file, static_cast<long>(field.length), SEEK_CUR) != 0) {

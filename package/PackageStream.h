@@ -17,7 +17,6 @@ struct PackageBody
     uint32_t length;    // as stated; 0 when no header could be read
     uint16_t date;      // a file body's MS-DOS date and time; 0 for a stored body
     uint16_t time;
-    int codec;          // how a file body is compressed: 0, zlib, is the only one today
 };
 
 // What the extension record holds, once ReadExtension has accepted it.
@@ -28,6 +27,10 @@ struct PackageExtension
     uint64_t totalSize;     // the bytes of every file body, inflated
     long rowFlagsAt;        // where the row flags' bytes lie in the file
     uint32_t rowFlagsLength;    // 0: no row has flags
+    int codec;                  // kBodyCodec...: zlib unless a body codec field says otherwise
+    uint8_t lzmaProps[kLzmaPropsSize];  // solid LZMA: within the bounds of package/PackageLayout.h
+    uint32_t dictionarySize;
+    uint32_t blockSize;
 };
 
 // One field of the extension record.
@@ -138,6 +141,8 @@ public:
 
 private:
     int ReadBytes(void* into, long size);
+    // Takes a body codec field's value; 0 when this installer cannot decode it.
+    int TakeBodyCodec(const uint8_t* value);
 
     FILE* m_file;           // owned, "rb"
     long m_fileEnd;

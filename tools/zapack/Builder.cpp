@@ -17,9 +17,11 @@
 #include <memory>
 #include <thread>
 
+#include "package/PackageLayout.h"
 #include "tools/zapack/CheckBlockWriter.h"
 #include "tools/zapack/PieceCompressor.h"
 #include "tools/zapack/Platform.h"
+#include "tools/zapack/SolidCompressor.h"
 #include "tools/zapack/Text.h"
 
 namespace fs = std::filesystem;
@@ -395,6 +397,151 @@ private:
     uint32_t m_adler = 1;
 };
 
+// Writes the file bodies of a solid package: the first file row's body holds
+// every block, each row after it an empty body (package/PackageLayout.h).
+// The rows' headers and contents are cut into blocks as they are read; at
+// most the compressor's window of blocks is held.
+class SolidBodies
+{
+public:
+    SolidBodies(const BuildInput& input, const BuildOptions& options, LimitedSink& sink, BuildProgress& counts,
+                const std::function<void()>& report)
+        : m_input(input), m_options(options), m_sink(sink), m_counts(counts), m_report(report),
+          m_settings(SolidLzmaSettings(input.lzmaBlockSize)), m_compressor(m_settings, counts.threads)
+    {
+    }
+
+    uint64_t Inflated() const { return m_inflated; }
+    const LzmaSettings& Settings() const { return m_settings; }
+
+    bool Write(std::string& error)
+    {
+        m_lengthAt = m_sink.Tell();
+        std::string head;
+        PutU32(head, 0);
+        PutU32(head, static_cast<uint32_t>(kPlaceholderDate) | static_cast<uint32_t>(kPlaceholderTime) << 16);
+        head.append(kSolidMagic, sizeof kSolidMagic);
+        if (!m_sink.Write(head.data(), head.size()))
+            return WriteFailed("", error);
+        m_length = sizeof kSolidMagic;
+        std::vector<char> buffer(kPieceSize);
+        for (size_t i = 0; i < m_input.fileSources.size(); ++i) {
+            const BuildInput::Source& source = m_input.fileSources[i];
+            const std::string where = source.where + ": " + source.path.string() + ": ";
+            OpenSource src;
+            if (!Open(source, src, error))
+                return false;
+            uint16_t date, time;
+            StampOf(src.stream, m_options, &date, &time);
+            const uint64_t size = SizeOf(source.path);
+            if (size > 0xFFFFFFFFu) {
+                error = where + "a file of 4 GiB or more cannot go into a solid package";
+                return false;
+            }
+            std::string row;
+            PutU32(row, static_cast<uint32_t>(size));
+            PutU32(row, static_cast<uint32_t>(date) | static_cast<uint32_t>(time) << 16);
+            if (!Append(row.data(), row.size(), error))
+                return false;
+            uint64_t read = 0;
+            size_t n;
+            while ((n = fread(buffer.data(), 1, buffer.size(), src.stream)) > 0) {
+                read += n;
+                if (read > size)
+                    break;
+                if (!Append(buffer.data(), n, error))
+                    return false;
+                m_counts.bytesIn += n;
+                m_report();
+            }
+            if (ferror(src.stream) || read != size) {
+                error = where + (ferror(src.stream) ? "read error" : "the file changed while it was packed");
+                return false;
+            }
+            m_inflated += size;
+            ++m_counts.filesDone;
+        }
+        if (!m_block.empty())
+            Submit(error);
+        while (error.empty() && m_compressor.InFlight() > 0)
+            Drain(error);
+        if (!error.empty())
+            return false;
+        if (!m_sink.PatchU32(m_lengthAt, static_cast<uint32_t>(m_length)))
+            return WriteFailed("", error);
+        std::string empty;
+        PutU32(empty, 0);
+        PutU32(empty, static_cast<uint32_t>(kPlaceholderDate) | static_cast<uint32_t>(kPlaceholderTime) << 16);
+        for (size_t i = 1; i < m_input.fileSources.size(); ++i)
+            if (!m_sink.Write(empty.data(), empty.size()))
+                return WriteFailed("", error);
+        return true;
+    }
+
+private:
+    bool WriteFailed(const std::string& where, std::string& error)
+    {
+        error = m_sink.Overflowed() ? "the package would pass 4 GiB, more than the format can address"
+                                    : where + "cannot write the output";
+        return false;
+    }
+
+    bool Append(const char* data, size_t size, std::string& error)
+    {
+        while (size > 0) {
+            const size_t take = std::min<size_t>(size, m_settings.blockSize - m_block.size());
+            m_block.append(data, take);
+            data += take;
+            size -= take;
+            if (m_block.size() == m_settings.blockSize && !Submit(error))
+                return false;
+        }
+        return true;
+    }
+
+    bool Submit(std::string& error)
+    {
+        while (m_compressor.InFlight() >= m_compressor.Window())
+            if (!Drain(error))
+                return false;
+        m_compressor.Submit(std::move(m_block));
+        m_block = std::string();
+        m_counts.peakBuffered = std::max<uint64_t>(m_counts.peakBuffered,
+                                                   2 * uint64_t(m_settings.blockSize) * m_compressor.InFlight());
+        return true;
+    }
+
+    bool Drain(std::string& error)
+    {
+        std::string out;
+        if (!m_compressor.TakeOldest(out, error))
+            return false;
+        std::string length;
+        PutU32(length, static_cast<uint32_t>(out.size()));
+        m_length += length.size() + out.size();
+        if (m_length > kMaxBodyLength) {
+            error = "the solid body is over 4 GiB, more than a package can hold";
+            return false;
+        }
+        if (!m_sink.Write(length.data(), length.size()) || !m_sink.Write(out.data(), out.size()))
+            return WriteFailed("", error);
+        m_report();
+        return true;
+    }
+
+    const BuildInput& m_input;
+    const BuildOptions& m_options;
+    LimitedSink& m_sink;
+    BuildProgress& m_counts;
+    std::function<void()> m_report;
+    LzmaSettings m_settings;
+    SolidCompressor m_compressor;
+    std::string m_block;
+    uint64_t m_inflated = 0;
+    uint64_t m_lengthAt = 0;
+    uint64_t m_length = 0;
+};
+
 }  // namespace
 
 bool ParseSourceDateEpoch(const char* text, int64_t& seconds)
@@ -538,7 +685,14 @@ bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::str
     }
 
     uint64_t fileBytes = 0;
-    if (!input.fileSources.empty()) {
+    std::string codecField;
+    if (input.lzma) {
+        SolidBodies bodies(input, options, sink, counts, report);
+        if (!input.fileSources.empty() && !bodies.Write(error))
+            return false;
+        fileBytes = bodies.Inflated();
+        codecField = BodyCodecFieldBytes(bodies.Settings());
+    } else if (!input.fileSources.empty()) {
         FileBodies bodies(input, options, sink, counts, report);
         if (!bodies.Write(error))
             return false;
@@ -560,7 +714,7 @@ bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::str
     // Behind the last body, where no reader of the bodies looks: the
     // extension record, then the check block.
     const std::string extension =
-        ExtensionRecordBytes(TotalSizeFieldBytes(fileBytes) + RowFlagsFieldBytes(input.record.files));
+        ExtensionRecordBytes(TotalSizeFieldBytes(fileBytes) + RowFlagsFieldBytes(input.record.files) + codecField);
     if (!sink.Write(extension.data(), extension.size()))
         return failWrite("cannot write " + options.output.string());
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/SolidReader.h"
 #include "package/CheckBlock.h"
 #include "package/FieldReader.h"
 #include "package/FileRow.h"
@@ -77,6 +78,9 @@ public:
     // without an extension record in front of it.
     void Block(const std::string& path, long packageStart, long bodyEnd);
     long FirstBody() const { return m_stream.FirstBody(); }
+    // The file bodies are solid LZMA, as the installer's check of the
+    // package found its extension record to say.
+    void SetSolid(const PackageExtension& extension) { m_solid = extension; }
 
 private:
     long Tell() const { return m_stream.Tell(); }
@@ -87,6 +91,7 @@ private:
     int32_t Count(const std::string& what);
     uint32_t StoredBody(const std::string& what, long bodyEnd);
     void CompressedBody(const std::string& what, long bodyEnd);
+    void SolidBodies(long bodyEnd);
     void Extension(long at, long end);
 
     CPackageStream& m_stream;
@@ -94,6 +99,7 @@ private:
     std::vector<std::string> m_bodyRows;    // targets of the rows that have a body
     bool m_readme = false, m_licence = false, m_uninstaller = false;
     uint64_t m_inflated = 0;                // bytes of the file bodies, inflated
+    std::optional<PackageExtension> m_solid;
 };
 
 bool Walker::StoredU32(long at, uint32_t* value)
@@ -323,6 +329,31 @@ void Walker::CompressedBody(const std::string& what, long bodyEnd)
             Stamp(body.date, body.time).c_str(), static_cast<unsigned long long>(inflated));
 }
 
+void Walker::SolidBodies(long bodyEnd)
+{
+    const long at = Tell();
+    PackageBody body;
+    if (m_stream.NextFileBody(&body) <= 0 || body.end > bodyEnd)
+        throw Damage{at, "the solid body runs past the end of the package"};
+    m_stream.SeekTo(at);
+    fprintf(m_out, "  @%-10ld solid LZMA                     %u bytes, dictionary %u bytes, blocks of %u bytes\n", at,
+            body.length, m_solid->dictionarySize, m_solid->blockSize);
+    CSolidReader reader;
+    if (!reader.Begin(m_stream, *m_solid))
+        throw Damage{at, "the solid body does not begin as one (or its dictionary cannot be had)"};
+    for (size_t i = 0; i < m_bodyRows.size(); ++i) {
+        uint32_t size;
+        uint16_t date, time;
+        if (!reader.NextRow(&size, &date, &time) || reader.CopyRow(nullptr) != 1)
+            throw Damage{at, "the solid body does not inflate at " + Quote(m_bodyRows[i])};
+        m_inflated += size;
+        fprintf(m_out, "               %-30s %u bytes, %s\n", Quote(m_bodyRows[i]).c_str(), size,
+                Stamp(date, time).c_str());
+    }
+    if (!reader.End(static_cast<int>(m_bodyRows.size()) - 1))
+        throw Damage{at, "the solid body does not end with the last row, or a later file body is not empty"};
+}
+
 void Walker::Bodies(long bodyEnd)
 {
     fprintf(m_out, "bodies\n");
@@ -330,8 +361,11 @@ void Walker::Bodies(long bodyEnd)
         StoredBody("readme text", bodyEnd);
     if (m_licence)
         StoredBody("licence text", bodyEnd);
-    for (size_t i = 0; i < m_bodyRows.size(); ++i)
-        CompressedBody(Quote(m_bodyRows[i]), bodyEnd);
+    if (m_solid && !m_bodyRows.empty())
+        SolidBodies(bodyEnd);
+    else
+        for (size_t i = 0; i < m_bodyRows.size(); ++i)
+            CompressedBody(Quote(m_bodyRows[i]), bodyEnd);
     if (m_uninstaller)
         StoredBody("uninstaller", bodyEnd);
 }
@@ -354,6 +388,8 @@ public:
                                                " differs from the bodies' " + std::to_string(m_inflated) + " bytes"};
         } else if (field.kind == kExtensionRowFlags) {
             fprintf(m_out, "  row flags    %u rows (shared files)\n", field.length);
+        } else if (field.kind == kExtensionBodyCodec) {
+            fprintf(m_out, "  body codec   solid LZMA (required)\n");
         } else {
             fprintf(m_out, "  field %-6u %u bytes, flags 0x%04X, not known here\n", field.kind, field.length,
                     field.flags);
@@ -495,6 +531,15 @@ int ListPackage(const std::string& path, FILE* out, FILE* err)
                 image.tableSize);
 
     Walker walker(located, out);
+    {
+        // The bodies are read as the extension record says; it lies behind
+        // them, so the installer's own check finds it first.
+        CProjectRecord first;
+        first.m_stream.Attach(fopen(path.c_str(), "rb"));
+        if (first.m_stream.Locate() && first.LoadProject() && VerifyPackage(first, nullptr, nullptr) &&
+            first.m_stream.Extension().codec == kBodyCodecSolidLzma)
+            walker.SetSolid(first.m_stream.Extension());
+    }
     try {
         walker.Record();
         walker.Bodies(bodyEnd);

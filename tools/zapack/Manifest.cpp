@@ -17,6 +17,7 @@
 #include "framework/Limits.h"
 #include "package/FileRow.h"
 #include "package/Macro.h"
+#include "package/PackageLayout.h"
 #include "package/ProjectRecord.h"
 #include "package/SameName.h"
 #include "tools/zapack/Platform.h"
@@ -870,7 +871,7 @@ void ManifestReader::Read(const toml::table& top)
     Scope s{top, ""};
     CheckKeys(s, {"product", "version", "company", "copyright", "destination", "readme", "licence",
                   "text_encoding", "password", "uninstaller", "run_early", "run_late", "compression",
-                  "folder_rows", "file", "folder", "raw_file", "menu_folder", "shortcut", "raw_object", "raw"});
+                  "lzma_block_mib", "folder_rows", "file", "folder", "raw_file", "menu_folder", "shortcut", "raw_object", "raw"});
     Record& r = m_input.record;
     r.product = Plain(s, "product", kProductLimit, true);
     r.version = Plain(s, "version", kTextLimit, false);
@@ -916,8 +917,20 @@ void ManifestReader::Read(const toml::table& top)
         r.passwordCheck = PasswordCheck(password);
     }
 
-    if (auto level = Integer(s, "compression", 0, 9))
+    // A zlib level, or "lzma": the files as solid LZMA blocks.
+    const toml::node* compression = Find(s, "compression");
+    if (compression && compression->is_string()) {
+        if (compression->as_string()->get() != "lzma")
+            Fail(*compression, "compression", "must be a zlib level 0 to 9 or \"lzma\"");
+        m_input.lzma = true;
+    } else if (auto level = Integer(s, "compression", 0, 9)) {
         m_input.compression = static_cast<int>(*level);
+    }
+    if (auto mib = Integer(s, "lzma_block_mib", kSolidBlockMin >> 20, kSolidBlockMax >> 20)) {
+        if (!m_input.lzma)
+            Fail(*Find(s, "lzma_block_mib"), "lzma_block_mib", "needs compression = \"lzma\"");
+        m_input.lzmaBlockSize = static_cast<uint32_t>(*mib) << 20;
+    }
 
     // Without the key the package carries the default uninstaller: a package
     // without one registers nothing a user could remove it with.

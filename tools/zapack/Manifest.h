@@ -28,7 +28,9 @@ struct BuildInput
     bool textIsUtf8 = true;                 // readme and licence encoding
     std::vector<Source> fileSources;        // one per row of kind 1, in row order
     std::optional<Source> uninstaller;
-    int compression = 9;
+    int compression = 9;                    // zlib level, unless lzma
+    bool lzma = false;                      // the files as solid LZMA blocks
+    uint32_t lzmaBlockSize = 64u << 20;     // inflated bytes per block
     std::vector<std::string> warnings;
 };
 
