@@ -6,7 +6,9 @@
 #include "engine/InstallSession.h"
 #include "package/PackageCheck.h"
 #include "platform/Platform.h"
+#include "tools/zapack/CheckBlockWriter.h"
 #include "tools/zapack/PackageWriter.h"
+#include "tools/zapack/SolidCompressor.h"
 
 namespace enginetest {
 namespace {
@@ -113,17 +115,28 @@ void MakeDrive()
     ASSERT_EQ(0, mkdir("C:/Programs", 0777));
 }
 
+// The zlib package and the solid LZMA package of one manifest install the
+// same files, stamps and log, reading every body in order.
 TEST_F(PackageInstall, BasicFixtureInstallsEveryBodyInOrder)
 {
-    MakeDrive();
-    CProjectRecord record;
-    CInstallEngine engine(record);
-    Load(record, engine, std::string(FIXTURE_DIR) + "/basic.1");
-    EXPECT_STREQ("C:\\Program Files\\MyApp", engine.m_destDir);
-    engine.RunInstallation("C:\\MyApp", nullptr, 50);
-    ExpectBasicInstalled(engine);
-    EXPECT_EQ(LastBodyEnd(record), ftell(record.m_stream.File()));
-    EXPECT_EQ(std::vector<int>(10, 50), fake::Sleeps());
+    for (const char* name : {"/basic.1", "/basic-lzma.1"}) {
+        SCOPED_TRACE(name);
+        fake::Reset();
+        MakeDrive();
+        CProjectRecord record;
+        CInstallEngine engine(record);
+        Load(record, engine, std::string(FIXTURE_DIR) + name);
+        // As the installer does before its first page: the check reads the
+        // extension record, which says how the file bodies are compressed.
+        ASSERT_EQ(1, VerifyPackage(record, nullptr, nullptr));
+        EXPECT_STREQ("C:\\Program Files\\MyApp", engine.m_destDir);
+        engine.RunInstallation("C:\\MyApp", nullptr, 50);
+        ExpectBasicInstalled(engine);
+        EXPECT_EQ(LastBodyEnd(record), ftell(record.m_stream.File()));
+        EXPECT_EQ(std::vector<int>(10, 50), fake::Sleeps());
+        RemoveTree("C:");
+        ASSERT_EQ(0, mkdir("C:", 0777));
+    }
 }
 
 // A payload text as the package stores it: CR LF line ends.
@@ -204,35 +217,45 @@ TEST_F(PackageInstall, AppendedPackageStopsBeforeTheTrailer)
 
 TEST_F(PackageInstall, SecondRunUnderTheModesKeepsWhatIsNotOlder)
 {
-    MakeDrive();
-    {
+    // The update modes skip a body, the backup mode renames: in a solid
+    // package the skipped rows' bytes are inflated past, not sought past.
+    for (const char* name : {"/basic.1", "/basic-lzma.1"}) {
+        SCOPED_TRACE(name);
+        fake::Reset();
+        RemoveTree("C:");
+        ASSERT_EQ(0, mkdir("C:", 0777));
+        MakeDrive();
+        {
+            CProjectRecord record;
+            CInstallEngine engine(record);
+            Load(record, engine, std::string(FIXTURE_DIR) + name);
+            ASSERT_EQ(1, VerifyPackage(record, nullptr, nullptr));
+            engine.RunInstallation("C:\\MyApp", nullptr, 0);
+        }
+        // Local edits, newer than the package's stamp.
+        WriteFile("C:/MyApp/SETTINGS.INI", "edited");
+        WriteFile("C:/WINDOWS/SYSTEM/MYLIB.DLL", "newer library");
+        fake::Reset();
         CProjectRecord record;
         CInstallEngine engine(record);
-        Load(record, engine, std::string(FIXTURE_DIR) + "/basic.1");
+        Load(record, engine, std::string(FIXTURE_DIR) + name);
+        ASSERT_EQ(1, VerifyPackage(record, nullptr, nullptr));
         engine.RunInstallation("C:\\MyApp", nullptr, 0);
+        EXPECT_EQ("edited", ReadFile("C:/MyApp/SETTINGS.INI"));
+        EXPECT_EQ("newer library", ReadFile("C:/WINDOWS/SYSTEM/MYLIB.DLL"));
+        EXPECT_EQ(ReadFile(std::string(PAYLOAD_DIR) + "/NOTES.TXT"), ReadFile("C:/MyApp/NOTES.bak"));
+        const std::vector<std::string> lines = Lines(engine.m_journal.GetLines());
+        const std::vector<std::string> files(lines.begin() + 2, lines.begin() + 6);
+        const std::vector<std::string> expected = {
+            "CopyFile C:\\MyApp\\APP.EXE",
+            "Rename \"C:\\MyApp\\NOTES.TXT\" \"C:\\MyApp\\NOTES.bak\"",
+            "CopyFile C:\\MyApp\\NOTES.TXT",
+            "CreateFolder C:\\MyApp\\DATA",
+        };
+        EXPECT_EQ(expected, files);
+        EXPECT_EQ(ReadFile(std::string(GENERATED_DIR) + "/zaprem-standin.exe"), ReadFile("C:/WINDOWS/ZAPREM.EXE"));
+        EXPECT_EQ(LastBodyEnd(record), ftell(record.m_stream.File()));
     }
-    // Local edits, newer than the package's stamp.
-    WriteFile("C:/MyApp/SETTINGS.INI", "edited");
-    WriteFile("C:/WINDOWS/SYSTEM/MYLIB.DLL", "newer library");
-    fake::Reset();
-    CProjectRecord record;
-    CInstallEngine engine(record);
-    Load(record, engine, std::string(FIXTURE_DIR) + "/basic.1");
-    engine.RunInstallation("C:\\MyApp", nullptr, 0);
-    EXPECT_EQ("edited", ReadFile("C:/MyApp/SETTINGS.INI"));
-    EXPECT_EQ("newer library", ReadFile("C:/WINDOWS/SYSTEM/MYLIB.DLL"));
-    EXPECT_EQ(ReadFile(std::string(PAYLOAD_DIR) + "/NOTES.TXT"), ReadFile("C:/MyApp/NOTES.bak"));
-    const std::vector<std::string> lines = Lines(engine.m_journal.GetLines());
-    const std::vector<std::string> files(lines.begin() + 2, lines.begin() + 6);
-    const std::vector<std::string> expected = {
-        "CopyFile C:\\MyApp\\APP.EXE",
-        "Rename \"C:\\MyApp\\NOTES.TXT\" \"C:\\MyApp\\NOTES.bak\"",
-        "CopyFile C:\\MyApp\\NOTES.TXT",
-        "CreateFolder C:\\MyApp\\DATA",
-    };
-    EXPECT_EQ(expected, files);
-    EXPECT_EQ(ReadFile(std::string(GENERATED_DIR) + "/zaprem-standin.exe"), ReadFile("C:/WINDOWS/ZAPREM.EXE"));
-    EXPECT_EQ(LastBodyEnd(record), ftell(record.m_stream.File()));
 }
 
 // A package written here: three files, the middle one damaged, and the
@@ -304,6 +327,202 @@ TEST_F(PackageInstall, PackageCutInsideALaterBodyInstallsWhatCameBefore)
     EXPECT_STREQ("C:\\Cut\\THREE", engine.m_journal.GetFailurePath(0));
     EXPECT_STREQ("C:\\WINDOWS\\ZAPREM.EXE", engine.m_journal.GetFailurePath(1));
     EXPECT_EQ(record.m_stream.FileEnd(), ftell(record.m_stream.File()));
+}
+
+// The solid fixture of 1 MiB blocks: a file across the first block's end,
+// noise, an empty file.
+TEST_F(PackageInstall, SolidBlocksJoinAcrossTheirEnds)
+{
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    Load(record, engine, std::string(FIXTURE_DIR) + "/large-lzma.1");
+    ASSERT_EQ(1, VerifyPackage(record, nullptr, nullptr));
+    ASSERT_EQ(kBodyCodecSolidLzma, record.m_stream.Extension().codec);
+    ASSERT_EQ(1u << 20, record.m_stream.Extension().blockSize);
+    EXPECT_EQ(1, engine.RunInstallation("C:\\Large", nullptr, 0));
+    EXPECT_EQ(0, engine.m_journal.GetFailureCount());
+    EXPECT_EQ(ReadFile(std::string(GENERATED_DIR) + "/large-text.txt"), ReadFile("C:/Large/LARGE.TXT"));
+    EXPECT_EQ(ReadFile(std::string(GENERATED_DIR) + "/noise.bin"), ReadFile("C:/Large/NOISE.BIN"));
+    EXPECT_TRUE(Exists("C:/Large/EMPTY.DAT"));
+    EXPECT_EQ("", ReadFile("C:/Large/EMPTY.DAT"));
+    EXPECT_EQ(LastBodyEnd(record), ftell(record.m_stream.File()));
+}
+
+// A package's bytes with its check block's CRC made to match them again, as
+// a forger would.
+std::string Resealed(std::string bytes)
+{
+    const size_t blockAt = bytes.size() - LoadLittleEndian32(reinterpret_cast<const uint8_t*>(&bytes[bytes.size() - 8]));
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(blockAt)));
+    for (int i = 0; i < 4; ++i)
+        bytes[blockAt + 12 + i] = static_cast<char>(crc >> (8 * i));
+    return bytes;
+}
+
+size_t Find(const std::string& bytes, const std::string& what)
+{
+    const size_t at = bytes.find(what);
+    EXPECT_NE(std::string::npos, at) << what.size();
+    return at;
+}
+
+void PutLittleEndian32(std::string& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// What the package check refuses before any page or write: changed bytes
+// (the CRC), and, even when the CRC is made to match, a body codec field
+// past the installer's bounds or solid bodies that do not fit it.
+TEST_F(PackageInstall, DamagedSolidPackagesAreRefusedByTheCheck)
+{
+    const std::string basic = ReadFile(std::string(FIXTURE_DIR) + "/basic-lzma.1");
+    const std::string large = ReadFile(std::string(FIXTURE_DIR) + "/large-lzma.1");
+    const std::string field("\x06\x00\x01\x00\x0a\x00\x00\x00", 8);
+    const std::string magic(kSolidMagic, sizeof kSolidMagic);
+    struct Case
+    {
+        const char* what;
+        const std::string* package;
+        std::function<void(std::string&)> change;
+        bool reseal;
+    } cases[] = {
+        {"a byte of the stream", &basic, [&](std::string& b) { b[Find(b, magic) + 20] ^= 0x40; }, false},
+        {"the stream cut short", &basic, [&](std::string& b) { b.erase(Find(b, magic) + 30, 1); }, false},
+        {"a dictionary over 64 MiB", &basic,
+         [&](std::string& b) { PutLittleEndian32(b, Find(b, field) + 8 + 2, (64u << 20) + 1); }, true},
+        {"a dictionary under 4 KiB", &basic, [&](std::string& b) { PutLittleEndian32(b, Find(b, field) + 8 + 2, 4095); }, true},
+        {"lc + lp over 4", &basic, [&](std::string& b) { b[Find(b, field) + 8 + 1] = static_cast<char>((2 * 5 + 4) * 9 + 3); }, true},
+        {"properties past their range", &basic, [&](std::string& b) { b[Find(b, field) + 8 + 1] = static_cast<char>(225); }, true},
+        {"a codec not known", &basic, [&](std::string& b) { b[Find(b, field) + 8] = 2; }, true},
+        {"a block size that needs another number of blocks", &large,
+         [&](std::string& b) { PutLittleEndian32(b, Find(b, field) + 8 + 6, 2u << 20); }, true},
+        {"a block length past the body", &large,
+         [&](std::string& b) { b[Find(b, magic) + 4 + 1] ^= 0x01; }, true},
+        {"the magic", &basic, [&](std::string& b) { b[Find(b, magic)] = 'X'; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = *c.package;
+        c.change(bytes);
+        if (c.reseal)
+            bytes = Resealed(bytes);
+        WriteFile("package.1", bytes);
+        CProjectRecord record;
+        CInstallEngine engine(record);
+        Load(record, engine, "package.1");
+        EXPECT_EQ(0, VerifyPackage(record, nullptr, nullptr));
+    }
+    // Resealing alone changes nothing.
+    WriteFile("package.1", Resealed(large));
+    CProjectRecord record;
+    CInstallEngine engine(record);
+    Load(record, engine, "package.1");
+    EXPECT_EQ(1, VerifyPackage(record, nullptr, nullptr));
+}
+
+
+// A solid package whose CRC and layout are sound but whose stream lies, as
+// only a forger makes one: a file per row and the uninstaller, each row
+// stating `stated` bytes where it holds `content`, the whole in one block
+// compressed with a 1 MiB dictionary, the field stating `dictionary`.
+struct ForgedRow
+{
+    std::string content;
+    uint32_t stated;
+};
+
+std::string ForgedSolidPackage(const std::vector<ForgedRow>& rows, uint32_t dictionary)
+{
+    zapack::Record record;
+    record.product = "Forged";
+    record.version = "1";
+    record.destination = "C:\\Forged";
+    record.uninstallerFlag = 1;
+    std::string inflated;
+    uint64_t total = 0;
+    const uint16_t date = DosDate(2020, 2, 2), time = DosTime(2, 2, 2);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        zapack::FileEntry entry;
+        entry.path = "%MAINDIR%\\F" + std::to_string(i);
+        record.files.push_back(entry);
+        zapack::PutU32(inflated, rows[i].stated);
+        zapack::PutU32(inflated, date | static_cast<uint32_t>(time) << 16);
+        inflated += rows[i].content;
+        total += rows[i].content.size();
+    }
+    zapack::MemorySink sink;
+    EXPECT_TRUE(zapack::WriteRecord(sink, record).has_value());
+    zapack::LzmaSettings settings = zapack::SolidLzmaSettings(1u << 20);
+    std::string block;
+    EXPECT_TRUE(zapack::CompressSolidBlock(inflated, settings, block));
+    std::string body(kSolidMagic, sizeof kSolidMagic);
+    zapack::PutU32(body, static_cast<uint32_t>(block.size()));
+    body += block;
+    const uint32_t placeholder = kPlaceholderDate | static_cast<uint32_t>(kPlaceholderTime) << 16;
+    std::string bodies;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        zapack::PutU32(bodies, i == 0 ? static_cast<uint32_t>(body.size()) : 0);
+        zapack::PutU32(bodies, placeholder);
+        if (i == 0)
+            bodies += body;
+    }
+    EXPECT_TRUE(sink.Write(bodies.data(), bodies.size()));
+    std::string error;
+    EXPECT_TRUE(zapack::WriteStoredBody(sink, zapack::ReadFromString("MZ uninstaller"), error));
+    settings.dictionarySize = dictionary;
+    const std::string extension =
+        zapack::ExtensionRecordBytes(zapack::TotalSizeFieldBytes(total) + zapack::BodyCodecFieldBytes(settings));
+    EXPECT_TRUE(sink.Write(extension.data(), extension.size()));
+    const uint32_t crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(sink.bytes.data()), static_cast<uInt>(sink.bytes.size())));
+    return sink.bytes + zapack::CheckBlockBytes(crc, sink.bytes.size());
+}
+
+// What the check cannot see without inflating everything: the rows' sizes
+// and the stream's own content. The run finds it and rolls back: nothing of
+// the package is left, the uninstaller included.
+TEST_F(PackageInstall, LyingSolidStreamsAreRolledBack)
+{
+    const std::string noise = NoiseBytes(70000);
+    const std::vector<ForgedRow> honest = {{"one", 3}, {noise + noise, 140000}, {std::string(5000, '3'), 5000}};
+    struct Case
+    {
+        const char* what;
+        std::vector<ForgedRow> rows;
+        uint32_t dictionary;
+        int installs;
+    } cases[] = {
+        {"honest", honest, 1u << 20, 1},
+        {"a row stating a byte more", {honest[0], {honest[1].content, 140001}, honest[2]}, 1u << 20, 0},
+        {"a row stating a byte less", {honest[0], {honest[1].content, 139999}, honest[2]}, 1u << 20, 0},
+        {"the last row stating a byte less", {honest[0], honest[1], {honest[2].content, 4999}}, 1u << 20, 0},
+        {"a dictionary smaller than the stream needs", honest, 64u << 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::Reset();
+        RemoveTree("C:");
+        ASSERT_EQ(0, mkdir("C:", 0777));
+        MakeDrive();
+        WriteFile("package.1", ForgedSolidPackage(c.rows, c.dictionary));
+        CProjectRecord record;
+        CInstallEngine engine(record);
+        Load(record, engine, "package.1");
+        ASSERT_EQ(1, VerifyPackage(record, nullptr, nullptr));
+        EXPECT_EQ(c.installs, engine.RunInstallation(nullptr, nullptr, 0));
+        if (c.installs) {
+            EXPECT_EQ("one", ReadFile("C:/Forged/F0"));
+            EXPECT_EQ(noise + noise, ReadFile("C:/Forged/F1"));
+            EXPECT_EQ(std::string(5000, '3'), ReadFile("C:/Forged/F2"));
+            EXPECT_EQ("MZ uninstaller", ReadFile("C:/WINDOWS/ZAPREM.EXE"));
+            continue;
+        }
+        EXPECT_EQ(RunFailure::Package, engine.m_runFailure);
+        EXPECT_FALSE(Exists("C:/Forged"));
+        EXPECT_FALSE(Exists("C:/WINDOWS/ZAPREM.EXE"));
+    }
 }
 
 }  // namespace
