@@ -7,6 +7,8 @@
 #   upgrade-v2-slow-setup.exe  version 2 with 60 more files (a staging long enough to cancel)
 #   shape-v1-setup.exe, shape-v2-setup.exe  an upgrade that turns a file into a directory and back
 #   spaced-password.1    a bare package whose password holds a space
+#   demo-lzma-setup.exe, roundtrip-lzma-setup.exe, backup-lzma-setup.exe,
+#   upgrade-v2-lzma-setup.exe  the same manifests as solid LZMA packages
 #
 # -DZAPACK= -DSTUB= -DZAPREM= -DGREETER= -DDEMO= -DROUNDTRIP= -DE2E_PAYLOAD=
 # -DHERE= -DPACKAGES= -DEMULATOR= -DTEST=
@@ -64,6 +66,18 @@ pack("${PACKAGES}/upgrade-v2-slow.toml" upgrade-v2-slow-setup.exe --stub "${STUB
 foreach(name shape-v1 shape-v2)
   configure_file("${HERE}/${name}.toml.in" "${PACKAGES}/${name}.toml" @ONLY)
   pack("${PACKAGES}/${name}.toml" ${name}-setup.exe --stub "${STUB}" --uninstaller "${ZAPREM}")
+endforeach()
+
+# lzma(MANIFEST OUTPUT): the manifest beside itself as a solid LZMA package.
+function(lzma manifest output)
+  file(READ "${manifest}" text)
+  string(REGEX REPLACE "\\.toml$" "-lzma.toml" solid "${manifest}")
+  file(WRITE "${solid}" "compression = \"lzma\"\n${text}")
+  pack("${solid}" ${output} --stub "${STUB}" --uninstaller "${ZAPREM}")
+endfunction()
+lzma("${PACKAGES}/demo/demo.toml" demo-lzma-setup.exe)
+foreach(name roundtrip backup upgrade-v2)
+  lzma("${PACKAGES}/${name}.toml" ${name}-lzma-setup.exe)
 endforeach()
 
 configure_file("${HERE}/spaced-password.toml.in" "${PACKAGES}/spaced-password.toml" @ONLY)

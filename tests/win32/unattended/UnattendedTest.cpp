@@ -363,8 +363,59 @@ INSTANTIATE_TEST_SUITE_P(
         // readme and licence bodies ahead of the files, an icon on one shortcut
         SameCase{"full", "full.1", "E2E Full", "E2E Full", "E2E Full", true, "", ""},
         // password, readme and licence pages, no uninstaller
-        SameCase{"password", "flags-111.1", "Flags 111", "E2E Flags 111", "", false, std::string(kE2ePassword), ""}),
+        SameCase{"password", "flags-111.1", "Flags 111", "E2E Flags 111", "", false, std::string(kE2ePassword), ""},
+        // the first three as solid LZMA packages
+        SameCase{"demo_lzma", "pkg:demo-lzma-setup.exe", "Greeter", "Greeter", "Greeter", true, "", ""},
+        SameCase{"roundtrip_lzma", "pkg:roundtrip-lzma-setup.exe", "Round Trip", "Round Trip", "Round Trip", true, "",
+                 ""},
+        SameCase{"backup_lzma", "pkg:backup-lzma-setup.exe", "Round Trip Backup", "Round Trip Backup", "", true, "",
+                 "NOTES.TXT"}),
     [](const ::testing::TestParamInfo<SameCase>& info) { return info.param.name; });
+
+// A solid LZMA package of a manifest installs what its zlib package
+// installs: the same files, stamps, keys and log, a file the machine had
+// kept as its backup alike.
+TEST(SolidLzma, InstallsTheFilesAndLogOfTheZlibPackage)
+{
+    const struct
+    {
+        const char* zlib;
+        const char* lzma;
+        const char* destination;
+        const char* existing;
+    } cases[] = {
+        {"pkg:demo-setup.exe", "pkg:demo-lzma-setup.exe", "Greeter", ""},
+        {"pkg:roundtrip-setup.exe", "pkg:roundtrip-lzma-setup.exe", "Round Trip", ""},
+        {"pkg:backup-setup.exe", "pkg:backup-lzma-setup.exe", "Round Trip Backup", "NOTES.TXT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lzma);
+        const std::string dest = ProgramFilesDir() + "\\" + c.destination;
+        const std::string log = dest + "\\install.log";
+        Scratch zlib("solid-zlib", {dest}, {});
+        Scratch lzma("solid-lzma", {}, {});
+        ASSERT_TRUE(zlib.Prepare(c.zlib));
+        ASSERT_TRUE(lzma.Prepare(c.lzma));
+        Snapshot installed[2];
+        std::string logs[2];
+        Scratch* runs[2] = {&zlib, &lzma};
+        for (int i = 0; i < 2; ++i) {
+            if (*c.existing) {
+                ASSERT_TRUE(MakeDirs(dest));
+                ASSERT_TRUE(WriteFileBytes(dest + "\\" + c.existing, "the user's own file"));
+            }
+            QuietRun run = runs[i]->Run(" /S");
+            ASSERT_TRUE(run.ended);
+            EXPECT_EQ(0u, run.code) << run.error;
+            installed[i] = TakeSnapshot();
+            logs[i] = Contents(log);
+            ASSERT_EQ(0u, RunQuiet(Zaprem() + " /S " + log).code);
+        }
+        EXPECT_EQ(logs[0], logs[1]);
+        const std::vector<std::string> diff = Diff(installed[0], installed[1]);
+        EXPECT_TRUE(diff.empty()) << "the LZMA package's installation against the zlib one's:\n" << Lines(diff);
+    }
+}
 
 // ---------------------------------------------------------------- exit codes
 
@@ -752,13 +803,13 @@ bool JournalThere()
 // upgrade run again installs what an undisturbed upgrade installs; removal
 // leaves the machine as before the first installation, the user's own
 // CONF.INI included.
-TEST(Transaction, AnUpgradeStoppedAnywhereIsRolledBackAtTheNextStart)
+void StopTheUpgradeAnywhere(const char* upgrade)
 {
     const std::string dest = ProgramFilesDir() + "\\Round Trip Upgrade";
     Scratch one("upgrade-v1", {dest, ProgramsFolder() + "\\Round Trip Upgrade"}, {"Round Trip Upgrade"});
     Scratch two("upgrade-v2", {}, {});
     ASSERT_TRUE(one.Prepare("pkg:upgrade-v1-setup.exe"));
-    ASSERT_TRUE(two.Prepare("pkg:upgrade-v2-setup.exe"));
+    ASSERT_TRUE(two.Prepare(upgrade));
     ASSERT_TRUE(MakeDirs(dest));
     ASSERT_TRUE(WriteFileBytes(dest + "\\CONF.INI", "the user's own conf"));
     const std::string remove = Zaprem() + " /S " + dest + "\\install.log";
@@ -823,6 +874,18 @@ TEST(Transaction, AnUpgradeStoppedAnywhereIsRolledBackAtTheNextStart)
     }
     EXPECT_GT(stopped, 10);
     RunQuiet(remove);
+}
+
+TEST(Transaction, AnUpgradeStoppedAnywhereIsRolledBackAtTheNextStart)
+{
+    StopTheUpgradeAnywhere("pkg:upgrade-v2-setup.exe");
+}
+
+// The same upgrade from a solid LZMA package: its files are staged from one
+// stream, and a stop anywhere in it leaves version 1 or version 2 whole.
+TEST(Transaction, ASolidUpgradeStoppedAnywhereIsRolledBackAtTheNextStart)
+{
+    StopTheUpgradeAnywhere("pkg:upgrade-v2-lzma-setup.exe");
 }
 
 // A held install.log: the upgrade cannot put its log in place, is rolled back
