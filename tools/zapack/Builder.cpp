@@ -407,7 +407,7 @@ public:
     SolidBodies(const BuildInput& input, const BuildOptions& options, LimitedSink& sink, BuildProgress& counts,
                 const std::function<void()>& report)
         : m_input(input), m_options(options), m_sink(sink), m_counts(counts), m_report(report),
-          m_settings(SolidLzmaSettings(input.lzmaBlockSize)), m_compressor(m_settings, counts.threads)
+          m_settings(SolidLzmaSettings(input.lzmaBlockSize, InflatedRows(input))), m_compressor(m_settings, counts.threads)
     {
     }
 
@@ -479,6 +479,16 @@ public:
     }
 
 private:
+    // The rows' headers and the files as they are now; a file that changes
+    // size before it is read fails the build.
+    static uint64_t InflatedRows(const BuildInput& input)
+    {
+        uint64_t bytes = 0;
+        for (const BuildInput::Source& source : input.fileSources)
+            bytes += kSolidRowHeaderSize + SizeOf(source.path);
+        return bytes;
+    }
+
     bool WriteFailed(const std::string& where, std::string& error)
     {
         error = m_sink.Overflowed() ? "the package would pass 4 GiB, more than the format can address"

@@ -41,13 +41,17 @@ uint64_t MemoryForBlocks()
 
 }  // namespace
 
-LzmaSettings SolidLzmaSettings(uint32_t blockSize)
+LzmaSettings SolidLzmaSettings(uint32_t blockSize, uint64_t inflated)
 {
     LzmaSettings settings;
     lzma_options_lzma options;
     lzma_lzma_preset(&options, 9);
     settings.blockSize = blockSize;
-    settings.dictionarySize = std::min<uint32_t>({options.dict_size, blockSize, kLzmaDictionaryMax});
+    uint64_t needed = kLzmaDictionaryMin;
+    while (needed < inflated && needed < kLzmaDictionaryMax)
+        needed *= 2;
+    settings.dictionarySize =
+        static_cast<uint32_t>(std::min<uint64_t>({options.dict_size, blockSize, kLzmaDictionaryMax, needed}));
     settings.props = static_cast<uint8_t>((options.pb * 5 + options.lp) * 9 + options.lc);
     return settings;
 }

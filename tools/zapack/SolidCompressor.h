@@ -21,7 +21,10 @@ struct LzmaSettings
     uint8_t props = 0;      // lc/lp/pb
     uint32_t blockSize = 0;
 };
-LzmaSettings SolidLzmaSettings(uint32_t blockSize);
+// For `inflated` bytes of rows in blocks of blockSize: the dictionary is no
+// larger than a block, nor than the rows need (the installer allocates what
+// it states).
+LzmaSettings SolidLzmaSettings(uint32_t blockSize, uint64_t inflated = UINT64_MAX);
 std::string BodyCodecFieldBytes(const LzmaSettings& settings);
 
 // Compresses one block as raw LZMA ending with its end marker; false when the

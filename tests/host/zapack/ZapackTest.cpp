@@ -519,6 +519,9 @@ TEST_F(ZapackTest, BadInputIsRefusedWithoutOutput)
         {head + file + "[raw]\nfile_count = 2\n", "m.toml:7: raw.file_count: must lie between -2147483648 and -1"},
         {head + file + "[raw]\nfile_count = -1\n", "m.toml:7: raw.file_count: a stored count of its own needs an empty list"},
         {head + "compression = 10\n", "m.toml:3: compression: must lie between 0 and 9"},
+        {head + "compression = \"xz\"\n", "m.toml:3: compression: must be a zlib level 0 to 9 or \"lzma\""},
+        {head + "lzma_block_mib = 4\n", "m.toml:3: lzma_block_mib: needs compression = \"lzma\""},
+        {head + "compression = \"lzma\"\nlzma_block_mib = 0\n", "m.toml:4: lzma_block_mib: must lie between 1 and 1024"},
         {head + "password = \"\"\n", "m.toml:3: password: must not be empty"},
         {head + "password = \"" + std::string(128, 'p') + "\"\n", "m.toml:3: password: is 128 bytes long; the package holds at most 127"},
         {head + "product = \"again\"\n", "m.toml:3: "},
@@ -950,7 +953,7 @@ TEST_F(ZapackTest, ListTakesAnEmptyCompressedBody)
 TEST_F(ZapackTest, FixturesAreSound)
 {
     for (const char* name : {"basic.1", "basic.exe", "minimal.1", "password.1", "large.1", "odd-rows.1",
-                             "negative-counts.1"}) {
+                             "negative-counts.1", "basic-lzma.1", "large-lzma.1"}) {
         Result run = Zapack(std::string("list ") + ONDRIX_FIXTURE_DIR "/" + name);
         EXPECT_EQ(0, run.status) << name << ": " << run.err;
     }
@@ -1061,6 +1064,29 @@ TEST_F(ThreadsTest, ThreadCountDoesNotChangeTheBytes)
     EXPECT_TRUE(one == ReadFile(m_dir / "jd.1"));
     Result run = Zapack("build m.toml -o j0.1 -j 0");
     EXPECT_NE(0, run.status);
+}
+
+// Solid blocks of 1 MiB over the 6.9 MiB of rows: seven blocks on as many
+// threads as there are, the same bytes as one thread makes, and a package
+// that the lister inflates row by row.
+TEST_F(ThreadsTest, SolidBlocksGiveTheSameBytesOnAnyNumberOfThreads)
+{
+    std::string manifest = ReadFile(m_dir / "m.toml");
+    WriteFile(m_dir / "s.toml", "compression = \"lzma\"\nlzma_block_mib = 1\n" + manifest);
+    ASSERT_EQ(0, Zapack("build s.toml -o s1.1 -j 1").status);
+    ASSERT_EQ(0, Zapack("build s.toml -o s3.1 -j 3").status);
+    ASSERT_EQ(0, Zapack("build s.toml -o sd.1").status);
+    const std::string one = ReadFile(m_dir / "s1.1");
+    EXPECT_TRUE(one == ReadFile(m_dir / "s3.1"));
+    EXPECT_TRUE(one == ReadFile(m_dir / "sd.1"));
+    // zlib stays as it was: the same manifest without the keys.
+    ASSERT_EQ(0, Zapack("build m.toml -o z.1").status);
+    EXPECT_EQ(std::string::npos, ReadFile(m_dir / "z.1").find(std::string(kSolidMagic, sizeof kSolidMagic)));
+    Result list = Zapack("list sd.1");
+    ASSERT_EQ(0, list.status) << list.err;
+    EXPECT_NE(std::string::npos, list.out.find("solid LZMA")) << list.out;
+    EXPECT_NE(std::string::npos, list.out.find("blocks of 1048576 bytes")) << list.out;
+    EXPECT_NE(std::string::npos, list.out.find("(matches the bodies)")) << list.out;
 }
 
 TEST_F(ThreadsTest, PiecedBodyIsOneStreamTheInstallerInflates)
