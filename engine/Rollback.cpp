@@ -32,7 +32,7 @@ const char* Split(const char* line, char* a)
 
 }  // namespace
 
-CRollback::CRollback() : m_file(nullptr)
+CRollback::CRollback() : m_file(nullptr), m_atRestart(0)
 {
 }
 
@@ -51,6 +51,7 @@ void CRollback::Close()
 int CRollback::Open(const char* path)
 {
     m_entries.RemoveAll();
+    m_atRestart = 0;
     m_path = path;
     m_file = PlatOpenFile(path, "wb");
     return m_file != nullptr;
@@ -185,8 +186,8 @@ int CRollback::Finish()
         const char* b = Split(m_entries[i], a);
         if (PlatIsDirectory(b))
             PlatRemoveDirectory(b);
-        else if (PlatFileExists(b))
-            PlatDeleteFile(b);
+        else if (PlatFileExists(b) && !PlatDeleteFile(b) && PlatDeleteAtRestart(b))
+            ++m_atRestart;    // held still (a running program): it goes at the restart
     }
     Close();
     if (!m_path.IsEmpty())

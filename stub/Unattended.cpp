@@ -15,6 +15,7 @@
 namespace {
 
 const char kDamagedText[] = "The installation package is damaged or incomplete.\r\n";
+const char kRestartNeededLine[] = "Installed; a restart of the computer finishes the installation.\r\n";
 const char kPasswordText[] = "The package asks for a password, and /P= did not give the right one.\r\n";
 
 // The password edit's text is read into kShortTextSize bytes, so the wizard
@@ -125,9 +126,16 @@ int RunUnattended(CInstallSession& session, const InstallCommand& command)
         FormatRollback(engine, line, sizeof line - 2);
         strcat(line, "\r\n");
         WriteStandardError(line);
+        if (engine.m_runFailure == RunFailure::InUse)
+            return kExitFilesInUse;
         return engine.m_runFailure == RunFailure::NoSpace ? kExitNoSpace : kExitRolledBack;
     }
 
     ReportFailures(engine);
-    return engine.m_journal.GetFailureCount() == 0 ? kExitInstalled : kExitSomeFailed;
+    if (engine.m_journal.GetFailureCount() != 0)
+        return kExitSomeFailed;
+    if (!engine.m_restartNeeded)
+        return kExitInstalled;
+    WriteStandardError(kRestartNeededLine);
+    return kExitRestartNeeded;
 }

@@ -18,7 +18,9 @@
 #include "framework/PaintDC.h"
 #include "framework/WinApp.h"
 #include "stub/FailureText.h"
+#include "stub/InUseDlg.h"
 #include "stub/TitleFont.h"
+#include "stub/Unattended.h"
 #include "stub/resource.h"
 
 namespace {
@@ -544,7 +546,20 @@ int CWizardDlg::RunInstallation()
         shown = 1;
     }
     CProgressWindow window(m_progress);
-    if (!Engine().RunInstallation(edit != nullptr ? destination : nullptr, shown ? &window : nullptr, kRunPauseMs)) {
+    // Files the commit replaces that other programs hold: the user decides.
+    CInUseDlg inUse(shown ? m_progress : nullptr);
+    Engine().m_inUseQuestion = &inUse;
+    const int installed =
+        Engine().RunInstallation(edit != nullptr ? destination : nullptr, shown ? &window : nullptr, kRunPauseMs);
+    Engine().m_inUseQuestion = nullptr;
+    if (!installed && Engine().m_runFailure == RunFailure::InUse) {
+        // The user's Cancel: rolled back, nothing to tell.
+        AfxGetApp()->m_exitCode = kExitCancelled;
+        return 0;
+    }
+    if (installed && Engine().m_restartNeeded)
+        ShowRestartNeeded();
+    if (!installed) {
         char text[kRowBufferSize + 300];
         FormatRollback(Engine(), text, sizeof text);
         MessageBoxA(text, kInstallCaption, MB_ICONERROR | MB_OK);
@@ -552,6 +567,18 @@ int CWizardDlg::RunInstallation()
     }
     ReportFailures();
     return 1;
+}
+
+void CWizardDlg::ShowRestartNeeded()
+{
+    AfxGetApp()->m_exitCode = kExitRestartNeeded;
+    CWnd* text = PageControl(kPageCompleted, IDC_PAGE_TEXT1);
+    if (text == nullptr)
+        return;
+    char line[kLogLineSize + 80];
+    text->GetWindowTextA(line, kLogLineSize);
+    strcat(line, " A restart of the computer is needed to finish it.");
+    text->SetWindowTextA(line);
 }
 
 void CWizardDlg::ReportFailures()

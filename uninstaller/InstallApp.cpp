@@ -35,6 +35,7 @@ const char kFinishedLine[] = "An interrupted removal of this application has bee
 const int kExitRemoved = 0;
 const int kExitUnreadable = 1;
 const int kExitLogChanged = 2;
+const int kExitRestartNeeded = 9;   // removed; a restart deletes what was held
 
 // Pause after every line, whatever it did.
 const int kLinePauseMs = 50;
@@ -81,8 +82,11 @@ void UndoLines(const CInstallScope& scope, CRemovalRun& run, CProgressDlg* progr
         PrepareRemovalStep(run.GetLine(i), scope.ProgramsFolder(), &step);
         SetLineText(firstLine, step.label);
         SetLineText(secondLine, step.operand);
-        if (run.Undo(step) == kRemovalLeftAlone)
+        const int result = run.Undo(step);
+        if (result == kRemovalLeftAlone)
             leftAlone.Add(step.target);
+        if (result == kRemovalAtRestart)
+            SetLineText(firstLine, kAtRestartLabel);
         if (pauseMs > 0)
             PlatSleep(pauseMs);
     }
@@ -141,6 +145,10 @@ int RemoveUnattended(const CInstallScope& scope, const char* logPath)
         line += leftAlone[i];
         line += "\r\n";
         PlatWriteStandardError(line);
+    }
+    if (run.RestartNeeded()) {
+        PlatWriteStandardError(kAtRestartLine);
+        return kExitRestartNeeded;
     }
     return kExitRemoved;
 }
@@ -222,6 +230,8 @@ void CInstallApp::Run()
         done += "\n";
         done += leftAlone[i];
     }
+    if (run.RestartNeeded())
+        done += kAtRestartText;
     ::MessageBoxA(nullptr, done, kDoneCaption, MB_ICONEXCLAMATION | MB_OK);
     // The program ends right after: the window goes with the process.
     delete progress;

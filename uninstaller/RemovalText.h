@@ -36,3 +36,11 @@ inline void FormatNotRemoved(RemovalFailure why, const char* logPath, CString& t
 // and by /S on standard error, each path behind kLeftAloneLine.
 inline constexpr char kLeftAloneText[] = "\n\nLeft alone, because the path leads elsewhere through a link or junction:";
 inline constexpr char kLeftAloneLine[] = "zaprem: left alone, the path leads elsewhere through a link or junction: ";
+
+// A file held by a running program was renamed aside and, with its
+// directory, goes at the next restart: the progress window's first line while
+// it is scheduled, the sentence behind the closing message, and /S's line on
+// standard error.
+inline constexpr char kAtRestartLabel[] = "In use, deleted at the next restart:";
+inline constexpr char kAtRestartText[] = "\n\nA restart of the computer finishes the removal.";
+inline constexpr char kAtRestartLine[] = "zaprem: a restart of the computer finishes the removal.\r\n";
