@@ -86,10 +86,11 @@ int CRemovalRun::RemoveDirectoryOrDefer(const char* path)
         return 1;
     const size_t length = strlen(path);
     char within[kSystemPathSize];
+    for (int i = 0; i < m_deferred.GetSize(); ++i)
+        if (VekEqualNoCase(m_deferred[i], path))
+            return kRemovalAtRestart;   // scheduled already
     for (int i = 0; i < m_deferred.GetSize() && length < sizeof within; ++i) {
         const char* waiting = m_deferred[i];
-        if (VekEqualNoCase(waiting, path))
-            return kRemovalAtRestart;   // scheduled already
         if (strlen(waiting) <= length || waiting[length] != '\\')
             continue;
         memcpy(within, waiting, length);
