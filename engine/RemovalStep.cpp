@@ -41,13 +41,13 @@ const char* BelowProgramsFolder(const char* relative, ProgramsFolderReader readP
 // Deletes a file; one that is held goes at the next restart instead.
 int DeleteOrDefer(const char* path, char* deferred)
 {
-    if (PlatDeleteFile(path))
-        return 1;
+    // A held file that shares deletion would be deleted only once its
+    // holder ends, keeping its name (and its directory) until then.
     char directory[kPlatPathSize];
     const char* cut = strrchr(path, '\\');
     const size_t length = cut ? static_cast<size_t>(cut - path) : 0;
     if (length == 0 || length >= sizeof directory || PlatFileInUse(path) == kFileFree)
-        return 0;
+        return PlatDeleteFile(path);
     memcpy(directory, path, length);
     directory[length] = 0;
     char aside[kPlatPathSize];

@@ -186,8 +186,12 @@ int CRollback::Finish()
         const char* b = Split(m_entries[i], a);
         if (PlatIsDirectory(b))
             PlatRemoveDirectory(b);
-        else if (PlatFileExists(b) && !PlatDeleteFile(b) && PlatDeleteAtRestart(b))
-            ++m_atRestart;    // held still (a running program): it goes at the restart
+        else if (PlatFileExists(b) && PlatFileInUse(b) == kFileFree)
+            PlatDeleteFile(b);
+        // Held still (a running program's image): deleted now it would stay
+        // until its holder ends, or not go at all; it goes at the restart.
+        else if (PlatFileExists(b) && PlatDeleteAtRestart(b))
+            ++m_atRestart;
     }
     Close();
     if (!m_path.IsEmpty())
