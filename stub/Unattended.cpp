@@ -120,6 +120,9 @@ int RunUnattended(CInstallSession& session, const InstallCommand& command)
         strcat(line, "\r\n");
         WriteStandardError(line);
     }
+    // Nobody to ask about files in use: held ones roll the run back unless
+    // /CLOSEAPPLICATIONS lets their applications be closed.
+    engine.m_closeApplications = (command.flags & kSwitchCloseApplications) != 0;
     // No window, and nobody to watch: no pauses.
     if (!engine.RunInstallation(destination, nullptr, 0)) {
         char line[kRowBufferSize + 300];
