@@ -6,8 +6,8 @@
 
 namespace {
 
-// The Restart Manager is asked about a bounded list; the rest are named.
-const int kAskedAtMost = 64;
+// The Restart Manager is asked about the first few; all are named.
+const int kAskedAtMost = 16;
 const int kHoldersSize = 1024;
 
 }  // namespace
@@ -22,21 +22,25 @@ void CFilesInUse::Add(const char* path)
     m_paths.Add(path);
 }
 
+int CFilesInUse::Asked(const char** asked) const
+{
+    int count = 0;
+    for (int i = 0; i < m_held.GetSize() && count < kAskedAtMost; ++i)
+        asked[count++] = m_held[i];
+    return count;
+}
+
 int CFilesInUse::Find()
 {
     m_held.RemoveAll();
     m_holders.Empty();
-    m_closable = 0;
+    for (int i = 0; i < m_paths.GetSize(); ++i)
+        if (PlatFileInUse(m_paths[i]) == kFileHeld)
+            m_held.Add(m_paths[i]);
     const char* asked[kAskedAtMost];
-    int count = 0;
-    for (int i = 0; i < m_paths.GetSize(); ++i) {
-        if (PlatFileInUse(m_paths[i]) != kFileHeld)
-            continue;
-        m_held.Add(m_paths[i]);
-        if (count < kAskedAtMost)
-            asked[count++] = m_paths[i];
-    }
     char names[kHoldersSize];
+    const int count = Asked(asked);
+    m_closable = 0;
     if (count > 0 && PlatListHolders(asked, count, names, sizeof names, &m_closable) > 0)
         m_holders = names;
     else
@@ -47,10 +51,7 @@ int CFilesInUse::Find()
 int CFilesInUse::CloseHolders()
 {
     const char* asked[kAskedAtMost];
-    int count = 0;
-    for (int i = 0; i < m_held.GetSize() && count < kAskedAtMost; ++i)
-        asked[count++] = m_held[i];
-    const int closed = m_closable && PlatCloseHolders(asked, count);
+    const int closed = m_closable && PlatCloseHolders(asked, Asked(asked));
     m_closed |= closed;
     return closed;
 }

@@ -15,9 +15,9 @@ class CFilesInUse;
 
 enum class InUseChoice : int
 {
+    Cancel,     // the run rolls back: nothing is changed
     Retry,      // look again (the user closed them)
-    Close,      // ask the Restart Manager to close the holders
-    Cancel      // the run rolls back: nothing is changed
+    Close       // ask the Restart Manager to close the holders
 };
 
 // Who decides while files are held: the wizard's window; none for /S.
@@ -42,8 +42,8 @@ public:
     int Find();
     int HeldCount() const { return m_held.GetSize(); }
     const char* Held(int index) const { return m_held[index]; }
-    // The holding applications, one per line behind each a '\n'; empty when
-    // the system cannot tell.
+    // The holding applications, one per line (CR LF behind each); empty
+    // when the system cannot tell.
     const CString& Holders() const { return m_holders; }
     // 1 when the Restart Manager can close every holder.
     int Closable() const { return m_closable; }
@@ -57,6 +57,8 @@ public:
 
 private:
     int CloseHolders();
+    // The held files the Restart Manager is asked about, into asked; their count.
+    int Asked(const char** asked) const;
 
     CStringArray m_paths;
     CStringArray m_held;

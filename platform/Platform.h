@@ -63,8 +63,8 @@ int PlatFileInUse(const char* path);
 int PlatDeleteAtRestart(const char* path);
 // The system's Restart Manager (rstrtmgr.dll, looked up at run time; a
 // system without it answers -1). PlatListHolders names the applications
-// that hold any of the count files, one per line ("\n" behind each), in
-// names (size bytes, cut whole lines), and returns how many there are;
+// that hold any of the count files, one per line (CR LF behind each), in
+// names (size bytes, whole lines only), and returns how many there are;
 // *closable is 1 when every one of them can be asked to close (none is
 // critical, none needs a restart of the system). PlatCloseHolders asks
 // them to close (RmShutdown, graceful: nothing is killed) and returns 1

@@ -1,24 +1,12 @@
 #include "stub/InUseDlg.h"
 
-#include <string.h>
-
-#include "framework/Limits.h"
-#include "framework/ListBox.h"
 #include "stub/resource.h"
 
 namespace {
 
-// EndDialog's results.
-const int kCancelled = 0;
-const int kRetry = 1;
-const int kClose = 2;
-
-const char kAppsText[] =
-    "These applications use files that the installation must replace. Close them and press Retry, "
-    "or let the installation close them.";
-const char kFilesText[] =
-    "These files that the installation must replace are in use by other programs. Close the programs "
-    "and press Retry.";
+// The template's next line asks to close them and press Retry.
+const char kAppsText[] = "These applications use files that the installation replaces.";
+const char kFilesText[] = "These files that the installation replaces are in use by other programs.";
 
 }  // namespace
 
@@ -37,38 +25,28 @@ CInUseDlg::~CInUseDlg()
 InUseChoice CInUseDlg::Ask(const CFilesInUse& inUse)
 {
     m_inUse = &inUse;
+    // EndDialog's result is the choice (Cancel 0, as CDialog::OnCancel
+    // ends); a window that cannot be made is a Cancel too.
     const int result = DoModal();
     m_inUse = nullptr;
-    if (result == kRetry)
-        return InUseChoice::Retry;
-    return result == kClose ? InUseChoice::Close : InUseChoice::Cancel;
+    return result > 0 ? static_cast<InUseChoice>(result) : InUseChoice::Cancel;
 }
 
 int CInUseDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     CenterWindow();
-    const CString& holders = m_inUse->Holders();
-    if (CWnd* text = GetDlgItem(IDC_IN_USE_TEXT))
-        text->SetWindowTextA(holders.IsEmpty() ? kFilesText : kAppsText);
-    CListBox* list = static_cast<CListBox*>(GetDlgItem(IDC_IN_USE_LIST));
-    if (list != nullptr && holders.IsEmpty()) {
-        for (int i = 0; i < m_inUse->HeldCount(); ++i)
-            list->AddString(m_inUse->Held(i));
-    } else if (list != nullptr) {
-        // One application a line, each ended by '\n'.
-        const char* line = holders;
-        while (const char* end = strchr(line, '\n')) {
-            char name[kSystemPathSize];
-            size_t length = static_cast<size_t>(end - line);
-            if (length >= sizeof name)
-                length = sizeof name - 1;
-            memcpy(name, line, length);
-            name[length] = 0;
-            list->AddString(name);
-            line = end + 1;
-        }
+    // The applications, else the files, one a line.
+    CString list(static_cast<const char*>(m_inUse->Holders()));
+    const int byFile = list.IsEmpty();
+    for (int i = 0; byFile && i < m_inUse->HeldCount(); ++i) {
+        list += m_inUse->Held(i);
+        list += "\r\n";
     }
+    if (CWnd* text = GetDlgItem(IDC_IN_USE_TEXT))
+        text->SetWindowTextA(byFile ? kFilesText : kAppsText);
+    if (CWnd* names = GetDlgItem(IDC_IN_USE_NAMES))
+        names->SetWindowTextA(list);
     if (!m_inUse->Closable()) {
         if (CWnd* close = GetDlgItem(IDC_IN_USE_CLOSE))
             close->ShowWindow(SW_HIDE);
@@ -78,10 +56,10 @@ int CInUseDlg::OnInitDialog()
 
 void CInUseDlg::OnOK()
 {
-    EndDialog(kRetry);
+    EndDialog(static_cast<int>(InUseChoice::Retry));
 }
 
 void CInUseDlg::OnCloseApplications()
 {
-    EndDialog(kClose);
+    EndDialog(static_cast<int>(InUseChoice::Close));
 }

@@ -15,7 +15,6 @@
 namespace {
 
 const char kDamagedText[] = "The installation package is damaged or incomplete.\r\n";
-const char kRestartNeededLine[] = "Installed; a restart of the computer finishes the installation.\r\n";
 const char kPasswordText[] = "The package asks for a password, and /P= did not give the right one.\r\n";
 
 // The password edit's text is read into kShortTextSize bytes, so the wizard
@@ -139,6 +138,7 @@ int RunUnattended(CInstallSession& session, const InstallCommand& command)
         return kExitSomeFailed;
     if (!engine.m_restartNeeded)
         return kExitInstalled;
-    WriteStandardError(kRestartNeededLine);
+    WriteStandardError(kRestartNeededText);
+    WriteStandardError("\r\n");
     return kExitRestartNeeded;
 }

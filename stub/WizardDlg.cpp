@@ -577,7 +577,8 @@ void CWizardDlg::ShowRestartNeeded()
         return;
     char line[kLogLineSize + 80];
     text->GetWindowTextA(line, kLogLineSize);
-    strcat(line, " A restart of the computer is needed to finish it.");
+    strcat(line, " ");
+    strcat(line, kRestartNeededText);
     text->SetWindowTextA(line);
 }
 

@@ -59,8 +59,9 @@
 
 // Files-in-use window (Retry is IDOK, Cancel IDCANCEL)
 #define IDC_IN_USE_TEXT         243
-#define IDC_IN_USE_LIST         244
+#define IDC_IN_USE_NAMES         244
 #define IDC_IN_USE_CLOSE        245
+#define IDC_IN_USE_ASK          246
 
 // Pictures
 #define IDI_STUB                1

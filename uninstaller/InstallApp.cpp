@@ -153,7 +153,8 @@ int RemoveUnattended(const CInstallScope& scope, const char* logPath)
         PlatWriteStandardError(line);
     }
     if (run.RestartNeeded()) {
-        PlatWriteStandardError(kAtRestartLine);
+        PlatWriteStandardError(kAtRestartText);
+        PlatWriteStandardError("\r\n");
         return kExitRestartNeeded;
     }
     return kExitRemoved;
@@ -248,8 +249,10 @@ void CInstallApp::Run()
         done += "\n";
         done += leftAlone[i];
     }
-    if (run.RestartNeeded())
+    if (run.RestartNeeded()) {
+        done += "\n\n";
         done += kAtRestartText;
+    }
     ::MessageBoxA(nullptr, done, kDoneCaption, MB_ICONEXCLAMATION | MB_OK);
     // The program ends right after: the window goes with the process.
     delete progress;

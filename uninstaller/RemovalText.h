@@ -39,8 +39,7 @@ inline constexpr char kLeftAloneLine[] = "zaprem: left alone, the path leads els
 
 // A file held by a running program was renamed aside and, with its
 // directory, goes at the next restart: the progress window's first line while
-// it is scheduled, the sentence behind the closing message, and /S's line on
-// standard error.
-inline constexpr char kAtRestartLabel[] = "In use, deleted at the next restart:";
-inline constexpr char kAtRestartText[] = "\n\nA restart of the computer finishes the removal.";
-inline constexpr char kAtRestartLine[] = "zaprem: a restart of the computer finishes the removal.\r\n";
+// it is scheduled, and the sentence behind the closing message (for /S, its
+// line on standard error).
+inline constexpr char kAtRestartLabel[] = "Deleted at the next restart:";
+inline constexpr char kAtRestartText[] = "A restart of the computer finishes the removal.";

@@ -76,12 +76,12 @@ int PlatListHolders(const char* const*, int, char* names, int size, int* closabl
         return -1;
     size_t at = 0;
     for (const std::string& name : state.holders) {
-        if (at + name.size() + 2 > static_cast<size_t>(size))
+        if (at + name.size() + 3 > static_cast<size_t>(size))
             break;
         memcpy(names + at, name.c_str(), name.size());
         at += name.size();
-        names[at++] = '\n';
-        names[at] = 0;
+        memcpy(names + at, "\r\n", 3);
+        at += 2;
     }
     *closable = state.closable && !state.holders.empty();
     return static_cast<int>(state.holders.size());

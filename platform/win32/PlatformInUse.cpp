@@ -49,24 +49,25 @@ const RestartManager* LoadRestartManager()
 // The session that closed applications, kept for their restart; ~0 none.
 DWORD g_closedSession = ~0u;
 
-// A session with the files registered (their names made wide); ~0 on failure.
+// A session with the files registered (their names made wide; at most
+// kRmFiles of them); ~0 on failure.
+const int kRmFiles = 16;
 DWORD OpenSession(const RestartManager& rm, const char* const* paths, int count)
 {
     DWORD session;
     WCHAR key[CCH_RM_SESSION_KEY + 1];
+    WCHAR wide[kRmFiles][MAX_PATH];
+    LPCWSTR names[kRmFiles];
+    if (count > kRmFiles)
+        count = kRmFiles;
+    for (int i = 0; i < count; ++i) {
+        names[i] = wide[i];
+        if (MultiByteToWideChar(CP_ACP, 0, paths[i], -1, wide[i], MAX_PATH) <= 0)
+            return ~0u;
+    }
     if (count <= 0 || rm.start(&session, 0, key) != ERROR_SUCCESS)
         return ~0u;
-    WCHAR* wide = static_cast<WCHAR*>(HeapAlloc(GetProcessHeap(), 0, sizeof(WCHAR) * MAX_PATH * count));
-    LPCWSTR* names = static_cast<LPCWSTR*>(HeapAlloc(GetProcessHeap(), 0, sizeof(LPCWSTR) * count));
-    int made = wide && names;
-    for (int i = 0; made && i < count; ++i) {
-        names[i] = wide + MAX_PATH * i;
-        made = MultiByteToWideChar(CP_ACP, 0, paths[i], -1, wide + MAX_PATH * i, MAX_PATH) > 0;
-    }
-    made = made && rm.registerFiles(session, count, names, 0, NULL, 0, NULL) == ERROR_SUCCESS;
-    HeapFree(GetProcessHeap(), 0, wide);
-    HeapFree(GetProcessHeap(), 0, names);
-    if (made)
+    if (rm.registerFiles(session, count, names, 0, NULL, 0, NULL) == ERROR_SUCCESS)
         return session;
     rm.end(session);
     return ~0u;
@@ -114,14 +115,14 @@ int PlatListHolders(const char* const* paths, int count, char* names, int size, 
     int at = 0;
     for (UINT i = 0; i < got; ++i) {
         all &= info[i].ApplicationType != RmCritical && info[i].ApplicationType != RmUnknownApp;
-        char name[CCH_RM_MAX_APP_NAME + 2];
-        const int length = WideCharToMultiByte(CP_ACP, 0, info[i].strAppName, -1, name, sizeof name - 1, NULL, NULL);
-        if (length <= 1 || at + length + 1 > size)
+        char name[2 * CCH_RM_MAX_APP_NAME + 2];
+        const int length = WideCharToMultiByte(CP_ACP, 0, info[i].strAppName, -1, name, sizeof name, NULL, NULL);
+        if (length <= 1 || at + length + 2 > size)
             continue;
         lstrcpyA(names + at, name);
-        at += length;
-        names[at - 1] = '\n';
-        names[at] = 0;
+        at += length - 1;
+        lstrcpyA(names + at, "\r\n");
+        at += 2;
     }
     *closable = all && got > 0;
     return static_cast<int>(needed > got ? needed : got);

@@ -414,7 +414,7 @@ TEST_F(Transaction, FilesInUseBeforeTheCommit)
         EXPECT_EQ(c.asked, static_cast<int>(question.held.size()));
         for (size_t i = 0; i < question.held.size(); ++i) {
             EXPECT_EQ(std::string(kHeldApp) + "\n", question.held[i]);
-            EXPECT_EQ(c.manager ? "Example App\n" : "", question.holders[i]);
+            EXPECT_EQ(c.manager ? "Example App\r\n" : "", question.holders[i]);
             EXPECT_EQ(c.manager == 1 ? 1 : 0, question.closable[i]);
         }
         EXPECT_EQ(c.closes, fake::HolderCloses());

@@ -971,31 +971,13 @@ protected:
         p.WaitFor(
             [&]() {
                 for (HWND w : p.TopWindows())
-                    if (ClassOf(w) == "#32770" && Child(w, IDC_IN_USE_LIST) && Sync(w))
+                    if (ClassOf(w) == "#32770" && Child(w, IDC_IN_USE_NAMES) && Sync(w))
                         found = w;
                 return found != nullptr;
             },
             "the files-in-use window");
         return found;
     }
-    static std::vector<std::string> ListItems(HWND window)
-    {
-        std::vector<std::string> items;
-        HWND list = Child(window, IDC_IN_USE_LIST);
-        const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
-        // Asked in UTF-16: Wine gives an ANSI list's text to another process
-        // that way only.
-        for (LRESULT i = 0; i < count; ++i) {
-            WCHAR wide[512] = L"";
-            char text[1024] = "";
-            if (SendMessageW(list, LB_GETTEXTLEN, i, 0) < 512)
-                SendMessageW(list, LB_GETTEXT, i, (LPARAM)wide);
-            WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
-            items.push_back(text);
-        }
-        return items;
-    }
-
     std::string m_dest;
     Scratch m_one, m_two;
     Snapshot m_upgraded, m_first;
@@ -1015,7 +997,7 @@ TEST_F(FilesInUse, HeldFileRollsTheUnattendedUpgradeBack)
         held.Release();
         EXPECT_EQ(8u, upgrade.code);
         EXPECT_TRUE(upgrade.shown.empty()) << upgrade.Shown();
-        EXPECT_NE(std::string::npos, upgrade.error.find("in use by other programs (" + App() + ")")) << upgrade.error;
+        EXPECT_NE(std::string::npos, upgrade.error.find("files it replaces are in use (" + App() + ")")) << upgrade.error;
         EXPECT_NE(std::string::npos, upgrade.error.find("It was rolled back: nothing was changed.")) << upgrade.error;
         const std::vector<std::string> diff = Diff(m_first, TakeSnapshot());
         EXPECT_TRUE(diff.empty()) << "against version 1:\n" << Lines(diff);
@@ -1034,7 +1016,7 @@ TEST_F(FilesInUse, WizardListsTheHeldFileAndRetrySucceedsOnceItIsFree)
     ASSERT_TRUE(StartUpgradeWizard(p));
     HWND window = WaitInUseWindow(p);
     ASSERT_NE(nullptr, window);
-    EXPECT_EQ(std::vector<std::string>{App()}, ListItems(window));
+    EXPECT_EQ(App() + "\r\n", GetText(window, IDC_IN_USE_NAMES));
     EXPECT_NE(std::string::npos, GetText(window, IDC_IN_USE_TEXT).find("in use by other programs"));
     EXPECT_FALSE(IsControlVisible(window, IDC_IN_USE_CLOSE));
     EXPECT_TRUE(IsControlVisible(window, IDOK));
@@ -1088,7 +1070,7 @@ TEST_F(FilesInUse, HeldFileThatMayBeRenamedIsReplacedAndDeletedAtTheRestart)
     ASSERT_TRUE(held.Held());
     QuietRun upgrade = m_two.Run(" /S");
     EXPECT_EQ(9u, upgrade.code) << upgrade.error;
-    EXPECT_EQ("Installed; a restart of the computer finishes the installation.\r\n", upgrade.error);
+    EXPECT_EQ("A restart of the computer finishes the installation.\r\n", upgrade.error);
     EXPECT_EQ(m_newApp, Contents(App()));
     const std::vector<std::string> aside = NamesIn(m_dest, "zap");
     ASSERT_EQ(1u, aside.size());
@@ -1101,6 +1083,30 @@ TEST_F(FilesInUse, HeldFileThatMayBeRenamedIsReplacedAndDeletedAtTheRestart)
     EXPECT_FALSE(Pending(PendingRenames(), old));
     const std::vector<std::string> diff = Diff(m_upgraded, TakeSnapshot());
     EXPECT_TRUE(diff.empty()) << "against an undisturbed upgrade:\n" << Lines(diff);
+}
+
+// The same through the wizard: no window asks (nothing blocks the commit),
+// the completed page says in one sentence that a restart finishes the
+// installation, and the run ends with exit code 9.
+TEST_F(FilesInUse, WizardSaysARestartFinishesTheInstallation)
+{
+    HeldFile held(App(), FILE_SHARE_READ | FILE_SHARE_DELETE);
+    ASSERT_TRUE(held.Held());
+    Process p;
+    ASSERT_TRUE(StartUpgradeWizard(p));
+    WizardState s;
+    ASSERT_TRUE(WaitPage(p, kCompleted, &s));
+    EXPECT_EQ("Round Trip Upgrade 2.0 has been successfully installed. A restart of the computer finishes the "
+              "installation.",
+              GetText(s.page, IDC_PAGE_TEXT1));
+    ASSERT_TRUE(Click(s.wizard, kIdNext));
+    DWORD code = 0;
+    ASSERT_TRUE(p.WaitExit(&code));
+    EXPECT_EQ(9u, code);
+    EXPECT_EQ(m_newApp, Contents(App()));
+    held.Release();
+    RestartPrefix();
+    EXPECT_TRUE(NamesIn(m_dest, "zap").empty());
 }
 
 // zaprem /S with a program file held: it is renamed aside (when its holder
@@ -1122,7 +1128,7 @@ TEST_F(FilesInUse, ZapremLeavesAHeldFileAndItsDirectoryToTheRestart)
         ASSERT_TRUE(held.Held());
         QuietRun removal = RunQuiet(Remove());
         EXPECT_EQ(9u, removal.code) << removal.error;
-        EXPECT_EQ("zaprem: a restart of the computer finishes the removal.\r\n", removal.error);
+        EXPECT_EQ("A restart of the computer finishes the removal.\r\n", removal.error);
         EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, ProductKey("Round Trip Upgrade")));
         const std::vector<std::string> pending = PendingRenames();
         const std::vector<std::string> aside = NamesIn(m_dest, "zap");
