@@ -165,6 +165,9 @@ CInstallEngine::CInstallEngine(CProjectRecord& record, const CInstallScope& scop
       m_stream(record.m_stream),
       m_runFailure(RunFailure::None),
       m_spaceNeeded(0),
+      m_inUseQuestion(nullptr),
+      m_closeApplications(0),
+      m_restartNeeded(0),
       m_installedBytes(0),
       m_rowShared(0),
       m_backupIndex(m_backups, CTextIndex::kSameName),
@@ -433,6 +436,23 @@ int CInstallEngine::HoldsOnlyEarlierFiles(const char* directory)
     // An empty directory is the earlier installation's only when its log
     // names it.
     return entries > 0 || FindEarlierLine(LogLine::CreateFolder, directory) >= 0;
+}
+
+int CInstallEngine::SettleFilesInUse()
+{
+    for (int i = 0; i < m_staged.GetSize(); ++i) {
+        const StagedFile& f = *static_cast<StagedFile*>(m_staged[i]);
+        if (PlatFileExists(f.target))
+            m_inUse.Add(f.target);
+        if (!f.backup.IsEmpty() && PlatFileExists(f.backup))
+            m_inUse.Add(f.backup);
+    }
+    if (m_inUse.Settle(m_inUseQuestion, m_closeApplications))
+        return 1;
+    // The held files are what could not be installed.
+    for (int i = 0; i < m_inUse.HeldCount(); ++i)
+        AddFailure(m_inUse.Held(i));
+    return 0;
 }
 
 void CInstallEngine::NoteNewDirectories(const char* path)
@@ -822,6 +842,8 @@ int CInstallEngine::RunInstallation(const char* destination, CInstallProgress* p
         CopyUninstaller();
     if (m_runFailure == RunFailure::None && window.Cancelled())
         Fail(RunFailure::Cancelled);
+    if (m_runFailure == RunFailure::None && !SettleFilesInUse())
+        Fail(RunFailure::InUse);
     // The commit: no Cancel from here on.
     window.EndStaging();
     if (m_runFailure == RunFailure::None)
@@ -844,6 +866,8 @@ int CInstallEngine::RunInstallation(const char* destination, CInstallProgress* p
         Fail(RunFailure::Journal);
         m_rollback.RollBack();
     }
+    m_restartNeeded = m_runFailure == RunFailure::None && m_rollback.AtRestart() > 0;
+    m_inUse.RestartClosed();
     Pause(pauseMs);
     window.End();
     return m_runFailure == RunFailure::None;

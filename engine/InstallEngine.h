@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include "engine/FilesInUse.h"
 #include "engine/InstallJournal.h"
 #include "engine/InstallLog.h"
 #include "engine/InstallScope.h"
@@ -29,7 +30,8 @@ enum class RunFailure : int
     DiskFull,       // a file could not be written whole
     Log,            // the install log could not be written or put in place
     Key,            // the uninstall key could not be written
-    Cancelled       // the user cancelled while the files were staged
+    Cancelled,      // the user cancelled while the files were staged
+    InUse           // files another process holds were not let go: nothing changed
 };
 
 class CInstallEngine
@@ -88,6 +90,15 @@ public:
     int Recover();
     RunFailure m_runFailure;
     uint64_t m_spaceNeeded;     // what the space check asked the volume for
+    // Files the commit replaces that another process holds: before the
+    // commit m_inUseQuestion (the wizard's window) decides; without one the
+    // holders are closed only when m_closeApplications (/CLOSEAPPLICATIONS),
+    // else the run rolls back (RunFailure::InUse).
+    CInUseQuestion* m_inUseQuestion;
+    int m_closeApplications;
+    // After a run that succeeded: files still held were replaced and are
+    // deleted at the next restart of the system, which finishes the run.
+    int m_restartNeeded;
 
 // An earlier installation of this product
     // Before the run: the product's Uninstall key names, in its
@@ -142,6 +153,9 @@ private:
     struct StagedFile;
     void Stage(const FileCopy& copy, int firstLine);
     void CommitStaged();
+    // Before the commit: every existing file it replaces or deletes is let go
+    // by whoever holds it, or the run is cancelled (0).
+    int SettleFilesInUse();
     // Notes the directories a file path needs that are not there yet.
     void NoteNewDirectories(const char* path);
     // Notes and moves an existing file aside, to be deleted on commit; 1
@@ -237,5 +251,6 @@ private:
     CTextIndex m_earlierLogIndex;   // of m_earlierLog
 
     CRollback m_rollback;
+    CFilesInUse m_inUse;
     CPtrArray m_staged;             // StagedFile*, owned, in the order of the rows
 };

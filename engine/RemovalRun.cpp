@@ -80,11 +80,46 @@ void CRemovalRun::Begin()
         PlatDeleteFile(m_logPath);
 }
 
+int CRemovalRun::RemoveDirectoryOrDefer(const char* path)
+{
+    if (PlatRemoveDirectory(path))
+        return 1;
+    const size_t length = strlen(path);
+    char within[kSystemPathSize];
+    for (int i = 0; i < m_deferred.GetSize(); ++i)
+        if (VekEqualNoCase(m_deferred[i], path))
+            return kRemovalAtRestart;   // scheduled already
+    for (int i = 0; i < m_deferred.GetSize() && length < sizeof within; ++i) {
+        const char* waiting = m_deferred[i];
+        if (strlen(waiting) <= length || waiting[length] != '\\')
+            continue;
+        memcpy(within, waiting, length);
+        within[length] = 0;
+        if (VekEqualNoCase(within, path)) {
+            if (!PlatDeleteAtRestart(path))
+                return 0;
+            // Its parent may wait for it in turn.
+            PrepareToAdd(m_deferred);
+            m_deferred.Add(path);
+            return kRemovalAtRestart;
+        }
+    }
+    return 0;
+}
+
 int CRemovalRun::Undo(const RemovalStep& step)
 {
     int result = 1;
-    if (!(m_recording && step.action == RemovalAction::DeleteKey && VekEqualNoCase(step.target, m_seal.key)))
-        result = CarryOutRemovalStep(step);
+    char deferred[kPlatPathSize];
+    if (step.action == RemovalAction::RemoveDir && PlatResolvesToItself(step.target)) {
+        result = RemoveDirectoryOrDefer(step.target);
+    } else if (!(m_recording && step.action == RemovalAction::DeleteKey && VekEqualNoCase(step.target, m_seal.key))) {
+        result = CarryOutRemovalStep(step, deferred);
+        if (result == kRemovalAtRestart) {
+            PrepareToAdd(m_deferred);
+            m_deferred.Add(deferred);
+        }
+    }
     ++m_done;
     // A file given back its name must not be deleted by its CopyFile line
     // again after a power loss: from there on the count must hold.
@@ -103,7 +138,7 @@ void CRemovalRun::Finish()
     // after a start that found the log gone, it is all that is left).
     char path[kSystemPathSize];
     if (LogDirectory(path, 0))
-        PlatRemoveDirectory(path);
+        RemoveDirectoryOrDefer(path);
     PlatDeleteKey(m_scope.Root(), m_seal.key);
 }
 

@@ -32,7 +32,7 @@ const char* Split(const char* line, char* a)
 
 }  // namespace
 
-CRollback::CRollback() : m_file(nullptr)
+CRollback::CRollback() : m_file(nullptr), m_atRestart(0)
 {
 }
 
@@ -51,6 +51,7 @@ void CRollback::Close()
 int CRollback::Open(const char* path)
 {
     m_entries.RemoveAll();
+    m_atRestart = 0;
     m_path = path;
     m_file = PlatOpenFile(path, "wb");
     return m_file != nullptr;
@@ -197,8 +198,14 @@ int CRollback::Finish()
         }
         if (PlatIsDirectory(b))
             PlatRemoveDirectory(b);
-        else if (PlatFileExists(b))
+        else if (PlatFileExists(b) && PlatFileInUse(b) == kFileFree)
             PlatDeleteFile(b);
+        // Held still (a running program's image): deleted now it would stay
+        // until its holder ends, or not go at all; it goes at the restart.
+        else if (PlatFileExists(b) && PlatDeleteAtRestart(b)) {
+            ++m_atRestart;
+            continue;
+        }
         cleared &= !Exists(b);
     }
     Close();

@@ -43,7 +43,8 @@ void FormatRollback(const CInstallEngine& engine, char* text, int size)
     }
     static const char* const kWhat[] = {
         "", "", "the rollback journal could not be written", "a file could not be written whole (the disk may be full)",
-        "the install log could not be written", "the uninstall key could not be written"};
+        "the install log could not be written", "the uninstall key could not be written",
+        "files it replaces are in use"};
     const int count = engine.m_journal.GetFailureCount();
     VekFormat(text, size, "The installation could not be completed: %s%s%s%s. It was rolled back: nothing was changed.",
               kWhat[static_cast<int>(engine.m_runFailure)], count > 0 ? " (" : "",

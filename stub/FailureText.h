@@ -34,5 +34,9 @@ void FormatRollback(const CInstallEngine& engine, char* text, int size);
 inline constexpr int kRecoveredRemoval = 3;
 void FormatRecovery(const char* product, int recovered, char* text, int size);
 
+// A run that replaced files still held: the completed page's sentence
+// behind its first text, /S's line on standard error.
+inline constexpr char kRestartNeededText[] = "A restart of the computer finishes the installation.";
+
 // The caption of the installer's message boxes.
 inline constexpr char kInstallCaption[] = "Install";

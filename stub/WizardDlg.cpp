@@ -18,6 +18,7 @@
 #include "framework/PaintDC.h"
 #include "framework/WinApp.h"
 #include "stub/FailureText.h"
+#include "stub/InUseDlg.h"
 #include "stub/TitleFont.h"
 #include "stub/Unattended.h"
 #include "stub/resource.h"
@@ -554,7 +555,20 @@ int CWizardDlg::RunInstallation()
         shown = 1;
     }
     CProgressWindow window(m_progress);
-    if (!Engine().RunInstallation(edit != nullptr ? destination : nullptr, shown ? &window : nullptr, kRunPauseMs)) {
+    // Files the commit replaces that other programs hold: the user decides.
+    CInUseDlg inUse(shown ? m_progress : nullptr);
+    Engine().m_inUseQuestion = &inUse;
+    const int installed =
+        Engine().RunInstallation(edit != nullptr ? destination : nullptr, shown ? &window : nullptr, kRunPauseMs);
+    Engine().m_inUseQuestion = nullptr;
+    if (!installed && Engine().m_runFailure == RunFailure::InUse) {
+        // The user's Cancel: rolled back, nothing to tell.
+        AfxGetApp()->m_exitCode = kExitCancelled;
+        return 0;
+    }
+    if (installed && Engine().m_restartNeeded)
+        ShowRestartNeeded();
+    if (!installed) {
         char text[kRowBufferSize + 300];
         FormatRollback(Engine(), text, sizeof text);
         const int cancelled = Engine().m_runFailure == RunFailure::Cancelled;
@@ -565,6 +579,19 @@ int CWizardDlg::RunInstallation()
     }
     ReportFailures();
     return 1;
+}
+
+void CWizardDlg::ShowRestartNeeded()
+{
+    AfxGetApp()->m_exitCode = kExitRestartNeeded;
+    CWnd* text = PageControl(kPageCompleted, IDC_PAGE_TEXT1);
+    if (text == nullptr)
+        return;
+    char line[kLogLineSize + 80];
+    text->GetWindowTextA(line, kLogLineSize);
+    strcat(line, " ");
+    strcat(line, kRestartNeededText);
+    text->SetWindowTextA(line);
 }
 
 void CWizardDlg::ReportFailures()

@@ -37,6 +37,7 @@ const int kExitRemoved = 0;
 const int kExitUnreadable = 1;
 const int kExitLogChanged = 2;
 const int kExitBadCommandLine = 4;
+const int kExitRestartNeeded = 9;   // removed; a restart deletes what was held
 
 const char kBadCommandLine[] =
     "Bad command line: /LOG= needs a file (in double quotes when it holds spaces) and the install log behind it. "
@@ -87,8 +88,11 @@ void UndoLines(const CInstallScope& scope, CRemovalRun& run, CProgressDlg* progr
         PrepareRemovalStep(run.GetLine(i), scope.ProgramsFolder(), &step);
         SetLineText(firstLine, step.label);
         SetLineText(secondLine, step.operand);
-        if (run.Undo(step) == kRemovalLeftAlone)
+        const int result = run.Undo(step);
+        if (result == kRemovalLeftAlone)
             leftAlone.Add(step.target);
+        if (result == kRemovalAtRestart)
+            SetLineText(firstLine, kAtRestartLabel);
         if (pauseMs > 0)
             PlatSleep(pauseMs);
     }
@@ -147,6 +151,11 @@ int RemoveUnattended(const CInstallScope& scope, const char* logPath)
         line += leftAlone[i];
         line += "\r\n";
         PlatWriteStandardError(line);
+    }
+    if (run.RestartNeeded()) {
+        PlatWriteStandardError(kAtRestartText);
+        PlatWriteStandardError("\r\n");
+        return kExitRestartNeeded;
     }
     return kExitRemoved;
 }
@@ -239,6 +248,10 @@ void CInstallApp::Run()
     for (int i = 0; i < leftAlone.GetSize(); ++i) {
         done += "\n";
         done += leftAlone[i];
+    }
+    if (run.RestartNeeded()) {
+        done += "\n\n";
+        done += kAtRestartText;
     }
     ::MessageBoxA(nullptr, done, kDoneCaption, MB_ICONEXCLAMATION | MB_OK);
     // The program ends right after: the window goes with the process.
