@@ -25,6 +25,9 @@ public:
     // What Open found of an interrupted run (CInstallEngine::Recover).
     int Recovered() const { return m_recovered; }
     void RefusePackage() { m_packageSound = 0; }
+    // 1 when Open refused the package because a text of it has no form in
+    // the system's code page (a Windows that keeps its ANSI code page).
+    int TextsUnshown() const { return m_textsUnshown; }
 
     CProjectRecord m_record;    // owns the package stream
     CInstallEngine m_engine;    // installs m_record
@@ -37,4 +40,5 @@ private:
 
     int m_packageSound;
     int m_recovered;
+    int m_textsUnshown;
 };

@@ -74,6 +74,21 @@ void CInstallApp::Run()
     FindExecutablePath(m_exeName, exePath);
     CInstallSession session;
     session.Open(exePath);
+    // A Windows that keeps its ANSI code page (before Windows 10 1903) cannot
+    // name what the package holds: refused before anything is written.
+    if (session.TextsUnshown()) {
+        static const char kUnshown[] =
+            "This installation uses characters that this Windows cannot show in its code page. "
+            "Please install it on Windows 10 version 1903 or later.";
+        if (command.kind == kCommandUnattended) {
+            WriteStandardError(kUnshown);
+            WriteStandardError("\r\n");
+        } else {
+            ::MessageBoxA(nullptr, kUnshown, kInstallCaption, MB_ICONERROR | MB_OK);
+        }
+        m_exitCode = kExitPackageDamaged;
+        return;
+    }
     if (session.Recovered()) {
         char line[kRowBufferSize + 80];
         FormatRecovery(session.m_record.m_product, session.Recovered(), line, sizeof line - 2);

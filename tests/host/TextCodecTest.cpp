@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "package/TextCodec.h"
+#include "framework/TextCodec.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Windows-1252 and UTF-8.
-#include "package/TextCodec.h"
+#include "framework/TextCodec.h"
 
 #include <stdlib.h>
 
