@@ -2,6 +2,7 @@
 #include "framework/TextCodec.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 namespace {
 
@@ -115,6 +116,17 @@ int Utf8ToCp1252(const char* in, char* out, int size)
     }
     out[n] = 0;
     return n;
+}
+
+void NarrowLine(const char* in, char* out)
+{
+    const int size = static_cast<int>(strlen(in)) + 1;
+    const int n = Utf8ToCp1252(in, out, size);
+    int ascii = 1;
+    for (int i = 0; i < n && ascii; ++i)
+        ascii = static_cast<unsigned char>(out[i]) < 0x80;
+    if (n < 0 || (!ascii && IsUtf8Text(out)))
+        memcpy(out, in, static_cast<size_t>(size));
 }
 
 int WidenCp1252(CString& text)

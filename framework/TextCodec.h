@@ -33,6 +33,14 @@ int PutUtf8(unsigned cp, char* out);
 int Cp1252ToUtf8(const char* in, char* out, int size);
 int Utf8ToCp1252(const char* in, char* out, int size);
 
+// The bytes a line of a Windows-1252 package's run goes out in (its install
+// log, its messages on standard error), so that they stay what they were
+// before the programs ran in UTF-8: the UTF-8 line in Windows-1252 where the
+// code page holds it and the result cannot be read back as UTF-8 (a reader
+// takes a line that is sound UTF-8 for UTF-8), else the line as it is. out
+// has room for strlen(in) + 1 bytes; the result is never longer.
+void NarrowLine(const char* in, char* out);
+
 // Converts text in place from Windows-1252 to UTF-8. Returns 0 when no
 // buffer could be had; the text is then unchanged.
 int WidenCp1252(CString& text);

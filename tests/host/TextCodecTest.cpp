@@ -1,6 +1,8 @@
 // Windows-1252 and UTF-8: every byte there and back, and what is not UTF-8.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 
 #include "framework/TextCodec.h"
@@ -97,4 +99,21 @@ TEST(TextCodec, WidensAStringInPlace)
     CString text("\x80 \xC9t\xE9 \x81");
     ASSERT_TRUE(WidenCp1252(text));
     EXPECT_STREQ("\xE2\x82\xAC \xC3\x89t\xC3\xA9 \xC2\x81", static_cast<const char*>(text));
+}
+
+TEST(TextCodec, NarrowLineKeepsWhatWindows1252CannotSay)
+{
+    const struct { const char* line; const char* out; } cases[] = {
+        {"CopyFile C:\\App\\plain.txt", "CopyFile C:\\App\\plain.txt"},
+        {"CopyFile C:\\Caf\xC3\xA9\\\xE2\x82\xAC.txt", "CopyFile C:\\Caf\xE9\\\x80.txt"},
+        // Cyrillic has no Windows-1252 bytes: the line stays UTF-8.
+        {"CreateFolder C:\\\xD0\xAE\xD1\x80\xD0\xB8\xD0\xB9", "CreateFolder C:\\\xD0\xAE\xD1\x80\xD0\xB8\xD0\xB9"},
+        // "Ã©" in Windows-1252 is C3 A9, which reads back as "é": kept as UTF-8.
+        {"CopyFile C:\\\xC3\x83\xC2\xA9", "CopyFile C:\\\xC3\x83\xC2\xA9"},
+    };
+    for (const auto& c : cases) {
+        std::string out(strlen(c.line) + 1, 'x');
+        NarrowLine(c.line, &out[0]);
+        EXPECT_STREQ(c.out, out.c_str()) << c.line;
+    }
 }
