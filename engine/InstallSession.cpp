@@ -2,6 +2,8 @@
 
 #include "framework/TextCodec.h"
 #include "package/PackageCheck.h"
+#include "package/SameName.h"
+#include "platform/Platform.h"
 
 CInstallSession::CInstallSession() : m_engine(m_record), m_packageSound(0), m_recovered(0), m_textsUnshown(0)
 {
@@ -9,6 +11,8 @@ CInstallSession::CInstallSession() : m_engine(m_record), m_packageSound(0), m_re
 
 int CInstallSession::Open(const char* exePath)
 {
+    // The run's texts are UTF-8 where the programs run in UTF-8.
+    SetUtf8Names(PlatRunsUtf8());
     m_packageSound = m_record.OpenToFirstBody(exePath, &m_readmeText, &m_licenceText);
     // The texts are in the run's encoding before anything looks at them
     // (the journal's and the Uninstall key's names come from the product).

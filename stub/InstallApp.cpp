@@ -4,6 +4,7 @@
 
 #include "engine/InstallSession.h"
 #include "framework/Format.h"
+#include "framework/TextCodec.h"
 #include "platform/Platform.h"
 #include "stub/CommandLine.h"
 #include "stub/FailureText.h"
@@ -74,6 +75,7 @@ void CInstallApp::Run()
     FindExecutablePath(m_exeName, exePath);
     CInstallSession session;
     session.Open(exePath);
+    SetNarrowOutput(session.m_record.m_textEncoding == kTextCp1252 && PlatRunsUtf8());
     // A Windows that keeps its ANSI code page (before Windows 10 1903) cannot
     // name what the package holds: refused before anything is written.
     if (session.TextsUnshown()) {

@@ -1065,12 +1065,17 @@ bool LoadManifestText(const std::string& text, const std::string& name, const fs
             input.packageUtf8 = encoding == "utf-8" || pass > 0;
             ManifestReader reader(name, baseDir, options, input);
             reader.m_autoEncoding = encoding == "auto";
+            SetUtf8Names(input.packageUtf8);    // rows collide as the installer will see them
             try {
                 reader.Read(top);
                 break;
             } catch (const NeedsUtf8&) {
+            } catch (...) {
+                SetUtf8Names(0);
+                throw;
             }
         }
+        SetUtf8Names(0);
     } catch (const toml::parse_error& e) {
         error = name + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
         return false;
