@@ -17,6 +17,7 @@
 #include "framework/Ascii.h"
 #include "framework/Format.h"
 #include "framework/Limits.h"
+#include "framework/TextCodec.h"
 #include "package/FieldReader.h"
 #include "package/FileRow.h"
 #include "package/Macro.h"
@@ -826,6 +827,7 @@ int CInstallEngine::RunInstallation(const char* destination, CInstallProgress* p
     CInstallProgress& window = progress ? *progress : noWindow;
 
     ReserveLogLines();
+    m_journal.SetNarrowLines(m_record.m_textEncoding == kTextCp1252 && PlatRunsUtf8());
     if (!m_record.m_runEntryEarly.IsEmpty())
         AddLine(LogLine::Run, m_record.m_runEntryEarly);
     SetDestination(destination);

@@ -58,18 +58,23 @@ const uint32_t kExtensionFieldHeaderSize = 8;
 // package: one that does not know the kind refuses the package.
 const uint16_t kExtensionFieldRequired = 0x0001;
 
-// Field kinds. kExtensionTotalSize and kExtensionRowFlags are written and
-// read today; the others are given their numbers here so that they stay
-// apart.
+// Field kinds. kExtensionTotalSize, kExtensionRowFlags and
+// kExtensionTextEncoding are written and read today; the others are given
+// their numbers here so that they stay apart.
 enum ExtensionKind {
     kExtensionTotalSize = 1,        // u64: the bytes of every file body, inflated
     kExtensionScope = 2,            // planned: where the product is installed (machine or user)
     kExtensionRowFlags = 3,         // one byte per file row, in row order: kRowFlag... bits
     kExtensionConfigHash = 4,       // planned: per configuration file, its SHA-256
-    kExtensionTextEncoding = 5,     // planned: the encoding of the record's and the bodies' texts
+    kExtensionTextEncoding = 5,     // one byte: the encoding of the record's and the text bodies' texts (TextEncoding)
     kExtensionBodyCodec = 6,        // planned: how file bodies are compressed, when not zlib
 };
 const uint32_t kExtensionTotalSizeLength = 8;
+// The text encoding: 0 Windows-1252 (also without the field), 1 UTF-8
+// (package/TextCodec.h). zapack writes it, marked required, only for UTF-8,
+// so that an installer that reads texts as Windows-1252 refuses the package
+// rather than show and install other names.
+const uint32_t kExtensionTextEncodingLength = 1;
 // Row flags: a file several products may install, counted in the system's
 // shared-file counts rather than owned (written only when a row has it; rows
 // past the field's end have no flags, and bits not known here are passed over).

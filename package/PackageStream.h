@@ -28,6 +28,7 @@ struct PackageExtension
     uint64_t totalSize;     // the bytes of every file body, inflated
     long rowFlagsAt;        // where the row flags' bytes lie in the file
     uint32_t rowFlagsLength;    // 0: no row has flags
+    int textEncoding;       // kTextCp1252 or kTextUtf8
 };
 
 // One field of the extension record.

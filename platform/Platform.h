@@ -151,6 +151,14 @@ int PlatCreateShellLink(const char* target, const char* arguments, const char* d
                         const char* workDir, const char* iconPath, const char* linkPath);
 
 void PlatSleep(int milliseconds);
+// 1 when the process's ANSI code page is UTF-8 (GetACP() == CP_UTF8, the
+// manifest's activeCodePage honoured): every A call then takes UTF-8. An
+// older Windows keeps the system's code page.
+int PlatRunsUtf8();
+// Converts a UTF-8 text into the ANSI code page, into out (size bytes).
+// Returns the length, or -1 when it does not fit or a character has no form
+// there (no best fit is taken: "?" would name another file).
+int PlatUtf8ToAnsi(const char* in, char* out, int size);
 // Writes text to the standard error handle, when the program has one.
 void PlatWriteStandardError(const char* text);
 

@@ -4,6 +4,7 @@
 
 #include "engine/InstallSession.h"
 #include "framework/Format.h"
+#include "framework/TextCodec.h"
 #include "platform/Platform.h"
 #include "stub/CommandLine.h"
 #include "stub/FailureText.h"
@@ -75,6 +76,22 @@ void CInstallApp::Run()
     FindExecutablePath(m_exeName, exePath);
     CInstallSession session;
     session.Open(exePath);
+    SetNarrowOutput(session.m_record.m_textEncoding == kTextCp1252 && PlatRunsUtf8());
+    // A Windows that keeps its ANSI code page (before Windows 10 1903) cannot
+    // name what the package holds: refused before anything is written.
+    if (session.TextsUnshown()) {
+        static const char kUnshown[] =
+            "This installation uses characters that this Windows cannot show in its code page. "
+            "Please install it on Windows 10 version 1903 or later.";
+        if (command.kind == kCommandUnattended) {
+            WriteStandardError(kUnshown);
+            WriteStandardError("\r\n");
+        } else {
+            ::MessageBoxA(nullptr, kUnshown, kInstallCaption, MB_ICONERROR | MB_OK);
+        }
+        m_exitCode = kExitPackageDamaged;
+        return;
+    }
     // What the start found of an interrupted run, and of a removal left half done.
     for (int found : {session.Recovered(), session.RemovalFinished() ? kRecoveredRemoval : 0}) {
         if (!found)

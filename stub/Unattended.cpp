@@ -7,12 +7,16 @@
 #include "engine/Destination.h"
 #include "engine/InstallLog.h"
 #include "framework/Format.h"
+#include "framework/TextCodec.h"
 #include "platform/Platform.h"
 #include "engine/InstallSession.h"
 #include "stub/FailureText.h"
 #include "stub/PageFlow.h"
 
 namespace {
+
+// A Windows-1252 package's run says what it says in the bytes it always did.
+int s_narrowOutput;
 
 const char kDamagedText[] = "The installation package is damaged or incomplete.\r\n";
 const char kPasswordText[] = "The package asks for a password, and /P= did not give the right one.\r\n";
@@ -53,7 +57,10 @@ void ReportFailures(CInstallEngine& engine)
         CString item;
         AppendFailure(item, journal.GetFailureKind(i), journal.GetFailurePath(i));
         if (file != nullptr) {
-            fputs(static_cast<const char*>(item), file);
+            CString out(static_cast<const char*>(item));
+            if (s_narrowOutput)
+                NarrowLine(item, out.GetBuffer(0));
+            fputs(static_cast<const char*>(out), file);
             fputc('\n', file);
         }
         CString line((const char*)item);
@@ -75,13 +82,21 @@ void ReportFailures(CInstallEngine& engine)
 
 }  // namespace
 
+void SetNarrowOutput(int narrow)
+{
+    s_narrowOutput = narrow;
+}
+
 void WriteStandardError(const char* text)
 {
     HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
         return;
+    CString out(text);
+    if (s_narrowOutput)
+        NarrowLine(text, out.GetBuffer(0));
     DWORD written = 0;
-    ::WriteFile(handle, text, (DWORD)strlen(text), &written, nullptr);
+    ::WriteFile(handle, static_cast<const char*>(out), (DWORD)strlen(out), &written, nullptr);
 }
 
 int RunUnattended(CInstallSession& session, const InstallCommand& command)

@@ -34,3 +34,6 @@ int RunUnattended(CInstallSession& session, const InstallCommand& command);
 // Writes text to the standard error handle the program was started with;
 // nothing when it has none (a windowed program usually has not).
 void WriteStandardError(const char* text);
+// From here on standard error and the failures list take a line in
+// Windows-1252 where it can be (NarrowLine): a Windows-1252 package's run.
+void SetNarrowOutput(int narrow);

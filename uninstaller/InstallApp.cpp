@@ -10,6 +10,7 @@
 #include "engine/RemovalRun.h"
 #include "engine/RemovalStep.h"
 #include "engine/ui/ProgressDlg.h"
+#include "package/SameName.h"
 #include "platform/Platform.h"
 #include "uninstaller/RemovalText.h"
 #include "uninstaller/resource.h"
@@ -177,6 +178,8 @@ int CInstallApp::InitInstance()
 
 void CInstallApp::Run()
 {
+    // Lines are read in UTF-8 where the program runs in UTF-8 (ReadLogLines).
+    SetUtf8Names(PlatRunsUtf8());
     // The rest of the command line behind the switches is the log's path: a
     // path with spaces needs no quotes.
     const CInstallScope scope = CInstallScope::Machine();

@@ -52,6 +52,10 @@ void FailKeyCreation(const std::string& subkey);
 // at its (translated) path, so that a missing folder makes the save fail.
 std::vector<ShellLink>& ShellLinks();
 
+// The process's ANSI code page (Reset: 1252, a Windows that does not honour
+// the manifest's UTF-8; 65001: one that does). Only these two are known.
+void SetCodePage(unsigned codePage);
+
 // The date PlatGetLocalDate reports (Reset: 2024-03-05).
 void SetLocalDate(int year, int month, int day);
 

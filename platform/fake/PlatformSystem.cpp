@@ -2,6 +2,7 @@
 // platform, kept in memory (see FakePlatform.h).
 #include "platform/Platform.h"
 #include "platform/fake/FakePlatform.h"
+#include "framework/TextCodec.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -34,6 +35,7 @@ struct State
     int changes = 0, failFirst = 0, failLast = 0, flushes = 0;
     long long freeSpace = 1LL << 40;
     std::string standardError;
+    unsigned codePage = 1252;
     std::vector<std::string> changeLog;
 };
 
@@ -302,6 +304,28 @@ int PlatCreateShellLink(const char* target, const char* arguments, const char* d
 void PlatSleep(int milliseconds)
 {
     TheState().sleeps.push_back(milliseconds);
+}
+
+int PlatRunsUtf8()
+{
+    return TheState().codePage == 65001;
+}
+
+int PlatUtf8ToAnsi(const char* in, char* out, int size)
+{
+    if (TheState().codePage == 65001) {
+        const int n = static_cast<int>(strlen(in));
+        if (n >= size)
+            return out[0] = 0, -1;
+        memcpy(out, in, static_cast<size_t>(n) + 1);
+        return n;
+    }
+    return Utf8ToCp1252(in, out, size);
+}
+
+void fake::SetCodePage(unsigned codePage)
+{
+    TheState().codePage = codePage;
 }
 
 void PlatWriteStandardError(const char* text)

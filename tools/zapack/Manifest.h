@@ -26,6 +26,10 @@ struct BuildInput
     std::optional<Source> readme;
     std::optional<Source> licence;
     bool textIsUtf8 = true;                 // readme and licence encoding
+    // The package stores its texts in UTF-8 (and says so in its extension
+    // record) rather than in Windows-1252: package_encoding = "utf-8", or
+    // "auto" when a text needs a character Windows-1252 has not.
+    bool packageUtf8 = false;
     std::vector<Source> fileSources;        // one per row of kind 1, in row order
     std::optional<Source> uninstaller;
     int compression = 9;

@@ -2,6 +2,8 @@
 // compressed bodies with their lengths patched in once known.
 #include "tools/zapack/PackageWriter.h"
 
+#include "framework/TextCodec.h"
+
 #include <string.h>
 #include <zlib.h>
 
@@ -66,6 +68,14 @@ std::string TotalSizeFieldBytes(uint64_t bytes)
     PutU32(value, static_cast<uint32_t>(bytes));
     PutU32(value, static_cast<uint32_t>(bytes >> 32));
     return ExtensionFieldBytes(kExtensionTotalSize, 0, value);
+}
+
+std::string TextEncodingFieldBytes(bool utf8)
+{
+    // Required: an installer that would read the texts as Windows-1252
+    // refuses the package instead.
+    return utf8 ? ExtensionFieldBytes(kExtensionTextEncoding, kExtensionFieldRequired, std::string(1, kTextUtf8))
+                : std::string();
 }
 
 std::string RowFlagsFieldBytes(const std::vector<FileEntry>& files)

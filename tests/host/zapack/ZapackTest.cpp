@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/TextCodec.h"
 #include "package/CheckBlock.h"
 #include "package/Constants.h"
 #include "package/FieldReader.h"
@@ -506,7 +507,12 @@ TEST_F(ZapackTest, BadInputIsRefusedWithoutOutput)
         {head + "company = \"" + std::string(512, 'c') + "\"\n", "m.toml:3: company: is 512 bytes long; the package holds at most 511"},
         {head + "[[file]]\nsource = \"app.exe\"\ntarget = '" + std::string(510, 't') + "'\n", "m.toml:5: file[0].target: is 510 bytes long; the package holds at most 509"},
         {head + "[[menu_folder]]\nid = \"" + std::string(503, 'i') + "\"\ntitle = \"T\"\n", "m.toml:4: menu_folder[0].id: is 503 bytes long; the package holds at most 502"},
-        {head + "copyright = \"\u2713 done\"\n", "m.toml:3: copyright: contains U+2713, which Windows-1252 cannot represent"},
+        // Refused only where the manifest asks for Windows-1252; "auto" stores UTF-8.
+        {head + "copyright = \"\u2713 done\"\npackage_encoding = \"windows-1252\"\n",
+         "m.toml:3: copyright: contains U+2713, which Windows-1252 cannot represent"},
+        {head + "package_encoding = \"utf-16\"\n", "m.toml:3: package_encoding: must be \"auto\", \"utf-8\" or \"windows-1252\""},
+        {head + "package_encoding = \"utf-8\"\n[[menu_folder]]\nid = \"<\u0394\\u0001>\"\ntitle = \"T\"\n",
+         "m.toml:5: menu_folder[0].id: contains the control character 0x01 at byte 3"},
         {head + "[[shortcut]]\nparent = \"<NONE>\"\ntitle = \"T\"\npath = 'X'\n", "m.toml:4: shortcut[0].parent: \"<NONE>\" names no earlier [[menu_folder]]"},
         {head + "[[shortcut]]\nparent = \"<LATER>\"\ntitle = \"T\"\npath = 'X'\n[[menu_folder]]\nid = \"<LATER>\"\ntitle = \"L\"\n",
          "m.toml:4: shortcut[0].parent: \"<LATER>\" names no earlier [[menu_folder]]"},
@@ -1174,3 +1180,59 @@ TEST_F(ZapackTest, HelpAndVersion)
 }
 
 }  // namespace
+
+TEST_F(ZapackTest, TextsWindows1252CannotHoldAreStoredAsUtf8)
+{
+    WriteFile(m_dir / "a.txt", "a");
+    WriteFile(m_dir / "readme.txt", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n");     // Привет
+    const std::string greek = "\xCE\xA4\xCE\xB1\xCE\xBB\xCE\xBB\xCF\x85 \xCE\xA9";         // Ταλλυ Ω
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC";                                // 日本
+    const std::string rows = "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\" + japanese + "\\" + japanese +
+                             ".txt'\n";
+    WriteFile(m_dir / "utf8.toml", "product = \"" + greek + "\"\ndestination = '%PROGRAM%\\" + greek +
+                                       "'\nreadme = \"readme.txt\"\nuninstaller = false\n" + rows);
+    ASSERT_EQ(0, Zapack("build utf8.toml -o utf8.1").status);
+
+    CProjectRecord record;
+    record.m_stream.Attach(fopen((m_dir / "utf8.1").c_str(), "rb"));
+    ASSERT_EQ(1, record.LoadProject());
+    EXPECT_EQ(greek, static_cast<const char*>(record.m_product));
+    EXPECT_EQ("%PROGRAM%\\" + greek, static_cast<const char*>(record.m_storedDestDir));
+    ASSERT_EQ(2, record.m_files.GetSize());
+    EXPECT_EQ("00%MAINDIR%\\" + japanese + "\\" + japanese + ".txt", static_cast<const char*>(record.m_files[1]));
+    char* readme = record.m_stream.NextTextBody(1);
+    EXPECT_STREQ("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\n", readme);
+    free(readme);
+    ASSERT_EQ(1, VerifyPackage(record, nullptr, nullptr));
+    EXPECT_EQ(kTextUtf8, record.m_stream.Extension().textEncoding);
+    Result run = Zapack("list utf8.1");
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("  text         UTF-8")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find(greek)) << run.out;
+
+    // The same texts in Windows-1252 reach the same package as before: no
+    // field, the texts in their bytes; "utf-8" stores them as UTF-8 all the same.
+    WriteFile(m_dir / "latin.toml", "product = \"Caf\xC3\xA9\"\ndestination = 'C:\\D'\nuninstaller = false\n");
+    WriteFile(m_dir / "forced.toml", "product = \"Caf\xC3\xA9\"\ndestination = 'C:\\D'\nuninstaller = false\n"
+                                     "package_encoding = \"utf-8\"\n");
+    WriteFile(m_dir / "named.toml", "product = \"Caf\xC3\xA9\"\ndestination = 'C:\\D'\nuninstaller = false\n"
+                                    "package_encoding = \"windows-1252\"\n");
+    for (const char* name : {"latin", "forced", "named"})
+        ASSERT_EQ(0, Zapack(std::string("build ") + name + ".toml -o " + name + ".1").status) << name;
+    EXPECT_EQ(ReadFile(m_dir / "latin.1"), ReadFile(m_dir / "named.1"));
+    const std::string latin = ReadFile(m_dir / "latin.1"), forced = ReadFile(m_dir / "forced.1");
+    EXPECT_NE(std::string::npos, latin.find("Caf\xE9"));
+    EXPECT_NE(std::string::npos, forced.find("Caf\xC3\xA9"));
+    const std::string field = zapack::ExtensionFieldBytes(kExtensionTextEncoding, kExtensionFieldRequired, "\x01");
+    EXPECT_EQ(std::string::npos, latin.find(field));
+    EXPECT_NE(std::string::npos, forced.find(field));
+
+    // Limits count the stored bytes: 64 Greek letters are 128 bytes of UTF-8.
+    std::string omegas;
+    for (int i = 0; i < 64; ++i)
+        omegas += "\xCE\xA9";
+    WriteFile(m_dir / "long.toml", "product = \"" + omegas + "\"\ndestination = 'C:\\D'\nuninstaller = false\n");
+    run = Zapack("build long.toml -o long.1");
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos, run.err.find("product: is 128 bytes long; the package holds at most 127")) << run.err;
+}
