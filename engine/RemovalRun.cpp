@@ -4,9 +4,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "engine/DiagnosticLog.h"
 #include "engine/InstallLog.h"
 #include "framework/Ascii.h"
 #include "framework/Format.h"
+#include "framework/PackedText.h"
 #include "platform/Platform.h"
 
 const char kRemovalValueName[] = "RemovalProgress";
@@ -47,6 +49,11 @@ int CRemovalRun::Read(LogCheck* check)
         (space = strchr(text, ' ')) != nullptr && VekEqualNoCase(space + 1, m_seal.check))
         m_done = atoi(text);
     m_interrupted = m_done >= 0;
+    CDiagnosticLog::Write("install log %s: %d lines, check: %s%s", m_logPath, m_lines.GetSize(),
+                          read ? VekPackedText("no check value\0matches its key\0changed\0cannot be checked\0",
+                                               static_cast<int>(*check))
+                               : "cannot be read",
+                          m_interrupted ? ", an earlier removal of it was stopped" : "");
     if (read)
         return 1;
     // The log went at the end of a removal that its key still records.
@@ -90,6 +97,14 @@ int CRemovalRun::Undo(const RemovalStep& step)
     // again after a power loss: from there on the count must hold.
     if (m_recording)
         Record(step.action == RemovalAction::MoveBack);
+    if (step.action == RemovalAction::None)
+        CDiagnosticLog::Write("passed over: %s", step.label != nullptr ? step.label : "a line without action");
+    else if (result == kRemovalLeftAlone)
+        CDiagnosticLog::Write("left alone, the path leads elsewhere: %s", step.target);
+    else if (result)
+        CDiagnosticLog::Write("undone: %s %s", step.label != nullptr ? step.label : "", step.target);
+    else
+        CDiagnosticLog::WriteFailure(step.target);
     return result;
 }
 
@@ -97,12 +112,16 @@ void CRemovalRun::Finish()
 {
     // A log that stays (held open, say) keeps the key and its count, so that
     // the next start does not take it for a log no removal has begun.
-    if (!m_recording || (!PlatDeleteFile(m_logPath) && PlatFileExists(m_logPath)))
+    if (!m_recording || (!PlatDeleteFile(m_logPath) && PlatFileExists(m_logPath))) {
+        CDiagnosticLog::Write(m_recording ? "the install log stays: its key keeps the count" : "finished");
         return;
+    }
     // Its directory's CreateFolder line came while the log was in it (and
     // after a start that found the log gone, it is all that is left).
     char path[kSystemPathSize];
     if (LogDirectory(path, 0))
         PlatRemoveDirectory(path);
     PlatDeleteKey(m_scope.Root(), m_seal.key);
+    CDiagnosticLog::Write("finished: install log, its directory and the key %s removed",
+                          static_cast<const char*>(m_seal.key));
 }

@@ -127,5 +127,10 @@ void PlatWriteStandardError(const char* text);
 // tests stop a run anywhere. Without it nothing happens.
 const unsigned kPlatStopCode = 99;
 void PlatChange();
+// The system's text for the calling thread's last error, without its line
+// end, into buffer (size bytes): "error <number>" when the system has none
+// (GetLastError, FormatMessageA).
+void PlatLastErrorText(char* buffer, int size);
+
 // Today's local date (GetLocalTime).
 void PlatGetLocalDate(int* year, int* month, int* day);

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "engine/DiagnosticLog.h"
 #include "engine/Destination.h"
 #include "engine/InstallLog.h"
 #include "framework/Format.h"
@@ -11,11 +12,19 @@
 #include "engine/InstallSession.h"
 #include "stub/FailureText.h"
 #include "stub/PageFlow.h"
+#include "stub/ProgressWindow.h"
+
+#include <new>
 
 namespace {
 
 const char kDamagedText[] = "The installation package is damaged or incomplete.\r\n";
 const char kPasswordText[] = "The package asks for a password, and /P= did not give the right one.\r\n";
+const char kDowngradeText[] = "A newer version of the product is installed (%s); /ALLOWDOWNGRADE installs %s over it.\r\n";
+
+// Pause after each file row with /PROGRESS, as the wizard's progress page
+// pauses: the window is there to be watched.
+const int kProgressPauseMs = 50;
 
 // The password edit's text is read into kShortTextSize bytes, so the wizard
 // checks at most kShortTextLimit characters; so does the unattended mode.
@@ -84,6 +93,13 @@ void WriteStandardError(const char* text)
     ::WriteFile(handle, text, (DWORD)strlen(text), &written, nullptr);
 }
 
+int RunExitCode(const CInstallEngine& engine)
+{
+    if (engine.m_runFailure != RunFailure::None)
+        return engine.m_runFailure == RunFailure::NoSpace ? kExitNoSpace : kExitRolledBack;
+    return engine.m_journal.GetFailureCount() == 0 ? kExitInstalled : kExitSomeFailed;
+}
+
 int RunUnattended(CInstallSession& session, const InstallCommand& command)
 {
     if (!session.PackageIsSound()) {
@@ -96,6 +112,19 @@ int RunUnattended(CInstallSession& session, const InstallCommand& command)
     if (record.m_askPassword != 0 && !PasswordAccepted(command, record.m_passwordCheck)) {
         WriteStandardError(kPasswordText);
         return kExitPasswordRefused;
+    }
+    // Refused before the destination is even made.
+    if (engine.IsDowngrade()) {
+        CDiagnosticLog::Write("downgrade from %s to %s: %s", static_cast<const char*>(engine.m_earlierVersion),
+                              static_cast<const char*>(record.m_version),
+                              command.flags & kSwitchAllowDowngrade ? "allowed by /ALLOWDOWNGRADE" : "refused");
+        if (!(command.flags & kSwitchAllowDowngrade)) {
+            char line[2 * kRowBufferSize + sizeof kDowngradeText];
+            VekFormat(line, sizeof line, kDowngradeText, static_cast<const char*>(engine.m_earlierVersion),
+                      static_cast<const char*>(record.m_version));
+            WriteStandardError(line);
+            return kExitDowngrade;
+        }
     }
     // The session read the two text bodies with the record: the stream stands
     // on the first file body.
@@ -110,6 +139,7 @@ int RunUnattended(CInstallSession& session, const InstallCommand& command)
         char line[kRowBufferSize + 160];
         VekFormat(line, sizeof line, "The destination directory \"%s\" cannot be used: %s.\r\n", destination,
                   DestinationProblemText(problem));
+        CDiagnosticLog::Write("%.*s", (int)strlen(line) - 2, line);
         WriteStandardError(line);
         return kExitBadDestination;
     }
@@ -119,15 +149,35 @@ int RunUnattended(CInstallSession& session, const InstallCommand& command)
         strcat(line, "\r\n");
         WriteStandardError(line);
     }
-    // No window, and nobody to watch: no pauses.
-    if (!engine.RunInstallation(destination, nullptr, 0)) {
+    // No window, and nobody to watch: no pauses. /PROGRESS shows the
+    // progress window alone (a window that cannot be made leaves the run
+    // without one).
+    CProgressDlg* dialog = nullptr;
+    if (command.flags & kSwitchProgress) {
+        dialog = new (std::nothrow) CProgressDlg(kProgressIds, nullptr);
+        if (dialog != nullptr && dialog->Create(kProgressIds.templateId, nullptr) == 1) {
+            dialog->ShowWindow(SW_SHOW);
+            dialog->UpdateWindow();
+        } else {
+            delete dialog;
+            dialog = nullptr;
+        }
+    }
+    CProgressWindow window(dialog);
+    const int run = engine.RunInstallation(destination, dialog != nullptr ? &window : nullptr,
+                                           dialog != nullptr ? kProgressPauseMs : 0);
+    if (dialog != nullptr) {
+        dialog->DestroyWindow();
+        delete dialog;
+    }
+    if (!run) {
         char line[kRowBufferSize + 300];
         FormatRollback(engine, line, sizeof line - 2);
         strcat(line, "\r\n");
         WriteStandardError(line);
-        return engine.m_runFailure == RunFailure::NoSpace ? kExitNoSpace : kExitRolledBack;
+        return RunExitCode(engine);
     }
 
     ReportFailures(engine);
-    return engine.m_journal.GetFailureCount() == 0 ? kExitInstalled : kExitSomeFailed;
+    return RunExitCode(engine);
 }

@@ -7,9 +7,11 @@
 #include <string.h>
 
 #include "engine/BuildPath.h"
+#include "engine/DiagnosticLog.h"
 #include "engine/Destination.h"
 #include "engine/InstallProgress.h"
 #include "engine/ui/ProgressDlg.h"
+#include "stub/ProgressWindow.h"
 #include "package/Macro.h"
 #include "platform/Platform.h"
 #include "framework/Button.h"
@@ -166,31 +168,6 @@ void MakeRoomForPages(CDialog* wizard, CDialog* const* pages, int count, int dpi
 // Pause after each file row and at the end of the run.
 const int kRunPauseMs = 50;
 
-// The stub's progress template and its controls.
-const CProgressDlgIds kProgressIds = {
-    IDD_PROGRESS, IDC_PROGRESS_LINE1, IDC_PROGRESS_LINE2, IDC_PROGRESS_FRAME, IDC_PROGRESS_PERCENT
-};
-
-// The engine's view of the progress dialog.
-class CProgressWindow : public CInstallProgress
-{
-public:
-    explicit CProgressWindow(CProgressDlg* dialog) : m_dialog(dialog) {}
-
-    virtual void SetText(int line, const char* text)
-    {
-        CWnd* control = m_dialog->GetDlgItem(line == 0 ? kProgressIds.firstLine
-                                                       : kProgressIds.secondLine);
-        if (control != nullptr)
-            control->SetWindowTextA(text);
-    }
-    virtual void SetPosition(int position, int total) { m_dialog->SetPosition(position, total); }
-    virtual void End() { m_dialog->EndDialog(1); }
-
-private:
-    CProgressDlg* m_dialog;
-};
-
 // Replaces every pattern in text (a kRowBufferSize buffer). Inserted text is not
 // searched again, so a value that itself holds the pattern cannot loop; an
 // occurrence whose replacement would not fit is left as it stands.
@@ -222,7 +199,8 @@ CWizardDlg::CWizardDlg(CInstallSession& session, CWnd* parent)
       m_session(session),
       m_currentPage(0),
       m_sideBitmap(nullptr),
-      m_progress(nullptr)
+      m_progress(nullptr),
+      m_cancelled(0)
 {
     for (int i = 0; i < kPageCount; i++)
         m_pages[i] = nullptr;
@@ -518,6 +496,8 @@ void CWizardDlg::OnCancel()
 {
     if (MessageBoxA("Do you want to abort this installation ?", kInstallCaption, MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
+    m_cancelled = 1;
+    CDiagnosticLog::Write("cancelled by the user");
     DestroyWindow();
     ::PostQuitMessage(0);
 }

@@ -3,6 +3,7 @@
 #include <new>
 #include <string.h>
 
+#include "engine/DiagnosticLog.h"
 #include "engine/InstallLog.h"
 #include "engine/InstallScope.h"
 #include "engine/LogSeal.h"
@@ -37,6 +38,7 @@ const int kExitRemoved = 0;
 const int kExitUnreadable = 1;
 const int kExitLogChanged = 2;
 const int kExitBadCommandLine = 4;
+const int kExitCancelled = 10;
 
 const char kBadCommandLine[] =
     "Bad command line: /LOG= needs a file (in double quotes when it holds spaces) and the install log behind it. "
@@ -151,6 +153,67 @@ int RemoveUnattended(const CInstallScope& scope, const char* logPath)
     return kExitRemoved;
 }
 
+// The removal the user confirms, behind the progress window; the exit code.
+int RemoveWithWindows(const CInstallScope& scope, const char* logPath)
+{
+    // Nobody is asked to confirm a removal that would be refused. (A log that
+    // cannot be opened now is told of after the question, as before.)
+    CRemovalRun run(scope, logPath);
+    LogCheck check;
+    const int readFirst = run.Read(&check);
+    char caption[kLogLineSize];
+    ReadLogCaption(logPath, caption, sizeof caption);
+    if (readFirst && Refused(check)) {
+        TellRefused(check, logPath, caption);
+        return kExitLogChanged;
+    }
+
+    if (::MessageBoxA(nullptr, kConfirmText, caption, MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return kExitCancelled;
+
+    CProgressDlg* progress = new (std::nothrow) CProgressDlg(kProgressIds, nullptr);
+    if (progress == nullptr || progress->Create(IDD_PROGRESS, nullptr) != 1) {
+        delete progress;
+        TellNothingRemoved(RemovalFailure::NoProgressWindow, logPath, caption);
+        return kExitUnreadable;
+    }
+    progress->ShowWindow(SW_SHOW);
+
+    // Read again, and checked again: the lines acted on are the bytes checked.
+    const int read = run.Read(&check);
+    if (!read || Refused(check)) {
+        progress->ShowWindow(SW_HIDE);
+        if (read) {
+            TellRefused(check, logPath, caption);
+        } else {
+            TellUnreadable(logPath, caption);
+        }
+        delete progress;
+        return read ? kExitLogChanged : kExitUnreadable;
+    }
+
+    // The record of the lines still to undo is kept until the last of them
+    // (engine/RemovalRun.h), so that a removal stopped anywhere is finished by
+    // starting it again.
+    CStringArray leftAlone;
+    run.Begin();
+    UndoLines(scope, run, progress, kLinePauseMs, leftAlone);
+    run.Finish();
+
+    progress->ShowWindow(SW_HIDE);
+    CString done(run.Interrupted() ? kFinishedText : kDoneText);
+    if (leftAlone.GetSize() > 0)
+        done += kLeftAloneText;
+    for (int i = 0; i < leftAlone.GetSize(); ++i) {
+        done += "\n";
+        done += leftAlone[i];
+    }
+    ::MessageBoxA(nullptr, done, kDoneCaption, MB_ICONEXCLAMATION | MB_OK);
+    // The program ends right after: the window goes with the process.
+    delete progress;
+    return kExitRemoved;
+}
+
 }  // namespace
 
 CInstallApp::CInstallApp()
@@ -183,64 +246,24 @@ void CInstallApp::Run()
         return;
     }
     const char* logPath = command.installLog;
-    if (quietLine != nullptr) {
-        m_exitCode = RemoveUnattended(scope, logPath);
-        return;
-    }
-
-    // Nobody is asked to confirm a removal that would be refused. (A log that
-    // cannot be opened now is told of after the question, as before.)
-    CRemovalRun run(scope, logPath);
-    LogCheck check;
-    const int readFirst = run.Read(&check);
-    char caption[kLogLineSize];
-    ReadLogCaption(logPath, caption, sizeof caption);
-    if (readFirst && Refused(check)) {
-        TellRefused(check, logPath, caption);
-        return;
-    }
-
-    if (::MessageBoxA(nullptr, kConfirmText, caption, MB_ICONQUESTION | MB_YESNO) != IDYES)
-        return;
-
-    CProgressDlg* progress = new (std::nothrow) CProgressDlg(kProgressIds, nullptr);
-    if (progress == nullptr || progress->Create(IDD_PROGRESS, nullptr) != 1) {
-        delete progress;
-        TellNothingRemoved(RemovalFailure::NoProgressWindow, logPath, caption);
-        return;
-    }
-    progress->ShowWindow(SW_SHOW);
-
-    // Read again, and checked again: the lines acted on are the bytes checked.
-    const int read = run.Read(&check);
-    if (!read || Refused(check)) {
-        progress->ShowWindow(SW_HIDE);
-        if (read) {
-            TellRefused(check, logPath, caption);
-        } else {
-            TellUnreadable(logPath, caption);
+    // The diagnostic log, when asked for, from here to the exit code.
+    char diagnostics[kRemovalLogLimit + 1];
+    if (command.logPath != nullptr) {
+        memcpy(diagnostics, command.logPath, (size_t)command.logPathLength);
+        diagnostics[command.logPathLength] = 0;
+        if (CDiagnosticLog::Open(diagnostics, "zaprem")) {
+            CDiagnosticLog::Write("start (%s)", quietLine != nullptr ? "unattended" : "with windows");
+            CDiagnosticLog::WriteCommandLine(line, nullptr, 0);
+            char caption[kLogLineSize];
+            ReadLogCaption(logPath, caption, sizeof caption);
+            CDiagnosticLog::Write("product: %s, scope: %s", caption,
+                                  scope.Root() == PlatRoot::User ? "user" : "machine");
         }
-        delete progress;
-        return;
     }
 
-    // The record of the lines still to undo is kept until the last of them
-    // (engine/RemovalRun.h), so that a removal stopped anywhere is finished by
-    // starting it again.
-    CStringArray leftAlone;
-    run.Begin();
-    UndoLines(scope, run, progress, kLinePauseMs, leftAlone);
-    run.Finish();
-
-    progress->ShowWindow(SW_HIDE);
-    CString done(run.Interrupted() ? kFinishedText : kDoneText);
-    if (leftAlone.GetSize() > 0)
-        done += kLeftAloneText;
-    for (int i = 0; i < leftAlone.GetSize(); ++i) {
-        done += "\n";
-        done += leftAlone[i];
-    }
-    ::MessageBoxA(nullptr, done, kDoneCaption, MB_ICONEXCLAMATION | MB_OK);
-    // The program ends right after: the window goes with the process.
-    delete progress;
+    m_exitCode = quietLine != nullptr ? RemoveUnattended(scope, logPath) : RemoveWithWindows(scope, logPath);
+    CDiagnosticLog::WriteResult(m_exitCode, 1);
+    CDiagnosticLog::Write("end");
+    CDiagnosticLog::Close();
 }
+

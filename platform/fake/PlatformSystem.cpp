@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "platform/fake/FakePlatform.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -305,6 +306,11 @@ void PlatSleep(int milliseconds)
 void PlatWriteStandardError(const char* text)
 {
     TheState().standardError += text;
+}
+
+void PlatLastErrorText(char* buffer, int size)
+{
+    snprintf(buffer, static_cast<size_t>(size), "%s", strerror(errno));
 }
 
 void PlatGetLocalDate(int* year, int* month, int* day)

@@ -1,0 +1,14 @@
+#include "stub/ProgressWindow.h"
+
+#include "stub/resource.h"
+
+const CProgressDlgIds kProgressIds = {
+    IDD_PROGRESS, IDC_PROGRESS_LINE1, IDC_PROGRESS_LINE2, IDC_PROGRESS_FRAME, IDC_PROGRESS_PERCENT
+};
+
+void CProgressWindow::SetText(int line, const char* text)
+{
+    CWnd* control = m_dialog->GetDlgItem(line == 0 ? kProgressIds.firstLine : kProgressIds.secondLine);
+    if (control != nullptr)
+        control->SetWindowTextA(text);
+}
