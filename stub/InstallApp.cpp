@@ -120,8 +120,13 @@ void CInstallApp::Run()
         CDiagnosticLog::Write("start (%s)", command.kind == kCommandUnattended ? "unattended" : "wizard");
         CDiagnosticLog::WriteCommandLine(m_commandLine, command.password, command.passwordLength);
     }
-    m_exitCode = Install(command);
-    CDiagnosticLog::WriteResult(m_exitCode, 0);
+    const int outcome = Install(command);
+    CDiagnosticLog::WriteResult(outcome, 0);
+    // The wizard tells every other outcome in a message box and exits with 0,
+    // as it always has; a cancel and a refused downgrade give their codes.
+    m_exitCode = command.kind == kCommandUnattended || outcome == kExitCancelled || outcome == kExitDowngrade ? outcome : 0;
+    if (m_exitCode != outcome)
+        CDiagnosticLog::Write("exit code 0: the user was told in a window");
     CDiagnosticLog::Write("end");
     CDiagnosticLog::Close();
 }

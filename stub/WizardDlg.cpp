@@ -496,8 +496,9 @@ void CWizardDlg::OnCancel()
 {
     if (MessageBoxA("Do you want to abort this installation ?", kInstallCaption, MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
-    m_cancelled = 1;
-    CDiagnosticLog::Write("cancelled by the user");
+    // Once the installation has run, a cancel only ends the program.
+    m_cancelled = m_currentPage < kPageCompleted;
+    CDiagnosticLog::Write(m_cancelled ? "cancelled by the user" : "closed by the user after the installation");
     DestroyWindow();
     ::PostQuitMessage(0);
 }

@@ -261,8 +261,15 @@ void CInstallApp::Run()
         }
     }
 
-    m_exitCode = quietLine != nullptr ? RemoveUnattended(scope, logPath) : RemoveWithWindows(scope, logPath);
-    CDiagnosticLog::WriteResult(m_exitCode, 1);
+    if (quietLine != nullptr) {
+        m_exitCode = RemoveUnattended(scope, logPath);
+        CDiagnosticLog::WriteResult(m_exitCode, 1);
+    } else {
+        // The windowed removal tells its outcome in a message box and has
+        // always exited with 0; the diagnostic log still names the outcome.
+        CDiagnosticLog::WriteResult(RemoveWithWindows(scope, logPath), 1);
+        CDiagnosticLog::Write("exit code 0: the user was told in a window");
+    }
     CDiagnosticLog::Write("end");
     CDiagnosticLog::Close();
 }
