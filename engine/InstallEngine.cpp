@@ -190,8 +190,11 @@ int CInstallEngine::OfferDestination()
 void CInstallEngine::AddLine(LogLine kind, const char* a, const char* b)
 {
     m_journal.Add(kind, a, b);
-    CDiagnosticLog::Write("log line: %s%s%s%s", kLogLineFormats[static_cast<int>(kind)].keyword, a,
-                          b != nullptr ? " " : "", b != nullptr ? b : "");
+    if (CDiagnosticLog::IsOpen()) {
+        char line[kLogLineSize * 2];
+        VekFormat(line, sizeof line, kLogLineFormats[static_cast<int>(kind)].format, a, b != nullptr ? b : "");
+        CDiagnosticLog::Write("log line: %s", line);
+    }
 }
 
 void CInstallEngine::AddFailure(const char* path, InstallFailure kind)

@@ -92,19 +92,25 @@ int CRemovalRun::Undo(const RemovalStep& step)
     int result = 1;
     if (!(m_recording && step.action == RemovalAction::DeleteKey && VekEqualNoCase(step.target, m_seal.key)))
         result = CarryOutRemovalStep(step);
+    const char* line = m_done >= 0 && m_done < m_lines.GetSize() ? static_cast<const char*>(m_lines[m_done]) : "";
     ++m_done;
     // A file given back its name must not be deleted by its CopyFile line
     // again after a power loss: from there on the count must hold.
     if (m_recording)
         Record(step.action == RemovalAction::MoveBack);
     if (step.action == RemovalAction::None)
-        CDiagnosticLog::Write("passed over: %s", step.label != nullptr ? step.label : "a line without action");
+        CDiagnosticLog::Write("passed over: %s", line);
     else if (result == kRemovalLeftAlone)
         CDiagnosticLog::Write("left alone, the path leads elsewhere: %s", step.target);
-    else if (result)
-        CDiagnosticLog::Write("undone: %s %s", step.label != nullptr ? step.label : "", step.target);
-    else
+    else if (!result)
         CDiagnosticLog::WriteFailure(step.target);
+    else if (step.action == RemovalAction::MoveBack)
+        CDiagnosticLog::Write("undone: backup given its name back: %s to %s", step.source, step.target);
+    else
+        CDiagnosticLog::Write("undone: %s: %s",
+                              VekPackedText("file deleted\0directory removed\0key deleted\0\0shared file released\0",
+                                            static_cast<int>(step.action) - 1),
+                              step.target);
     return result;
 }
 
