@@ -338,7 +338,7 @@ int main(int argc, char** argv)
     // CLI11 calls any unknown word "not expected"; a mistyped subcommand is named.
     if (argc > 1 && argv[1][0] != '-' && strcmp(argv[1], "build") != 0 && strcmp(argv[1], "list") != 0 &&
         strcmp(argv[1], "manifest") != 0) {
-        std::string what = std::string("unknown subcommand \"") + argv[1] + "\" (use build, list or manifest)";
+        std::string what = std::string("unknown subcommand \"") + argv[1] + "\" (use build or list)";
         return UsageError(what.c_str());
     }
     try {
