@@ -155,10 +155,9 @@ int CInstallApp::Install(const InstallCommand& command)
         }
     }
     // The whole package is checked before any page or write: a damaged one
-    // is refused as a damaged record is. The window only without /S, or
-    // with /PROGRESS.
-    const int window = command.kind != kCommandUnattended || (command.flags & kSwitchProgress) != 0;
-    if (session.PackageIsSound() && !CheckPackageAtStart(session.m_record, window))
+    // is refused as a damaged record is. The window only without /S:
+    // /S /PROGRESS shows the progress window alone.
+    if (session.PackageIsSound() && !CheckPackageAtStart(session.m_record, command.kind != kCommandUnattended))
         session.RefusePackage();
     CDiagnosticLog::Write("package check: %s", session.PackageIsSound() ? "sound" : "missing or damaged");
     if (!session.m_engine.m_earlierVersion.IsEmpty())
