@@ -74,9 +74,13 @@ void CDiagnosticLog::WriteFailure(const char* what)
 {
     if (g_file == nullptr)
         return;
+    // A row refused by a rule of ours (a link in its way, a backup name
+    // taken) left no error of the system's.
     char why[256];
-    PlatLastErrorText(why, sizeof why);
-    Write("failed: %s: %s", what, why);
+    if (PlatLastErrorText(why, sizeof why))
+        Write("failed: %s: %s", what, why);
+    else
+        Write("failed: %s", what);
 }
 
 void CDiagnosticLog::WriteCommandLine(const char* line, const char* password, int passwordLength)

@@ -18,7 +18,8 @@ public:
     static int IsOpen();
     // One line, as VekFormat formats it (cut at 1 KiB).
     static void Write(const char* format, ...) VEK_FORMAT_CHECK(1, 2);
-    // "failed: <what>: <the system's text for the last error>".
+    // "failed: <what>: <the system's text for the last error>" ("failed:
+    // <what>" when the system has none).
     static void WriteFailure(const char* what);
     // The command line, with the password (passwordLength characters at
     // password, within line) given as "***".

@@ -308,9 +308,10 @@ void PlatWriteStandardError(const char* text)
     TheState().standardError += text;
 }
 
-void PlatLastErrorText(char* buffer, int size)
+int PlatLastErrorText(char* buffer, int size)
 {
-    snprintf(buffer, static_cast<size_t>(size), "%s", strerror(errno));
+    snprintf(buffer, static_cast<size_t>(size), "%s", errno != 0 ? strerror(errno) : "");
+    return errno != 0;
 }
 
 void PlatGetLocalDate(int* year, int* month, int* day)
