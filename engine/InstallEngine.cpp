@@ -8,15 +8,18 @@
 
 #include "engine/BodyInflater.h"
 #include "engine/BuildPath.h"
+#include "engine/DiagnosticLog.h"
 #include "engine/InstallProgress.h"
 #include "engine/LogSeal.h"
 #include "engine/LogUnion.h"
 #include "engine/ProgramObject.h"
 #include "engine/SharedFiles.h"
 #include "engine/TargetPath.h"
+#include "engine/VersionOrder.h"
 #include "framework/Ascii.h"
 #include "framework/Format.h"
 #include "framework/Limits.h"
+#include "framework/PackedText.h"
 #include "framework/TextCodec.h"
 #include "package/FieldReader.h"
 #include "package/FileRow.h"
@@ -193,11 +196,17 @@ int CInstallEngine::OfferDestination()
 void CInstallEngine::AddLine(LogLine kind, const char* a, const char* b)
 {
     m_journal.Add(kind, a, b);
+    if (CDiagnosticLog::IsOpen()) {
+        char line[kLogLineSize * 2];
+        VekFormat(line, sizeof line, kLogLineFormats[static_cast<int>(kind)].format, a, b != nullptr ? b : "");
+        CDiagnosticLog::Write("log line: %s", line);
+    }
 }
 
 void CInstallEngine::AddFailure(const char* path, InstallFailure kind)
 {
     m_journal.AddFailure(kind, path);
+    CDiagnosticLog::WriteFailure(path);
 }
 
 struct CInstallEngine::FileCopy
@@ -223,8 +232,14 @@ struct CInstallEngine::FileCopy
 
 int CInstallEngine::Fail(RunFailure why)
 {
-    if (m_runFailure == RunFailure::None)
+    if (m_runFailure == RunFailure::None) {
         m_runFailure = why;
+        CDiagnosticLog::Write("the run cannot finish: %s",
+                              VekPackedText("not enough free space\0the rollback journal cannot be written\0"
+                                            "a file cannot be written whole\0the install log cannot be written\0"
+                                            "the Uninstall key cannot be written\0",
+                                            static_cast<int>(why) - 1));
+    }
     return 0;
 }
 
@@ -245,6 +260,7 @@ int CInstallEngine::CopyCompressedFile(char* row)
     if (overwrite == kRefuse)
         return FailBody(copy.end, copy.target);
     if (overwrite == kSkip) {
+        CDiagnosticLog::Write("skipped, the file there is not older: %s", copy.target);
         m_stream.SeekForward(copy.end);
         if (m_rowShared)
             RecordSharedFile(copy.target, copy.existed);
@@ -256,6 +272,10 @@ int CInstallEngine::CopyCompressedFile(char* row)
     m_stream.SeekForward(copy.end);
     if (!RecordFileRow(copy, !whole))
         return 0;
+    if (copy.renamed)
+        CDiagnosticLog::Write("backed up to %s at the commit: %s", copy.backup, copy.target);
+    CDiagnosticLog::Write(copy.staged ? "written beside the file there, moved in at the commit: %s" : "written: %s",
+                          copy.target);
     if (!copy.staged)
         return 1;
     Stage(copy, firstLine);
@@ -831,6 +851,8 @@ int CInstallEngine::RunInstallation(const char* destination, CInstallProgress* p
     if (!m_record.m_runEntryEarly.IsEmpty())
         AddLine(LogLine::Run, m_record.m_runEntryEarly);
     SetDestination(destination);
+    CDiagnosticLog::Write("installing into %s (%s)", static_cast<const char*>(m_destDir),
+                          m_earlierDir.IsEmpty() ? "no earlier installation" : "over an earlier installation");
     LoadRowFlags();
     char journal[kLogLineSize];
     if (!EnoughSpace())
@@ -838,8 +860,10 @@ int CInstallEngine::RunInstallation(const char* destination, CInstallProgress* p
     else if (!JournalPath(journal) || !m_rollback.Open(journal))
         Fail(RunFailure::Journal);
     // Staging: new files under their names, replacements beside their targets.
-    if (m_runFailure == RunFailure::None)
+    if (m_runFailure == RunFailure::None) {
+        CDiagnosticLog::Write("staging: %d rows", m_record.m_files.GetSize());
         InstallFileRows(window, pauseMs);
+    }
     if (m_runFailure == RunFailure::None && m_record.m_installUninstaller == 1)
         CopyUninstaller();
     if (m_runFailure == RunFailure::None && window.Cancelled())
@@ -848,8 +872,10 @@ int CInstallEngine::RunInstallation(const char* destination, CInstallProgress* p
         Fail(RunFailure::InUse);
     // The commit: no Cancel from here on.
     window.EndStaging();
-    if (m_runFailure == RunFailure::None)
+    if (m_runFailure == RunFailure::None) {
+        CDiagnosticLog::Write("commit: moving %d staged files into place", m_staged.GetSize());
         CommitStaged();
+    }
     if (m_runFailure == RunFailure::None && m_record.m_installUninstaller == 1)
         RegisterUninstaller();
     if (m_runFailure == RunFailure::None)
@@ -867,6 +893,9 @@ int CInstallEngine::RunInstallation(const char* destination, CInstallProgress* p
     if (m_runFailure != RunFailure::None || !m_rollback.Finish()) {
         Fail(RunFailure::Journal);
         m_rollback.RollBack();
+        CDiagnosticLog::Write("rolled back: the machine is as it was");
+    } else {
+        CDiagnosticLog::Write("committed: %d items could not be installed", m_journal.GetFailureCount());
     }
     m_restartNeeded = m_runFailure == RunFailure::None && m_rollback.AtRestart() > 0;
     m_inUse.RestartClosed();
@@ -1043,6 +1072,8 @@ void CInstallEngine::RegisterUninstaller()
         AddFailure(key);
     if (!registered)
         Fail(RunFailure::Key);
+    else
+        CDiagnosticLog::Write("Uninstall key values written: %s", key);
 }
 
 int CInstallEngine::FindDisplayIcon(char* icon)
@@ -1117,6 +1148,8 @@ int CInstallEngine::FindEarlierInstallation()
     if (!m_scope.FormatProductKey(m_record.m_product, key, sizeof key))
         return 0;
     char command[kLogLineSize];
+    if (PlatQueryStringValue(m_scope.Root(), key, "DisplayVersion", command, sizeof command))
+        m_earlierVersion = command;
     if (!PlatQueryStringValue(m_scope.Root(), key, m_scope.UninstallCommandValue(0), command, sizeof command))
         return 0;
     char directory[kRowBufferSize];
@@ -1148,6 +1181,12 @@ int CInstallEngine::FindEarlierInstallation()
         m_earlierRenames.Add(line);
     }
     return 1;
+}
+
+int CInstallEngine::IsDowngrade() const
+{
+    return !m_earlierVersion.IsEmpty() && !m_record.m_version.IsEmpty() &&
+           CompareVersions(m_record.m_version, m_earlierVersion) < 0;
 }
 
 void CInstallEngine::MergeEarlierLog()
@@ -1223,6 +1262,7 @@ int CInstallEngine::WriteLog()
         AddFailure(log, InstallFailure::LogNotWritten);
         return Fail(RunFailure::Log);
     }
+    CDiagnosticLog::Write("install log written: %s", log);
     return 1;
 }
 

@@ -126,6 +126,13 @@ public:
     CString m_earlierDir;       // the earlier installation's directory; empty: none
     CStringArray m_earlierLog;  // its log's lines, in file order
     CString m_refusedLog;       // an earlier log its check value refuses; empty: none
+    // The DisplayVersion of the product's Uninstall key, read with the
+    // earlier installation (also when its log is not used); empty: none.
+    CString m_earlierVersion;
+    // 1 when the record's version comes before m_earlierVersion
+    // (engine/VersionOrder.h): installing it would be a downgrade. Without
+    // either version there is none.
+    int IsDowngrade() const;
     // Per row of the record's m_files, from the package's extension record
     // (LoadRowFlags, at the start of the run): '1' for a
     // file several products may install (a runtime library, common data),

@@ -4,9 +4,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "engine/DiagnosticLog.h"
 #include "engine/InstallLog.h"
 #include "framework/Ascii.h"
 #include "framework/Format.h"
+#include "framework/PackedText.h"
 #include "platform/Platform.h"
 
 const char kRemovalValueName[] = "RemovalProgress";
@@ -47,6 +49,11 @@ int CRemovalRun::Read(LogCheck* check)
         (space = strchr(text, ' ')) != nullptr && VekEqualNoCase(space + 1, m_seal.check))
         m_done = atoi(text);
     m_interrupted = m_done >= 0;
+    CDiagnosticLog::Write("install log %s: %d lines, check: %s%s", m_logPath, m_lines.GetSize(),
+                          read ? VekPackedText("no check value\0matches its key\0changed\0cannot be checked\0",
+                                               static_cast<int>(*check))
+                               : "cannot be read",
+                          m_interrupted ? ", an earlier removal of it was stopped" : "");
     if (read)
         return 1;
     // The log went at the end of a removal that its key still records.
@@ -120,11 +127,27 @@ int CRemovalRun::Undo(const RemovalStep& step)
             m_deferred.Add(deferred);
         }
     }
+    const char* line = m_done >= 0 && m_done < m_lines.GetSize() ? static_cast<const char*>(m_lines[m_done]) : "";
     ++m_done;
     // A file given back its name must not be deleted by its CopyFile line
     // again after a power loss: from there on the count must hold.
     if (m_recording)
         Record(step.action == RemovalAction::MoveBack);
+    if (step.action == RemovalAction::None)
+        CDiagnosticLog::Write("passed over: %s", line);
+    else if (result == kRemovalLeftAlone)
+        CDiagnosticLog::Write("left alone, the path leads elsewhere: %s", step.target);
+    else if (!result)
+        CDiagnosticLog::WriteFailure(step.target);
+    else if (result == kRemovalAtRestart)
+        CDiagnosticLog::Write("held: deleted at the next restart: %s", step.target);
+    else if (step.action == RemovalAction::MoveBack)
+        CDiagnosticLog::Write("undone: backup given its name back: %s to %s", step.source, step.target);
+    else
+        CDiagnosticLog::Write("undone: %s: %s",
+                              VekPackedText("file deleted\0directory removed\0key deleted\0\0shared file released\0",
+                                            static_cast<int>(step.action) - 1),
+                              step.target);
     return result;
 }
 
@@ -132,14 +155,18 @@ void CRemovalRun::Finish()
 {
     // A log that stays (held open, say) keeps the key and its count, so that
     // the next start does not take it for a log no removal has begun.
-    if (!m_recording || (!PlatDeleteFile(m_logPath) && PlatFileExists(m_logPath)))
+    if (!m_recording || (!PlatDeleteFile(m_logPath) && PlatFileExists(m_logPath))) {
+        CDiagnosticLog::Write(m_recording ? "the install log stays: its key keeps the count" : "finished");
         return;
+    }
     // Its directory's CreateFolder line came while the log was in it (and
     // after a start that found the log gone, it is all that is left).
     char path[kSystemPathSize];
     if (LogDirectory(path, 0))
         RemoveDirectoryOrDefer(path);
     PlatDeleteKey(m_scope.Root(), m_seal.key);
+    CDiagnosticLog::Write("finished: install log, its directory and the key %s removed",
+                          static_cast<const char*>(m_seal.key));
 }
 
 int CRemovalRun::FinishInterrupted(const CInstallScope& scope, const char* product)

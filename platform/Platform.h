@@ -168,5 +168,11 @@ void PlatWriteStandardError(const char* text);
 // tests stop a run anywhere. Without it nothing happens.
 const unsigned kPlatStopCode = 99;
 void PlatChange();
+// The system's text for the calling thread's last error, without its line
+// end, into buffer (size bytes): "error <number>" when the system has none
+// (GetLastError, FormatMessageA). 0, and an empty text, when there is no
+// error to tell.
+int PlatLastErrorText(char* buffer, int size);
+
 // Today's local date (GetLocalTime).
 void PlatGetLocalDate(int* year, int* month, int* day);

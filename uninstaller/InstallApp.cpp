@@ -3,6 +3,7 @@
 #include <new>
 #include <string.h>
 
+#include "engine/DiagnosticLog.h"
 #include "engine/InstallLog.h"
 #include "engine/InstallScope.h"
 #include "engine/LogSeal.h"
@@ -10,7 +11,6 @@
 #include "engine/RemovalRun.h"
 #include "engine/RemovalStep.h"
 #include "engine/ui/ProgressDlg.h"
-#include "package/SameName.h"
 #include "platform/Platform.h"
 #include "uninstaller/RemovalText.h"
 #include "uninstaller/resource.h"
@@ -37,8 +37,9 @@ const char kFinishedLine[] = "An interrupted removal of this application has bee
 const int kExitRemoved = 0;
 const int kExitUnreadable = 1;
 const int kExitLogChanged = 2;
-const int kExitBadCommandLine = 4;
 const int kExitRestartNeeded = 9;   // removed; a restart deletes what was held
+const int kExitBadCommandLine = 4;
+const int kExitCancelled = 10;
 
 const char kBadCommandLine[] =
     "Bad command line: /LOG= needs a file (in double quotes when it holds spaces) and the install log behind it. "
@@ -161,45 +162,9 @@ int RemoveUnattended(const CInstallScope& scope, const char* logPath)
     return kExitRemoved;
 }
 
-}  // namespace
-
-CInstallApp::CInstallApp()
+// The removal the user confirms, behind the progress window; the exit code.
+int RemoveWithWindows(const CInstallScope& scope, const char* logPath)
 {
-}
-
-CInstallApp::~CInstallApp()
-{
-}
-
-int CInstallApp::InitInstance()
-{
-    return 1;
-}
-
-void CInstallApp::Run()
-{
-    // Lines are read in UTF-8 where the program runs in UTF-8 (ReadLogLines).
-    SetUtf8Names(PlatRunsUtf8());
-    // The rest of the command line behind the switches is the log's path: a
-    // path with spaces needs no quotes.
-    const CInstallScope scope = CInstallScope::Machine();
-    const char* line = m_commandLine != nullptr ? m_commandLine : "";
-    const char* quietLine = scope.QuietLogPath(line);
-    const RemovalCommand command = ParseRemovalCommand(quietLine != nullptr ? quietLine : line);
-    if (command.bad) {
-        if (quietLine != nullptr)
-            PlatWriteStandardError(kBadCommandLine);
-        else
-            ::MessageBoxA(nullptr, kBadCommandLine, kDoneCaption, MB_ICONERROR | MB_OK);
-        m_exitCode = kExitBadCommandLine;
-        return;
-    }
-    const char* logPath = command.installLog;
-    if (quietLine != nullptr) {
-        m_exitCode = RemoveUnattended(scope, logPath);
-        return;
-    }
-
     // Nobody is asked to confirm a removal that would be refused. (A log that
     // cannot be opened now is told of after the question, as before.)
     CRemovalRun run(scope, logPath);
@@ -209,17 +174,17 @@ void CInstallApp::Run()
     ReadLogCaption(logPath, caption, sizeof caption);
     if (readFirst && Refused(check)) {
         TellRefused(check, logPath, caption);
-        return;
+        return kExitLogChanged;
     }
 
     if (::MessageBoxA(nullptr, kConfirmText, caption, MB_ICONQUESTION | MB_YESNO) != IDYES)
-        return;
+        return kExitCancelled;
 
     CProgressDlg* progress = new (std::nothrow) CProgressDlg(kProgressIds, nullptr);
     if (progress == nullptr || progress->Create(IDD_PROGRESS, nullptr) != 1) {
         delete progress;
         TellNothingRemoved(RemovalFailure::NoProgressWindow, logPath, caption);
-        return;
+        return kExitUnreadable;
     }
     progress->ShowWindow(SW_SHOW);
 
@@ -233,7 +198,7 @@ void CInstallApp::Run()
             TellUnreadable(logPath, caption);
         }
         delete progress;
-        return;
+        return read ? kExitLogChanged : kExitUnreadable;
     }
 
     // The record of the lines still to undo is kept until the last of them
@@ -259,4 +224,66 @@ void CInstallApp::Run()
     ::MessageBoxA(nullptr, done, kDoneCaption, MB_ICONEXCLAMATION | MB_OK);
     // The program ends right after: the window goes with the process.
     delete progress;
+    return run.RestartNeeded() ? kExitRestartNeeded : kExitRemoved;
 }
+
+}  // namespace
+
+CInstallApp::CInstallApp()
+{
+}
+
+CInstallApp::~CInstallApp()
+{
+}
+
+int CInstallApp::InitInstance()
+{
+    return 1;
+}
+
+void CInstallApp::Run()
+{
+    // The rest of the command line behind the switches is the log's path: a
+    // path with spaces needs no quotes.
+    const CInstallScope scope = CInstallScope::Machine();
+    const char* line = m_commandLine != nullptr ? m_commandLine : "";
+    const char* quietLine = scope.QuietLogPath(line);
+    const RemovalCommand command = ParseRemovalCommand(quietLine != nullptr ? quietLine : line);
+    if (command.bad) {
+        if (quietLine != nullptr)
+            PlatWriteStandardError(kBadCommandLine);
+        else
+            ::MessageBoxA(nullptr, kBadCommandLine, kDoneCaption, MB_ICONERROR | MB_OK);
+        m_exitCode = kExitBadCommandLine;
+        return;
+    }
+    const char* logPath = command.installLog;
+    // The diagnostic log, when asked for, from here to the exit code.
+    char diagnostics[kRemovalLogLimit + 1];
+    if (command.logPath != nullptr) {
+        memcpy(diagnostics, command.logPath, (size_t)command.logPathLength);
+        diagnostics[command.logPathLength] = 0;
+        if (CDiagnosticLog::Open(diagnostics, "zaprem")) {
+            CDiagnosticLog::Write("start (%s)", quietLine != nullptr ? "unattended" : "with windows");
+            CDiagnosticLog::WriteCommandLine(line, nullptr, 0);
+            char caption[kLogLineSize];
+            ReadLogCaption(logPath, caption, sizeof caption);
+            CDiagnosticLog::Write("product: %s, scope: %s", caption,
+                                  scope.Root() == PlatRoot::User ? "user" : "machine");
+        }
+    }
+
+    if (quietLine != nullptr) {
+        m_exitCode = RemoveUnattended(scope, logPath);
+        CDiagnosticLog::WriteResult(m_exitCode, 1);
+    } else {
+        // The windowed removal tells its outcome in a message box and has
+        // always exited with 0; the diagnostic log still names the outcome.
+        CDiagnosticLog::WriteResult(RemoveWithWindows(scope, logPath), 1);
+        CDiagnosticLog::Write("exit code 0: the user was told in a window");
+    }
+    CDiagnosticLog::Write("end");
+    CDiagnosticLog::Close();
+}
+

@@ -4,6 +4,7 @@
 #include "platform/fake/FakePlatform.h"
 #include "framework/TextCodec.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -331,6 +332,12 @@ void fake::SetCodePage(unsigned codePage)
 void PlatWriteStandardError(const char* text)
 {
     TheState().standardError += text;
+}
+
+int PlatLastErrorText(char* buffer, int size)
+{
+    snprintf(buffer, static_cast<size_t>(size), "%s", errno != 0 ? strerror(errno) : "");
+    return errno != 0;
 }
 
 void PlatGetLocalDate(int* year, int* month, int* day)

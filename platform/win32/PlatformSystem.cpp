@@ -210,6 +210,23 @@ void PlatWriteStandardError(const char* text)
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(strlen(text)), &written, NULL);
 }
 
+int PlatLastErrorText(char* buffer, int size)
+{
+    const DWORD error = GetLastError();
+    buffer[0] = 0;
+    if (error == ERROR_SUCCESS)
+        return 0;
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, error, 0, buffer,
+                             static_cast<DWORD>(size), NULL);
+    while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r' || buffer[n - 1] == ' '))
+        n--;
+    if (n == 0)
+        wsprintfA(buffer, "error %lu", error);
+    else
+        buffer[n] = 0;
+    return 1;
+}
+
 void PlatGetLocalDate(int* year, int* month, int* day)
 {
     SYSTEMTIME now;

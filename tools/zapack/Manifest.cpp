@@ -905,7 +905,20 @@ void ManifestReader::Read(const toml::table& top)
     Scope s{top, ""};
     CheckKeys(s, {"product", "version", "company", "copyright", "destination", "readme", "licence",
                   "text_encoding", "package_encoding", "password", "uninstaller", "run_early", "run_late", "compression",
-                  "folder_rows", "file", "folder", "raw_file", "menu_folder", "shortcut", "raw_object", "raw"});
+                  "folder_rows", "file", "folder", "raw_file", "menu_folder", "shortcut", "raw_object", "raw",
+                  "package_manager"});
+    if (const toml::node* n = Find(s, "package_manager")) {
+        if (!n->is_table())
+            Fail(*n, "package_manager", "must be a table ([package_manager])");
+        Scope pm{*n->as_table(), "package_manager"};
+        CheckKeys(pm, {"identifier", "installer_url", "licence", "short_description", "locale"});
+        BuildInput::PackageManagerKeys& keys = m_input.packageManager;
+        keys.identifier = Utf8(pm, "identifier", false).value_or("");
+        keys.installerUrl = Utf8(pm, "installer_url", false).value_or("");
+        keys.licence = Utf8(pm, "licence", false).value_or("");
+        keys.shortDescription = Utf8(pm, "short_description", false).value_or("");
+        keys.locale = Utf8(pm, "locale", false).value_or("");
+    }
     Record& r = m_input.record;
     r.product = Plain(s, "product", kProductLimit, true);
     r.version = Plain(s, "version", kTextLimit, false);

@@ -34,6 +34,18 @@ struct BuildInput
     std::optional<Source> uninstaller;
     int compression = 9;
     std::vector<std::string> warnings;
+
+    // [package_manager]: what `zapack manifest` needs beyond the package
+    // (UTF-8, as written; empty when not given). The package does not carry it.
+    struct PackageManagerKeys
+    {
+        std::string identifier;         // Publisher.Package
+        std::string installerUrl;       // where the installer is downloaded from
+        std::string licence;            // the licence's name ("MIT", "Proprietary")
+        std::string shortDescription;
+        std::string locale;             // of the texts; empty: en-US
+    };
+    PackageManagerKeys packageManager;
 };
 
 struct ManifestOptions

@@ -1236,3 +1236,159 @@ TEST_F(ZapackTest, TextsWindows1252CannotHoldAreStoredAsUtf8)
     EXPECT_EQ(1, run.status);
     EXPECT_NE(std::string::npos, run.err.find("product: is 128 bytes long; the package holds at most 127")) << run.err;
 }
+
+// `zapack manifest`: the package manager's three YAML files, read back with
+// Debian's YAML parser.
+const char kPackageManagerManifest[] = R"(product = "MyApp"
+version = "1.10.2"
+company = "Acme Caf\u00e9"
+copyright = "(c) Acme"
+destination = '%PROGRAM%\MyApp'
+uninstaller = false
+[[file]]
+source = "app.exe"
+target = '%MAINDIR%\APP.EXE'
+[package_manager]
+identifier = "Acme.MyApp"
+installer_url = "https://example.com/MyApp-1.10.2.exe"
+licence = "Proprietary"
+short_description = "An application: with \"quotes\" and a colon"
+)";
+
+// Checks the files as the package manager's schema 1.10.0 requires them and
+// prints "ok", or what is wrong.
+const char kYamlCheck[] = R"(import hashlib, sys, yaml
+out, installer = sys.argv[1], sys.argv[2]
+def load(name):
+    with open(out + "/" + name, encoding="utf-8") as f:
+        return yaml.safe_load(f)
+v = load("Acme.MyApp.yaml")
+i = load("Acme.MyApp.installer.yaml")
+l = load("Acme.MyApp.locale.en-US.yaml")
+problems = []
+def need(doc, name, keys):
+    for k in keys:
+        if k not in doc or doc[k] in (None, ""):
+            problems.append(name + " lacks " + k)
+need(v, "version", ["PackageIdentifier", "PackageVersion", "DefaultLocale", "ManifestType", "ManifestVersion"])
+need(i, "installer", ["PackageIdentifier", "PackageVersion", "Installers", "ManifestType", "ManifestVersion",
+                      "InstallerType", "InstallerSwitches", "ExpectedReturnCodes", "InstallerSuccessCodes", "Scope",
+                      "ProductCode", "AppsAndFeaturesEntries"])
+need(l, "defaultLocale", ["PackageIdentifier", "PackageVersion", "PackageLocale", "Publisher", "PackageName",
+                          "License", "ShortDescription", "ManifestType", "ManifestVersion"])
+for doc, kind in ((v, "version"), (i, "installer"), (l, "defaultLocale")):
+    if doc.get("ManifestType") != kind or doc.get("ManifestVersion") != "1.10.0":
+        problems.append(kind + ": type or version " + repr((doc.get("ManifestType"), doc.get("ManifestVersion"))))
+    if doc.get("PackageIdentifier") != "Acme.MyApp" or doc.get("PackageVersion") != "1.10.2":
+        problems.append(kind + ": identifier or version")
+entry = i["Installers"][0]
+for k in ("Architecture", "InstallerUrl", "InstallerSha256"):
+    if k not in entry:
+        problems.append("installer entry lacks " + k)
+with open(installer, "rb") as f:
+    sha = hashlib.sha256(f.read()).hexdigest().upper()
+if entry.get("InstallerSha256") != sha:
+    problems.append("sha256 %s is not the file's %s" % (entry.get("InstallerSha256"), sha))
+expect = {"InstallerType": "exe", "Scope": "machine", "ProductCode": "MyApp"}
+for k, want in expect.items():
+    if i.get(k) != want:
+        problems.append("%s is %r" % (k, i.get(k)))
+sw = i["InstallerSwitches"]
+want = {"Silent": "/S", "SilentWithProgress": "/S /PROGRESS", "InstallLocation": '"/D=<INSTALLPATH>"',
+        "Log": '"/LOG=<LOGPATH>"'}
+if sw != want:
+    problems.append("switches %r" % sw)
+codes = {c["InstallerReturnCode"]: c["ReturnResponse"] for c in i["ExpectedReturnCodes"]}
+want = {1: "contactSupport", 2: "invalidParameter", 4: "invalidParameter", 5: "invalidParameter",
+        6: "contactSupport", 7: "diskFull", 8: "fileInUse", 9: "rebootRequiredToFinish", 10: "cancelledByUser",
+        11: "cancelledByUser", 12: "downgrade"}
+if codes != want or i["InstallerSuccessCodes"] != [3]:
+    problems.append("codes %r %r" % (codes, i["InstallerSuccessCodes"]))
+arp = i["AppsAndFeaturesEntries"][0]
+if (arp.get("DisplayName"), arp.get("DisplayVersion"), arp.get("Publisher")) != ("MyApp 1.10.2", "1.10.2", "Acme Caf\u00e9"):
+    problems.append("entry %r" % arp)
+if entry.get("InstallerUrl") != "https://example.com/MyApp-1.10.2.exe" or entry.get("Architecture") != "x86":
+    problems.append("entry %r" % entry)
+if (l["Publisher"], l["PackageName"], l["License"], l["ShortDescription"]) != (
+        "Acme Caf\u00e9", "MyApp", "Proprietary", 'An application: with "quotes" and a colon'):
+    problems.append("locale %r" % l)
+print("\n".join(problems) if problems else "ok")
+)";
+
+TEST_F(ZapackTest, ManifestWritesThePackageManagersYamlFiles)
+{
+    WriteFile(m_dir / "app.toml", kPackageManagerManifest);
+    WriteFile(m_dir / "app.exe", "MZ application");
+    WriteFile(m_dir / "check.py", kYamlCheck);
+    ASSERT_EQ(0, Zapack("build app.toml -o install.1").status);
+    const Result run = Zapack("manifest app.toml --installer install.1 -o out");
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("out/Acme.MyApp.yaml\nout/Acme.MyApp.installer.yaml\nout/Acme.MyApp.locale.en-US.yaml\n", run.out);
+    const std::string command = "cd '" + m_dir.string() + "' && python3 check.py out install.1 >check.txt 2>&1";
+    ASSERT_EQ(0, system(command.c_str())) << ReadFile(m_dir / "check.txt");
+    EXPECT_EQ("ok\n", ReadFile(m_dir / "check.txt"));
+
+    // The command line takes the place of the table's keys.
+    const Result given = Zapack("manifest app.toml --installer install.1 -o given --identifier Other.Name "
+                                "--locale de-DE --installer-url http://example.org/s.exe");
+    ASSERT_EQ(0, given.status) << given.err;
+    const std::string installer = ReadFile(m_dir / "given/Other.Name.installer.yaml");
+    EXPECT_NE(std::string::npos, installer.find("PackageIdentifier: \"Other.Name\"\n")) << installer;
+    EXPECT_NE(std::string::npos, installer.find("InstallerUrl: \"http://example.org/s.exe\"\n")) << installer;
+    EXPECT_TRUE(fs::exists(m_dir / "given/Other.Name.locale.de-DE.yaml"));
+}
+
+TEST_F(ZapackTest, ManifestIsRefusedWithoutWhatThePackageManagerRequires)
+{
+    WriteFile(m_dir / "app.exe", "MZ application");
+    WriteFile(m_dir / "install.1", "any installer");
+    const std::string manifest = kPackageManagerManifest;
+    auto without = [&](const std::string& line) {
+        std::string text = manifest;
+        const size_t at = text.find(line);
+        EXPECT_NE(std::string::npos, at) << line;
+        return text.erase(at, text.find('\n', at) + 1 - at);
+    };
+    auto with = [&](const std::string& line, const std::string& replacement) {
+        std::string text = manifest;
+        const size_t at = text.find(line);
+        return text.replace(at, text.find('\n', at) - at, replacement);
+    };
+    const struct
+    {
+        int line;
+        std::string text;
+        std::string arguments;
+        std::string says;
+    } cases[] = {
+        {__LINE__, without("identifier ="), "", "missing the package identifier"},
+        {__LINE__, without("installer_url ="), "", "missing the installer's download address"},
+        {__LINE__, without("licence ="), "", "missing the licence's name"},
+        {__LINE__, without("short_description ="), "", "missing a short description"},
+        {__LINE__, without("version ="), "", "missing the product's version"},
+        {__LINE__, without("company ="), "", "missing the publisher"},
+        {__LINE__, with("identifier =", "identifier = \"AcmeMyApp\""), "", "is not of the form Publisher.Package"},
+        {__LINE__, with("identifier =", "identifier = \"Acme.My App\""), "", "is not of the form Publisher.Package"},
+        {__LINE__, manifest, "--identifier Acme..App", "is not of the form Publisher.Package"},
+        {__LINE__, with("installer_url =", "installer_url = \"ftp://example.com/a.exe\""), "", "no http:// or https:// URL"},
+        {__LINE__, manifest, "--locale ../x", "is no language tag"},
+        {__LINE__, "package_manager = 1\n" + manifest.substr(0, manifest.find("[package_manager]")), "",
+         "package_manager: must be a table"},
+        {__LINE__, with("licence =", "licence = \"MIT\"\nlicense = \"MIT\""), "", "unknown key (did you mean licence?)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line));
+        WriteFile(m_dir / "app.toml", c.text);
+        const Result run = Zapack("manifest app.toml --installer install.1 -o out " + c.arguments);
+        EXPECT_EQ(1, run.status);
+        EXPECT_NE(std::string::npos, run.err.find(c.says)) << run.err;
+        EXPECT_FALSE(fs::exists(m_dir / "out"));
+    }
+    // A missing key may come from the command line instead.
+    WriteFile(m_dir / "app.toml", without("licence ="));
+    EXPECT_EQ(0, Zapack("manifest app.toml --installer install.1 -o out --licence MIT").status);
+    EXPECT_NE(std::string::npos, ReadFile(m_dir / "out/Acme.MyApp.locale.en-US.yaml").find("License: \"MIT\"\n"));
+    // And the installer must be there to be hashed.
+    EXPECT_EQ(1, Zapack("manifest app.toml --installer nothing.exe -o none --licence MIT").status);
+    EXPECT_FALSE(fs::exists(m_dir / "none"));
+}

@@ -19,12 +19,12 @@ bool NextExpectingBox(const Process& p, MessageBoxInfo* box)
     return Next(p) && WaitMessageBox(p, box) && AnswerMessageBox(p, *box, IDOK);
 }
 
-bool CancelYes(Process& p)
+bool CancelYes(Process& p, unsigned long expected)
 {
     MessageBoxInfo box;
     DWORD code = 1;
     return Click(FindWizard(p), IDCANCEL) && WaitMessageBox(p, &box) && AnswerMessageBox(p, box, IDYES) &&
-           p.WaitExit(&code) && code == 0;
+           p.WaitExit(&code) && code == expected;
 }
 
 InstallRun DriveInstall(Process& p, const std::string& destination)

@@ -18,8 +18,10 @@ bool Back(const Process& p);
 // after the installation), answered with OK once *box holds what it showed.
 bool NextExpectingBox(const Process& p, MessageBoxInfo* box);
 
-// Cancel, and Yes to the question: the program ends with exit code 0.
-bool CancelYes(Process& p);
+// Cancel, and Yes to the question: the program ends with exit code
+// expected (10, cancelled by the user, before the installation; 0 once it
+// has run).
+bool CancelYes(Process& p, unsigned long expected = 10);
 
 // One installation driven through the wizard.
 struct InstallRun
