@@ -165,6 +165,7 @@ CInstallEngine::CInstallEngine(CProjectRecord& record, const CInstallScope& scop
       m_spaceNeeded(0),
       m_installedBytes(0),
       m_rowShared(0),
+      m_rowFlagsNow(0),
       m_backupIndex(m_backups, CTextIndex::kSameName),
       m_earlierBackupIndex(m_earlierBackups, CTextIndex::kSameName),
       m_claimedIndex(m_claimedBackups, CTextIndex::kSameName),
@@ -208,9 +209,13 @@ struct CInstallEngine::FileCopy
     int renameLine = -1;        // the row's Rename entry in m_journal
     int earlierRename = -1;     // the earlier backup the row keeps, in m_earlierBackups
     int staged = 0;             // written beside the target, to be moved in
+    int config = 0;             // kRowFlagConfig
+    int keep = 0;               // kRowFlagKeepOnRemoval: no CopyFile line
+    char* configTarget = nullptr;   // a kept configuration file; target is then its NAME.new
     long size = 0;              // of the file written
     char backup[kBackupSize];
     char temp[kPlatPathSize];
+    char newPath[kRowBufferSize];
 };
 
 int CInstallEngine::Fail(RunFailure why)
@@ -231,6 +236,8 @@ int CInstallEngine::CopyCompressedFile(char* row)
 {
     FileCopy copy;
     const int firstLine = m_journal.GetCount();
+    copy.config = m_rowFlagsNow & kRowFlagConfig;
+    copy.keep = m_rowFlagsNow & kRowFlagKeepOnRemoval;
     if (!ReadFileRow(row, copy))
         return FailBody(copy.end, copy.target);
     const Overwrite overwrite = DecideOverwrite(copy);
@@ -248,6 +255,7 @@ int CInstallEngine::CopyCompressedFile(char* row)
     m_stream.SeekForward(copy.end);
     if (!RecordFileRow(copy, !whole))
         return 0;
+    NoteWrittenHash(copy);
     if (!copy.staged)
         return 1;
     Stage(copy, firstLine);
@@ -445,6 +453,8 @@ CInstallEngine::Overwrite CInstallEngine::DecideOverwrite(FileCopy& copy)
     // it is neither replaced nor backed up.
     if (copy.existed && !PlatResolvesToItself(copy.target))
         return kRefuse;
+    if (copy.config)
+        return DecideConfig(copy);
     // kRowModeAlways overwrites an existing file unseen.
     if (copy.mode == kRowModeAlways || !copy.existed)
         return kWrite;
@@ -460,8 +470,53 @@ CInstallEngine::Overwrite CInstallEngine::DecideOverwrite(FileCopy& copy)
     return kWrite;
 }
 
+CInstallEngine::Overwrite CInstallEngine::DecideConfig(FileCopy& copy)
+{
+    // The row stores the backup mode for installers that know no row flags.
+    copy.mode = kRowModeAlways;
+    char current[kLogCheckSize];
+    const int entry = copy.existed ? m_earlierHashes.Find(copy.target) : -1;
+    const ConfigChoice choice =
+        DecideConfigFile(copy.existed, entry >= 0 ? m_earlierHashes.GetHash(entry) : nullptr,
+                         copy.existed && HashLogFile(copy.target, current) ? current : nullptr);
+    if (choice != ConfigChoice::Keep)
+        return kWrite;
+    // The user's file stays as it is; the new version goes beside it, ours.
+    const size_t length = strlen(copy.target);
+    if (length + sizeof ".new" > sizeof copy.newPath)
+        return kRefuse;
+    memcpy(copy.newPath, copy.target, length);
+    memcpy(copy.newPath + length, ".new", sizeof ".new");
+    copy.configTarget = copy.target;
+    copy.target = copy.newPath;
+    copy.existed = PlatFileExists(copy.target);
+    return copy.existed && !PlatResolvesToItself(copy.target) ? kRefuse : kWrite;
+}
+
+void CInstallEngine::NoteWrittenHash(const FileCopy& copy)
+{
+    const char kind = copy.config ? kConfigFile : copy.mode == kRowModeBackup ? kBackupFile : copy.keep ? kKeptFile : 0;
+    char hash[kLogCheckSize];
+    if (kind == 0 || !HashLogFile(copy.staged ? copy.temp : copy.target, hash))
+        return;
+    // A kept file's entry is the new version's: the file counts as the
+    // user's until it is that version again.
+    m_configHashes.Set(copy.configTarget ? copy.configTarget : copy.target, kind, hash);
+    if (!copy.configTarget)
+        return;
+    PrepareToAdd(m_keptConfigs);
+    m_keptConfigs.Add(copy.configTarget);
+    PrepareToAdd(m_keptConfigs);
+    m_keptConfigs.Add(copy.target);
+}
+
 int CInstallEngine::MakeBackup(FileCopy& copy)
 {
+    // A file an earlier installation wrote that the user has changed since
+    // is theirs now: it is backed up as any file of theirs would be. Without
+    // a hash (an installation that kept none) it counts as unchanged.
+    const int written = m_earlierHashes.Find(copy.target);
+    const int changed = written >= 0 && FileChangedSince(copy.target, m_earlierHashes.GetHash(written));
     // A target that is its own backup name (A.BAK) is not installed; the
     // existing file stays as it is.
     MakeBackupName(copy.target, 0, copy.backup);
@@ -480,6 +535,8 @@ int CInstallEngine::MakeBackup(FileCopy& copy)
         // replaces it, and the earlier Rename line stands where the row's own
         // would.
         const int earlier = m_earlierBackups.GetSize() > 0 ? m_earlierBackupIndex.Find(copy.backup) : -1;
+        if (earlier >= 0 && changed)
+            continue;
         if (earlier >= 0) {
             // Two rows of one run that share a backup: only the first keeps it.
             if (m_claimedBackups.GetSize() > 0 && m_claimedIndex.Find(copy.backup) >= 0)
@@ -504,7 +561,7 @@ int CInstallEngine::MakeBackup(FileCopy& copy)
     // A file the earlier installation wrote and kept no backup for is ours:
     // there is nothing of the user's to keep, and a backup of it would come
     // back on removal. It is replaced whole, as the always-write mode does.
-    if (FindEarlierCopyLine(copy.target) >= 0)
+    if (!changed && (FindEarlierCopyLine(copy.target) >= 0 || written >= 0))
         return 1;
     // The rename is the commit's: a file that keeps its name then (held
     // open, say) fails its row, and the existing file stays as it is.
@@ -586,6 +643,9 @@ int CInstallEngine::RecordFileRow(const FileCopy& copy, int failed)
     // A failed row leaves a file that was there before as it was, so its line
     // would only make the uninstaller delete the user's file. A target that
     // was not there keeps its line: deleting nothing does no harm.
+    // A file kept on removal has no line at all.
+    if (copy.keep)
+        return failed ? 0 : 1;
     if (!copy.replacing && !(failed && copy.existed))
         AddLine(LogLine::CopyFile, copy.target);
     else if (copy.replacing && !failed)
@@ -602,9 +662,13 @@ void CInstallEngine::LoadRowFlags()
     if (flags == nullptr)
         return;
     if (m_stream.ReadRowFlags(flags, rows)) {
+        const uint8_t known = kRowFlagShared | kRowFlagConfig | kRowFlagKeepOnRemoval;
         for (int i = 0; i < rows; ++i)
-            flags[i] = (flags[i] & kRowFlagShared) ? '1' : '0';
+            flags[i] = static_cast<unsigned char>('0' + (flags[i] & known));
         flags[rows] = 0;
+        m_rowFlags = reinterpret_cast<const char*>(flags);
+        for (int i = 0; i < rows; ++i)
+            flags[i] = ((flags[i] - '0') & kRowFlagShared) ? '1' : '0';
         m_sharedRows = reinterpret_cast<const char*>(flags);
     }
     free(flags);
@@ -726,12 +790,16 @@ int CInstallEngine::RunInstallation(const char* destination, CInstallProgress* p
         AddLine(LogLine::Run, m_record.m_runEntryLate);
     AddLine(LogLine::Application, m_record.m_product, m_record.m_version);
     MergeEarlierLog();
+    // The earlier installation's files the merged log still names keep their hashes.
+    m_configHashes.TakeOver(m_earlierHashes);
     if (m_runFailure == RunFailure::None)
         KeepRefusedLog();
     if (m_runFailure == RunFailure::None && WriteLog())
         RetireEarlierLog();
     if (m_runFailure == RunFailure::None)
         ProtectAndRegisterLog();
+    if (m_runFailure == RunFailure::None)
+        WriteConfigHashes();
     if (m_runFailure != RunFailure::None || !m_rollback.Finish()) {
         Fail(RunFailure::Journal);
         m_rollback.RollBack();
@@ -786,8 +854,10 @@ void CInstallEngine::InstallFileRows(CInstallProgress& window, int pauseMs)
         } else if (row[0] == kRowKindFile) {
             window.SetText(1, RowPath(row));
             m_rowShared = i < m_sharedRows.GetLength() && m_sharedRows.GetAt(i) == '1';
+            m_rowFlagsNow = i < m_rowFlags.GetLength() ? m_rowFlags.GetAt(i) - '0' : 0;
             CopyCompressedFile(row);
             m_rowShared = 0;
+            m_rowFlagsNow = 0;
         } else if (row[0] == kRowKindFolder) {
             AddLine(LogLine::CreateFolder, RowPath(row));
         }
@@ -842,7 +912,7 @@ void CInstallEngine::RegisterUninstaller()
     static const char* const kValueNames[] = {"DisplayName", "UninstallString", "QuietUninstallString",
                                               "DisplayVersion", "Publisher", "InstallLocation", "DisplayIcon",
                                               "EstimatedSize", "InstallDate", "NoModify", "NoRepair",
-                                              kLogCheckValueName};
+                                              kLogCheckValueName, kConfigHashValueName};
     if (!m_rollback.NoteKey(m_scope.Root(), m_scope.UninstallKey(), nullptr, 0) ||
         !m_rollback.NoteKey(m_scope.Root(), key, kValueNames, sizeof kValueNames / sizeof kValueNames[0]) ||
         !m_rollback.Flush()) {
@@ -999,6 +1069,10 @@ int CInstallEngine::FindEarlierInstallation()
     m_earlierDir = directory;
     m_destDir = directory;
     m_earlierLog = lines;
+    // Hashes the log's seal does not vouch for are none: the files they
+    // name count as changed by the user.
+    if (m_earlierHashes.GetCount() == 0)
+        m_earlierHashes.Read(log, m_scope.Root(), check == LogCheck::Matches ? key : nullptr);
     // The backups its Rename lines name hold the user's files.
     char earlierPath[kLogLineSize], backupPath[kLogLineSize];
     for (int i = 0; i < m_earlierLog.GetSize(); ++i) {
@@ -1055,6 +1129,8 @@ void CInstallEngine::RetireEarlierLog()
     if (m_scope.FormatLogPath(m_earlierDir, path, sizeof path))
         MoveAside(path);
     if (FormatRow(path, "%s\\%s", m_earlierDir, kFailuresFileName))
+        MoveAside(path);
+    if (FormatRow(path, "%s\\%s", m_earlierDir, kConfigHashFileName))
         MoveAside(path);
     // Two texts for one directory (a short name, say) would have deleted the
     // log just written: it is written again.
@@ -1134,4 +1210,50 @@ void CInstallEngine::ProtectAndRegisterLog()
     char found[kLogCheckSize];
     if (written && (!HashLogFile(log, found) || strcmp(found, check) != 0))
         AddFailure(log, InstallFailure::NotAsWritten);
+}
+
+void CInstallEngine::WriteConfigHashes()
+{
+    char log[kRowBufferSize], path[kRowBufferSize + 16], temp[kPlatPathSize];
+    if (!m_scope.FormatLogPath(m_destDir, log, sizeof log) || !FormatConfigHashPath(log, path, sizeof path))
+        return;
+    char key[kRowBufferSize];
+    const int registered = m_record.m_installUninstaller == 1 && m_scope.FormatProductKey(m_record.m_product, key, sizeof key);
+    PlatKey productKey = registered ? PlatOpenKey(m_scope.Root(), key) : 0;
+    // Without such files the destination holds what it always did; a hash
+    // file left there goes, and so does its check value.
+    if (m_configHashes.GetCount() == 0) {
+        MoveAside(path);
+        if (productKey)
+            PlatDeleteValue(productKey, kConfigHashValueName);
+        PlatCloseKey(productKey);
+        return;
+    }
+    // Written as the log is: beside its place first, its check value made of
+    // the bytes written, not of the file read back.
+    CString text;
+    m_configHashes.Render(text);
+    const size_t size = static_cast<size_t>(text.GetLength());
+    char check[kLogCheckSize];
+    int written = MakeTempBeside(path, temp);
+    if (written && !m_rollback.Note(CRollback::kTemp, temp))
+        written = Fail(RunFailure::Journal);
+    FILE* file = written ? PlatOpenFile(temp, "wb") : nullptr;
+    written = file && fwrite(static_cast<const char*>(text), 1, size, file) == size && PlatFlushFile(file);
+    if (file && fclose(file) != 0)
+        written = 0;
+    written = written && HashLogBytes(static_cast<const char*>(text), size, check) && MoveAside(path);
+    if (written && (!m_rollback.Note(CRollback::kPlaced, temp, path) || !m_rollback.Flush()))
+        written = Fail(RunFailure::Journal);
+    written = written && PlatMoveFile(temp, path);
+    if (written && !PlatProtectFile(path))
+        AddFailure(path, InstallFailure::Unprotected);
+    if (written && productKey && !PlatSetStringValue(productKey, kConfigHashValueName, check))
+        written = 0;
+    PlatCloseKey(productKey);
+    // The uninstaller would refuse the log without them: the run cannot stand.
+    if (!written) {
+        AddFailure(path, InstallFailure::LogNotWritten);
+        Fail(RunFailure::Log);
+    }
 }

@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include "engine/ConfigHashes.h"
 #include "engine/InstallJournal.h"
 #include "engine/InstallLog.h"
 #include "engine/InstallScope.h"
@@ -119,6 +120,17 @@ public:
     // counted instead of owned. Rows past its end are not shared.
     CString m_sharedRows;
     int m_rowShared;            // the row CopyCompressedFile takes is shared
+    // The same rows' kRowFlag... bits, each as '0' plus the bits; and those
+    // of the row CopyCompressedFile takes.
+    CString m_rowFlags;
+    int m_rowFlagsNow;
+    // What this installation wrote to files a user may change afterwards
+    // (engine/ConfigHashes.h), and what the earlier one had written.
+    CConfigHashes m_configHashes;
+    CConfigHashes m_earlierHashes;
+    // Configuration files the user had changed, kept as they were: pairs of
+    // the file and the new version written beside it (NAME.new).
+    CStringArray m_keptConfigs;
 
 private:
     CInstallEngine(const CInstallEngine&) = delete;
@@ -134,6 +146,14 @@ private:
     Overwrite DecideOverwrite(FileCopy& copy);
     // Gives the existing target its backup name and adds the Rename line.
     int MakeBackup(FileCopy& copy);
+    // A configuration file's row: written when absent or unchanged, else
+    // redirected to NAME.new.
+    Overwrite DecideConfig(FileCopy& copy);
+    // After a row is written: the hash of what it wrote, when its file is
+    // one the user may change.
+    void NoteWrittenHash(const FileCopy& copy);
+    // The hash file beside the log, and its check value in the uninstall key.
+    void WriteConfigHashes();
     // A file written beside its target waits for the commit; CommitStaged
     // moves every one into place (a target that cannot be moved fails its
     // row alone, as a target that cannot be written does).

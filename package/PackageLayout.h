@@ -74,3 +74,12 @@ const uint32_t kExtensionTotalSizeLength = 8;
 // shared-file counts rather than owned (written only when a row has it; rows
 // past the field's end have no flags, and bits not known here are passed over).
 const uint8_t kRowFlagShared = 0x01;
+// A configuration file (manifest mode "config"): installed when absent,
+// replaced only while it is byte for byte what the product wrote last, else
+// kept and the new version written beside it as NAME.new; removed only when
+// unchanged. Its row stores the backup mode, so an installer that knows no
+// row flags keeps the user's file as NAME.bak and gives it back on removal.
+const uint8_t kRowFlagConfig = 0x02;
+// A file installed and never removed (uninstall = false): no CopyFile line,
+// and a reinstall still counts it as the product's.
+const uint8_t kRowFlagKeepOnRemoval = 0x04;
