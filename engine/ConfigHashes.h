@@ -67,12 +67,12 @@ public:
     // Entries of earlier for paths this one has none for.
     void TakeOver(CConfigHashes& earlier);
 
-    // Reads the hash file beside logPath into this (empty) object. sealKey: the Uninstall key (below
-    // root) whose check value the file must match, null for a log no key
-    // seals. Refused (0, and no entries): a file without a check value, a
-    // check value without its file, or bytes that do not match it; the file
-    // is checked whole before a line is read. Without either there is
-    // nothing to read: 1, no entries.
+    // Reads the hash file beside logPath and sets its entries. sealKey:
+    // the Uninstall key (below root) whose check value the file must match,
+    // null for a log no key seals. Refused (0, nothing set): a file without
+    // a check value, a check value without its file, or bytes that do not
+    // match it; the file is checked whole before a line is read. Without
+    // either there is nothing to read: 1.
     int Read(const char* logPath, PlatRoot root, const char* sealKey);
     // The file's bytes, in entry order.
     void Render(CString& text) const;

@@ -38,6 +38,10 @@ int CRemovalRun::Read(LogCheck* check)
     m_seal.key.Empty();
     m_done = -1;
     const int read = ReadCheckedLog(m_logPath, m_lines, check, &m_seal);
+    // (Read again, the file's entries are set again, to what it holds now.)
+    if (read && (*check == LogCheck::Matches || *check == LogCheck::Unchecked) &&
+        !m_hashes.Read(m_logPath, m_scope.Root(), *check == LogCheck::Matches ? static_cast<const char*>(m_seal.key) : nullptr))
+        *check = LogCheck::Changed;
     // The count an earlier removal recorded, when its check value is the
     // key's. (A log that is read and has that key matches it or is refused.)
     char text[2 * kLogCheckSize];
@@ -75,16 +79,31 @@ void CRemovalRun::Begin()
     // Only a log that matched its key's check value has the key.
     m_recording = !m_seal.key.IsEmpty() && Record(0);
     // No record can be kept: the log goes first, as it always did, so that a
-    // second start finds nothing to repeat.
-    if (!m_recording)
+    // second start finds nothing to repeat; its hashes are read already.
+    if (!m_recording) {
         PlatDeleteFile(m_logPath);
+        DeleteHashFile();
+    }
 }
+
+void CRemovalRun::DeleteHashFile()
+{
+    char path[kSystemPathSize + 32];
+    if (FormatConfigHashPath(m_logPath, path, sizeof path))
+        PlatDeleteFile(path);
+}
+
 
 int CRemovalRun::Undo(const RemovalStep& step)
 {
     int result = 1;
-    if (!(m_recording && step.action == RemovalAction::DeleteKey && VekEqualNoCase(step.target, m_seal.key)))
+    const int hashed = step.action == RemovalAction::Delete && step.kind == LogLine::CopyFile ? m_hashes.Find(step.target) : -1;
+    if (hashed >= 0 && m_hashes.GetKind(hashed) == kConfigFile && FileChangedSince(step.target, m_hashes.GetHash(hashed))) {
+        PrepareToAdd(m_kept);
+        m_kept.Add(step.target);
+    } else if (!(m_recording && step.action == RemovalAction::DeleteKey && VekEqualNoCase(step.target, m_seal.key))) {
         result = CarryOutRemovalStep(step);
+    }
     ++m_done;
     // A file given back its name must not be deleted by its CopyFile line
     // again after a power loss: from there on the count must hold.
@@ -99,6 +118,9 @@ void CRemovalRun::Finish()
     // the next start does not take it for a log no removal has begun.
     if (!m_recording || (!PlatDeleteFile(m_logPath) && PlatFileExists(m_logPath)))
         return;
+    // Its hashes go after it: a stop in between leaves a start that finds
+    // the log gone and only this end to do.
+    DeleteHashFile();
     // Its directory's CreateFolder line came while the log was in it (and
     // after a start that found the log gone, it is all that is left).
     char path[kSystemPathSize];

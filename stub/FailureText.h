@@ -32,5 +32,12 @@ void FormatRollback(const CInstallEngine& engine, char* text, int size);
 // CInstallEngine::Recover returned, 1 or 2), into text (size bytes).
 void FormatRecovery(const char* product, int recovered, char* text, int size);
 
+// The configuration files the user had changed, kept as they were, each
+// with the new version written beside it (CInstallEngine::m_keptConfigs):
+// the completed page and /S name them, one pair a line behind kKeptHeading,
+// each line ended by lineEnd.
+inline constexpr char kKeptHeading[] = "Kept as you changed them (the new version of each is beside it):";
+void AppendKeptConfigs(CString& text, const CStringArray& kept, const char* lineEnd);
+
 // The caption of the installer's message boxes.
 inline constexpr char kInstallCaption[] = "Install";

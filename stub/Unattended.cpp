@@ -129,5 +129,8 @@ int RunUnattended(CInstallSession& session, const InstallCommand& command)
     }
 
     ReportFailures(engine);
+    CString kept;
+    AppendKeptConfigs(kept, engine.m_keptConfigs, "\r\n");
+    WriteStandardError(kept);
     return engine.m_journal.GetFailureCount() == 0 ? kExitInstalled : kExitSomeFailed;
 }

@@ -117,6 +117,28 @@ void TellUnreadable(const char* logPath, const char* caption)
     PlatWriteStandardError(text);
 }
 
+// One line on standard error per path, each behind prefix.
+void WriteNamedLines(const char* prefix, const CStringArray& paths)
+{
+    for (int i = 0; i < paths.GetSize(); ++i) {
+        CString line(prefix);
+        line += paths[i];
+        line += "\r\n";
+        PlatWriteStandardError(line);
+    }
+}
+
+// Below the closing message's text: a heading and one path a line.
+void AppendNamed(CString& text, const char* heading, const CStringArray& paths)
+{
+    if (paths.GetSize() > 0)
+        text += heading;
+    for (int i = 0; i < paths.GetSize(); ++i) {
+        text += "\n";
+        text += paths[i];
+    }
+}
+
 // "/S <log>": the same removal without a question, a window or a pause.
 // Only a log that cannot be read, an interrupted removal finished and what
 // was left alone are told of, on standard error.
@@ -136,12 +158,8 @@ int RemoveUnattended(const CInstallScope& scope, const char* logPath)
     run.Finish();
     if (run.Interrupted())
         PlatWriteStandardError(kFinishedLine);
-    for (int i = 0; i < leftAlone.GetSize(); ++i) {
-        CString line(kLeftAloneLine);
-        line += leftAlone[i];
-        line += "\r\n";
-        PlatWriteStandardError(line);
-    }
+    WriteNamedLines(kLeftAloneLine, leftAlone);
+    WriteNamedLines(kKeptLine, run.GetKept());
     return kExitRemoved;
 }
 
@@ -216,12 +234,8 @@ void CInstallApp::Run()
 
     progress->ShowWindow(SW_HIDE);
     CString done(run.Interrupted() ? kFinishedText : kDoneText);
-    if (leftAlone.GetSize() > 0)
-        done += kLeftAloneText;
-    for (int i = 0; i < leftAlone.GetSize(); ++i) {
-        done += "\n";
-        done += leftAlone[i];
-    }
+    AppendNamed(done, kLeftAloneText, leftAlone);
+    AppendNamed(done, kKeptText, run.GetKept());
     ::MessageBoxA(nullptr, done, kDoneCaption, MB_ICONEXCLAMATION | MB_OK);
     // The program ends right after: the window goes with the process.
     delete progress;
