@@ -495,7 +495,10 @@ CInstallEngine::Overwrite CInstallEngine::DecideConfig(FileCopy& copy)
 
 void CInstallEngine::NoteWrittenHash(const FileCopy& copy)
 {
-    const char kind = copy.config ? kConfigFile : copy.mode == kRowModeBackup ? kBackupFile : copy.keep ? kKeptFile : 0;
+    // A package laid out as the plain format has it (no extension record)
+    // installs exactly the files it always did: no hash file.
+    const int extended = m_stream.Extension().found || !m_rowFlags.IsEmpty();
+    const char kind = copy.config ? kConfigFile : !extended ? 0 : copy.mode == kRowModeBackup ? kBackupFile : copy.keep ? kKeptFile : 0;
     char hash[kLogCheckSize];
     if (kind == 0 || !HashLogFile(copy.staged ? copy.temp : copy.target, hash))
         return;

@@ -89,7 +89,7 @@ void CRemovalRun::Begin()
 void CRemovalRun::DeleteHashFile()
 {
     char path[kSystemPathSize + 32];
-    if (FormatConfigHashPath(m_logPath, path, sizeof path))
+    if (FormatConfigHashPath(m_logPath, path, sizeof path) && PlatFileExists(path))
         PlatDeleteFile(path);
 }
 
