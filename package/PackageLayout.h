@@ -65,7 +65,7 @@ enum ExtensionKind {
     kExtensionTotalSize = 1,        // u64: the bytes of every file body, inflated
     kExtensionScope = 2,            // planned: where the product is installed (machine or user)
     kExtensionRowFlags = 3,         // one byte per file row, in row order: kRowFlag... bits
-    kExtensionConfigHash = 4,       // planned: per configuration file, its SHA-256
+    kExtensionConfigHash = 4,       // reserved: the installer keeps those hashes beside the log (install.cfh)
     kExtensionTextEncoding = 5,     // planned: the encoding of the record's and the bodies' texts
     kExtensionBodyCodec = 6,        // planned: how file bodies are compressed, when not zlib
 };
