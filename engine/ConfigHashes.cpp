@@ -89,14 +89,6 @@ int CConfigHashes::Set(const char* path, char kind, const char* hash)
     return 1;
 }
 
-void CConfigHashes::TakeOver(CConfigHashes& earlier)
-{
-    for (int i = 0; i < earlier.GetCount(); ++i) {
-        if (Find(earlier.GetPath(i)) < 0)
-            Set(earlier.GetPath(i), earlier.GetKind(i), earlier.GetHash(i));
-    }
-}
-
 void CConfigHashes::Parse(const char* line)
 {
     const int length = static_cast<int>(strlen(line));

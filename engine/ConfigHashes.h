@@ -64,8 +64,6 @@ public:
     // Sets path's entry (hash: 64 hex digits); 0 when the path is too long
     // for a line.
     int Set(const char* path, char kind, const char* hash);
-    // Entries of earlier for paths this one has none for.
-    void TakeOver(CConfigHashes& earlier);
 
     // Reads the hash file beside logPath and sets its entries. sealKey:
     // the Uninstall key (below root) whose check value the file must match,

@@ -475,9 +475,9 @@ CInstallEngine::Overwrite CInstallEngine::DecideConfig(FileCopy& copy)
     // The row stores the backup mode for installers that know no row flags.
     copy.mode = kRowModeAlways;
     char current[kLogCheckSize];
-    const int entry = copy.existed ? m_earlierHashes.Find(copy.target) : -1;
+    const int entry = copy.existed ? m_configHashes.Find(copy.target) : -1;
     const ConfigChoice choice =
-        DecideConfigFile(copy.existed, entry >= 0 ? m_earlierHashes.GetHash(entry) : nullptr,
+        DecideConfigFile(copy.existed, entry >= 0 ? m_configHashes.GetHash(entry) : nullptr,
                          copy.existed && HashLogFile(copy.target, current) ? current : nullptr);
     if (choice != ConfigChoice::Keep)
         return kWrite;
@@ -518,8 +518,8 @@ int CInstallEngine::MakeBackup(FileCopy& copy)
     // A file an earlier installation wrote that the user has changed since
     // is theirs now: it is backed up as any file of theirs would be. Without
     // a hash (an installation that kept none) it counts as unchanged.
-    const int written = m_earlierHashes.Find(copy.target);
-    const int changed = written >= 0 && FileChangedSince(copy.target, m_earlierHashes.GetHash(written));
+    const int written = m_configHashes.Find(copy.target);
+    const int changed = written >= 0 && FileChangedSince(copy.target, m_configHashes.GetHash(written));
     // A target that is its own backup name (A.BAK) is not installed; the
     // existing file stays as it is.
     MakeBackupName(copy.target, 0, copy.backup);
@@ -793,8 +793,6 @@ int CInstallEngine::RunInstallation(const char* destination, CInstallProgress* p
         AddLine(LogLine::Run, m_record.m_runEntryLate);
     AddLine(LogLine::Application, m_record.m_product, m_record.m_version);
     MergeEarlierLog();
-    // The earlier installation's files the merged log still names keep their hashes.
-    m_configHashes.TakeOver(m_earlierHashes);
     if (m_runFailure == RunFailure::None)
         KeepRefusedLog();
     if (m_runFailure == RunFailure::None && WriteLog())
@@ -1074,8 +1072,8 @@ int CInstallEngine::FindEarlierInstallation()
     m_earlierLog = lines;
     // Hashes the log's seal does not vouch for are none: the files they
     // name count as changed by the user.
-    if (m_earlierHashes.GetCount() == 0)
-        m_earlierHashes.Read(log, m_scope.Root(), check == LogCheck::Matches ? key : nullptr);
+    if (m_configHashes.GetCount() == 0)
+        m_configHashes.Read(log, m_scope.Root(), check == LogCheck::Matches ? key : nullptr);
     // The backups its Rename lines name hold the user's files.
     char earlierPath[kLogLineSize], backupPath[kLogLineSize];
     for (int i = 0; i < m_earlierLog.GetSize(); ++i) {
@@ -1143,9 +1141,7 @@ void CInstallEngine::RetireEarlierLog()
 
 int CInstallEngine::WriteLog()
 {
-    // Never written in place: a new file, on the disk before it takes the
-    // name, so a full disk or a held log leaves the earlier log whole.
-    char log[kRowBufferSize] = "", temp[kPlatPathSize];
+    char log[kRowBufferSize] = "";
     m_scope.FormatLogPath(m_destDir, log, sizeof log);
     // A run that made no destination (no file went there) has no place for
     // a log: that is reported, and the rest stands.
@@ -1153,17 +1149,35 @@ int CInstallEngine::WriteLog()
         AddFailure(log, InstallFailure::LogNotWritten);
         return 0;
     }
-    if (log[0] == 0 || !MakeTempBeside(log, temp))
+    return log[0] != 0 ? PlaceFile(log, nullptr) : Fail(RunFailure::Log);
+}
+
+int CInstallEngine::PlaceFile(const char* path, const CString* text)
+{
+    // Never written in place: a new file, on the disk before it takes the
+    // name, so a full disk or a held file leaves the earlier one whole.
+    char temp[kPlatPathSize];
+    if (!MakeTempBeside(path, temp))
         return Fail(RunFailure::Log);
     if (!m_rollback.Note(CRollback::kTemp, temp))
         return Fail(RunFailure::Journal);
-    // The earlier log goes aside before the new one is noted as moved in:
+    int written;
+    if (text) {
+        FILE* file = PlatOpenFile(temp, "wb");
+        const size_t size = static_cast<size_t>(text->GetLength());
+        written = file && fwrite(static_cast<const char*>(*text), 1, size, file) == size && PlatFlushFile(file);
+        if (file && fclose(file) != 0)
+            written = 0;
+    } else {
+        written = m_journal.WriteLogFile(temp);
+    }
+    // The earlier file goes aside before the new one is noted as moved in:
     // undone newest first, the new one goes back before the earlier returns.
-    const int written = m_journal.WriteLogFile(temp) && MoveAside(log);
-    if (written && (!m_rollback.Note(CRollback::kPlaced, temp, log) || !m_rollback.Flush()))
+    written = written && MoveAside(path);
+    if (written && (!m_rollback.Note(CRollback::kPlaced, temp, path) || !m_rollback.Flush()))
         return Fail(RunFailure::Journal);
-    if (!written || !PlatMoveFile(temp, log)) {
-        AddFailure(log, InstallFailure::LogNotWritten);
+    if (!written || !PlatMoveFile(temp, path)) {
+        AddFailure(path, InstallFailure::LogNotWritten);
         return Fail(RunFailure::Log);
     }
     return 1;
@@ -1217,46 +1231,35 @@ void CInstallEngine::ProtectAndRegisterLog()
 
 void CInstallEngine::WriteConfigHashes()
 {
-    char log[kRowBufferSize], path[kRowBufferSize + 16], temp[kPlatPathSize];
+    char log[kRowBufferSize], path[kRowBufferSize + 16], key[kRowBufferSize];
     if (!m_scope.FormatLogPath(m_destDir, log, sizeof log) || !FormatConfigHashPath(log, path, sizeof path))
         return;
-    char key[kRowBufferSize];
     const int registered = m_record.m_installUninstaller == 1 && m_scope.FormatProductKey(m_record.m_product, key, sizeof key);
-    PlatKey productKey = registered ? PlatOpenKey(m_scope.Root(), key) : 0;
     // Without such files the destination holds what it always did; a hash
     // file left there goes, and so does its check value.
     if (m_configHashes.GetCount() == 0) {
         MoveAside(path);
+        PlatKey productKey = registered ? PlatOpenKey(m_scope.Root(), key) : 0;
         if (productKey)
             PlatDeleteValue(productKey, kConfigHashValueName);
         PlatCloseKey(productKey);
         return;
     }
-    // Written as the log is: beside its place first, its check value made of
-    // the bytes written, not of the file read back.
+    // Sealed as the log is: its check value is made of the bytes written,
+    // not of the file read back.
     CString text;
     m_configHashes.Render(text);
-    const size_t size = static_cast<size_t>(text.GetLength());
     char check[kLogCheckSize];
-    int written = MakeTempBeside(path, temp);
-    if (written && !m_rollback.Note(CRollback::kTemp, temp))
-        written = Fail(RunFailure::Journal);
-    FILE* file = written ? PlatOpenFile(temp, "wb") : nullptr;
-    written = file && fwrite(static_cast<const char*>(text), 1, size, file) == size && PlatFlushFile(file);
-    if (file && fclose(file) != 0)
-        written = 0;
-    written = written && HashLogBytes(static_cast<const char*>(text), size, check) && MoveAside(path);
-    if (written && (!m_rollback.Note(CRollback::kPlaced, temp, path) || !m_rollback.Flush()))
-        written = Fail(RunFailure::Journal);
-    written = written && PlatMoveFile(temp, path);
-    if (written && !PlatProtectFile(path))
-        AddFailure(path, InstallFailure::Unprotected);
-    if (written && productKey && !PlatSetStringValue(productKey, kConfigHashValueName, check))
-        written = 0;
-    PlatCloseKey(productKey);
-    // The uninstaller would refuse the log without them: the run cannot stand.
-    if (!written) {
-        AddFailure(path, InstallFailure::LogNotWritten);
+    if (!HashLogBytes(static_cast<const char*>(text), static_cast<size_t>(text.GetLength()), check) ||
+        !PlaceFile(path, &text)) {
         Fail(RunFailure::Log);
+        return;
+    }
+    if (!PlatProtectFile(path))
+        AddFailure(path, InstallFailure::Unprotected);
+    // The uninstaller would refuse the log without it: the run cannot stand.
+    if (registered && !PlatWriteStringValue(m_scope.Root(), key, kConfigHashValueName, check, 0)) {
+        AddFailure(key);
+        Fail(RunFailure::Key);
     }
 }

@@ -124,10 +124,11 @@ public:
     // of the row CopyCompressedFile takes.
     CString m_rowFlags;
     int m_rowFlagsNow;
-    // What this installation wrote to files a user may change afterwards
-    // (engine/ConfigHashes.h), and what the earlier one had written.
+    // What the earlier installation wrote to files a user may change
+    // afterwards (engine/ConfigHashes.h), each entry replaced once this run
+    // writes its file: the earlier files the merged log still names keep
+    // theirs.
     CConfigHashes m_configHashes;
-    CConfigHashes m_earlierHashes;
     // Configuration files the user had changed, kept as they were: pairs of
     // the file and the new version written beside it (NAME.new).
     CStringArray m_keptConfigs;
@@ -211,6 +212,9 @@ private:
     // those moves below it, so one removal undoes both installations.
     void MergeEarlierLog();
     int WriteLog();
+    // Puts a new file at path, through a file beside it: text, or the log's
+    // lines when text is null. 1 when it is there; else the run fails.
+    int PlaceFile(const char* path, const CString* text);
     // The earlier log once the new one is written elsewhere.
     void RetireEarlierLog();
     // A refused earlier log where the new one goes: kept under another name.
