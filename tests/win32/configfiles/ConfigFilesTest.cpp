@@ -6,6 +6,7 @@
 #include "GuiDriver.h"
 #include "PrefixReady.h"
 #include "Snapshot.h"
+#include "Wizard.h"
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,31 @@ TEST_F(ConfigFiles, EveryStateThroughReinstallUpgradeAndRemoval)
         std::sort(diff.begin(), diff.end());
         EXPECT_EQ(expected, diff) << Lines(diff);
     }
+}
+
+// The wizard's completed page names the file kept and its new version.
+TEST_F(ConfigFiles, CompletedPageNamesTheKeptFile)
+{
+    ASSERT_TRUE(MakeDirs(Destination()));
+    ASSERT_TRUE(WriteFileBytes(Path("settings.ini"), kMine));
+    ASSERT_TRUE(SkipWindowManagerWaits("cfg1-setup.exe"));
+    Process p;
+    ASSERT_TRUE(p.Start(Quote(std::string(kPackages) + "\\cfg1-setup.exe"), TempDir()));
+    for (int page : {kWelcome, kDestination, kReady}) {
+        ASSERT_TRUE(WaitPage(p, page)) << PageName(page);
+        ASSERT_TRUE(Next(p)) << PageName(page);
+    }
+    WizardState s;
+    ASSERT_TRUE(WaitPage(p, kCompleted, &s));
+    EXPECT_EQ(std::string(kKeptHeading) + "\n" + Path("settings.ini") + " -> " + Path("settings.ini.new") + "\n",
+              GetText(s.page, 209));
+    ASSERT_TRUE(Next(p));
+    DWORD code = 0xdead;
+    ASSERT_TRUE(p.WaitExit(&code));
+    EXPECT_EQ(0u, code);
+    EXPECT_EQ(kMine, Bytes("settings.ini"));
+    EXPECT_EQ(Default("settings.ini", 1), Bytes("settings.ini.new"));
+    EXPECT_EQ(0u, Remove().code);
 }
 
 // ---------------------------------------------------------------- backup mode
