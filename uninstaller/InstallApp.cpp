@@ -6,6 +6,7 @@
 #include "engine/InstallLog.h"
 #include "engine/InstallScope.h"
 #include "engine/LogSeal.h"
+#include "engine/RemovalCommand.h"
 #include "engine/RemovalRun.h"
 #include "engine/RemovalStep.h"
 #include "engine/ui/ProgressDlg.h"
@@ -35,6 +36,11 @@ const char kFinishedLine[] = "An interrupted removal of this application has bee
 const int kExitRemoved = 0;
 const int kExitUnreadable = 1;
 const int kExitLogChanged = 2;
+const int kExitBadCommandLine = 4;
+
+const char kBadCommandLine[] =
+    "Bad command line: /LOG= needs a file (in double quotes when it holds spaces) and the install log behind it. "
+    "Usage: zaprem.exe [/S] [/LOG=<file>] <install log>\r\n";
 
 // Pause after every line, whatever it did.
 const int kLinePauseMs = 50;
@@ -180,11 +186,23 @@ int CInstallApp::InitInstance()
 
 void CInstallApp::Run()
 {
-    // The whole command line is the log's path: a path with spaces needs no quotes.
+    // The rest of the command line behind the switches is the log's path: a
+    // path with spaces needs no quotes.
     const CInstallScope scope = CInstallScope::Machine();
-    const char* logPath = m_commandLine != nullptr ? m_commandLine : "";
-    if (const char* quietLog = scope.QuietLogPath(logPath)) {
-        m_exitCode = RemoveUnattended(scope, quietLog);
+    const char* line = m_commandLine != nullptr ? m_commandLine : "";
+    const char* quietLine = scope.QuietLogPath(line);
+    const RemovalCommand command = ParseRemovalCommand(quietLine != nullptr ? quietLine : line);
+    if (command.bad) {
+        if (quietLine != nullptr)
+            PlatWriteStandardError(kBadCommandLine);
+        else
+            ::MessageBoxA(nullptr, kBadCommandLine, kDoneCaption, MB_ICONERROR | MB_OK);
+        m_exitCode = kExitBadCommandLine;
+        return;
+    }
+    const char* logPath = command.installLog;
+    if (quietLine != nullptr) {
+        m_exitCode = RemoveUnattended(scope, logPath);
         return;
     }
 
