@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "framework/Ascii.h"
+#include "engine/InstallLog.h"
 #include "framework/Limits.h"
 
 const char kConfigHashFileName[] = "install.cfh";
@@ -13,8 +14,6 @@ const char kConfigHashValueName[] = "ConfigFilesSHA256";
 namespace {
 
 const int kHashDigits = kLogCheckSize - 1;
-// A line: the hash, " k ", a path of a log line's length at most, CR LF.
-const int kHashLineSize = kHashDigits + 3 + kLogLineSize + 2;
 
 int IsHashText(const char* text, int length)
 {
@@ -119,20 +118,11 @@ int CConfigHashes::Read(const char* logPath, PlatRoot root, const char* sealKey)
     char hash[kLogCheckSize];
     if (sealed && HashLogStream(file, hash) && fseek(file, 0, SEEK_SET) == 0)
         accepted = VekEqualNoCase(hash, check);
-    char line[kHashLineSize];
-    while (accepted && fgets(line, sizeof line, file)) {
-        const size_t n = strcspn(line, "\r\n");
-        const int whole = line[n] != 0 || feof(file);
-        line[n] = 0;
-        if (whole) {
-            Parse(line);
-            continue;
-        }
-        // A line longer than any the installer writes is passed over.
-        int c;
-        while ((c = fgetc(file)) != EOF && c != '\n') {
-        }
-    }
+    CStringArray lines;
+    if (accepted)
+        ReadLogLinesFrom(file, lines);
+    for (int i = 0; i < lines.GetSize(); ++i)
+        Parse(lines[i]);
     fclose(file);
     return accepted;
 }
@@ -145,6 +135,6 @@ void CConfigHashes::Render(CString& text) const
         const char middle[] = {' ', GetKind(i), ' ', 0};
         text += middle;
         text += GetPath(i);
-        text += "\r\n";
+        text += "\n";
     }
 }

@@ -7,7 +7,8 @@
 // file someone else wrote is refused as a changed log is.
 //
 // One line per file: 64 lower-case hex digits, a space, the kind (a
-// ConfigKind letter), a space and the path, each line ended by CR LF.
+// ConfigKind letter), a space and the path, each line ended by LF as the
+// log's are.
 #pragma once
 
 #include "engine/InstallScope.h"

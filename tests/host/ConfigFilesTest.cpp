@@ -137,7 +137,7 @@ TEST_F(ConfigFiles, ChangedFileIsKeptAndNewVersionWrittenBeside)
     EXPECT_EQ("a", ReadFile("C:/MyApp/APP.INI"));
     // The row's backup mode is not followed: no backup, no Rename line.
     EXPECT_EQ(std::string::npos, ReadFile("C:/MyApp/install.log").find("Rename"));
-    EXPECT_EQ(std::string(kHashA) + " c C:\\MyApp\\APP.INI\r\n", ReadFile(kHashes));
+    EXPECT_EQ(std::string(kHashA) + " c C:\\MyApp\\APP.INI\n", ReadFile(kHashes));
     char check[kLogCheckSize];
     const std::string bytes = ReadFile(kHashes);
     ASSERT_TRUE(HashLogBytes(bytes.data(), bytes.size(), check));
@@ -198,8 +198,8 @@ TEST_F(ConfigFiles, ForgedHashFileIsRefused)
         std::string bytes;
         bool keepValue;
     } cases[] = {
-        {"edited", true, std::string(kHashB) + " c C:\\MyApp\\APP.INI\r\n", true},
-        {"line added", true, sealed + std::string(kHashB) + " c C:\\MyApp\\APP.EXE\r\n", true},
+        {"edited", true, std::string(kHashB) + " c C:\\MyApp\\APP.INI\n", true},
+        {"line added", true, sealed + std::string(kHashB) + " c C:\\MyApp\\APP.EXE\n", true},
         {"no check value", true, sealed, false},
         {"no file", false, "", true},
     };
@@ -229,7 +229,7 @@ TEST_F(ConfigFiles, ForgedHashFileIsRefused)
     EXPECT_STREQ(kHashA, hashes.GetHash(0));
 
     // A reinstall over a forged file: unchanged or not, APP.INI is kept.
-    WriteFile(kHashes, std::string(kHashA) + " c C:\\MyApp\\APP.INI\r\n" + "junk line\r\n");
+    WriteFile(kHashes, std::string(kHashA) + " c C:\\MyApp\\APP.INI\n" + "junk line\n");
     EXPECT_EQ((std::vector<std::string>{"C:\\MyApp\\APP.INI", "C:\\MyApp\\APP.INI.new"}), Install(rows));
     EXPECT_EQ(0, Remove());
 }
@@ -243,7 +243,7 @@ TEST_F(ConfigFiles, BackupModeKeepsEditsAndKeptFileOutlivesRemoval)
                                    {"00%MAINDIR%\\DATA.DB", "data", kRowFlagKeepOnRemoval}};
     Install(rows);
     EXPECT_EQ(std::string::npos, ReadFile("C:/MyApp/install.log").find("DATA.DB"));
-    EXPECT_NE(std::string::npos, ReadFile(kHashes).find(" k C:\\MyApp\\DATA.DB\r\n"));
+    EXPECT_NE(std::string::npos, ReadFile(kHashes).find(" k C:\\MyApp\\DATA.DB\n"));
     Install(rows);
     EXPECT_FALSE(Exists("C:/MyApp/CONF.bak"));
     WriteFile("C:/MyApp/CONF.TXT", "edited");

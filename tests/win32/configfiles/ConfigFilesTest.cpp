@@ -303,7 +303,7 @@ TEST_F(ConfigFiles, ForgedHashFileRefusesTheRemoval)
     ASSERT_EQ(0u, run.code) << run.error;
     std::string hashes;
     ASSERT_TRUE(ReadFileBytes(Path("install.cfh"), &hashes));
-    EXPECT_TRUE(Has(hashes, " c " + Path("settings.ini") + "\r\n")) << hashes;
+    EXPECT_TRUE(Has(hashes, " c " + Path("settings.ini") + "\n")) << hashes;
     std::string value;
     EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, ProductKey(kProduct), "ConfigFilesSHA256", &value));
     EXPECT_EQ(64u, value.size());
