@@ -7,6 +7,7 @@
 #include "framework/Ascii.h"
 #include "engine/InstallLog.h"
 #include "framework/Limits.h"
+#include "package/SameName.h"
 
 const char kConfigHashFileName[] = "install.cfh";
 const char kConfigHashValueName[] = "ConfigFilesSHA256";
@@ -69,18 +70,44 @@ int CConfigHashes::Find(const char* path)
     return m_paths.GetSize() > 0 ? m_index.Find(path) : -1;
 }
 
+int CConfigHashes::FindConfigFile(const char* path) const
+{
+    for (int i = 0; i < GetCount(); ++i) {
+        if (GetKind(i) == kConfigFile && IsSameName(m_paths[i], path))
+            return i;
+    }
+    return -1;
+}
+
+namespace {
+
+// An entry: the kind letter, then the hash's 64 digits.
+void MakeEntry(char* entry, char kind, const char* hash)
+{
+    entry[0] = kind;
+    memcpy(entry + 1, hash, kHashDigits);
+    entry[kLogCheckSize] = 0;
+}
+
+}  // namespace
+
 int CConfigHashes::Set(const char* path, char kind, const char* hash)
 {
-    if (strlen(path) >= static_cast<size_t>(kLogLineSize) || strlen(hash) != static_cast<size_t>(kHashDigits))
+    const int i = Find(path);
+    if (i < 0)
+        return Add(path, kind, hash);
+    char entry[kLogCheckSize + 1];
+    MakeEntry(entry, kind, hash);
+    m_entries.SetElementAt(i, entry);
+    return 1;
+}
+
+int CConfigHashes::Add(const char* path, char kind, const char* hash)
+{
+    if (strlen(path) >= static_cast<size_t>(kLogLineSize))
         return 0;
     char entry[kLogCheckSize + 1];
-    entry[0] = kind;
-    memcpy(entry + 1, hash, kLogCheckSize);
-    const int i = Find(path);
-    if (i >= 0) {
-        m_entries.SetElementAt(i, entry);
-        return 1;
-    }
+    MakeEntry(entry, kind, hash);
     PrepareToAdd(m_paths);
     m_paths.Add(path);
     PrepareToAdd(m_entries);
@@ -97,10 +124,7 @@ void CConfigHashes::Parse(const char* line)
     const char kind = line[kHashDigits + 1];
     if (kind != kConfigFile && kind != kBackupFile && kind != kKeptFile)
         return;
-    char hash[kLogCheckSize];
-    memcpy(hash, line, kHashDigits);
-    hash[kHashDigits] = 0;
-    Set(line + kHashDigits + 3, kind, hash);
+    Add(line + kHashDigits + 3, kind, line);
 }
 
 int CConfigHashes::Read(const char* logPath, PlatRoot root, const char* sealKey)

@@ -62,11 +62,17 @@ public:
     const char* GetHash(int i) const { return static_cast<const char*>(m_entries[i]) + 1; }
     // The entry of path (the name rule of package/SameName.h), -1 when none.
     int Find(const char* path);
-    // Sets path's entry (hash: 64 hex digits); 0 when the path is too long
-    // for a line.
+    // The configuration file's entry of path, -1 when none: each entry is
+    // compared (they are few), so the uninstaller needs no index.
+    int FindConfigFile(const char* path) const;
+    // Sets path's entry (hash: its first 64 characters are the digits); 0
+    // when the path is too long for a line. Add appends one for a path that
+    // has none.
     int Set(const char* path, char kind, const char* hash);
+    int Add(const char* path, char kind, const char* hash);
 
-    // Reads the hash file beside logPath and sets its entries. sealKey:
+    // Reads the hash file beside logPath and adds its entries (each path
+    // has one line: a file read again adds them again, the first counts). sealKey:
     // the Uninstall key (below root) whose check value the file must match,
     // null for a log no key seals. Refused (0, nothing set): a file without
     // a check value, a check value without its file, or bytes that do not

@@ -643,12 +643,12 @@ int CInstallEngine::RecordFileRow(const FileCopy& copy, int failed)
             RecordSharedFile(copy.target, copy.existed);
         return failed ? 0 : 1;
     }
-    // A failed row leaves a file that was there before as it was, so its line
-    // would only make the uninstaller delete the user's file. A target that
-    // was not there keeps its line: deleting nothing does no harm.
     // A file kept on removal has no line at all.
     if (copy.keep)
         return failed ? 0 : 1;
+    // A failed row leaves a file that was there before as it was, so its line
+    // would only make the uninstaller delete the user's file. A target that
+    // was not there keeps its line: deleting nothing does no harm.
     if (!copy.replacing && !(failed && copy.existed))
         AddLine(LogLine::CopyFile, copy.target);
     else if (copy.replacing && !failed)

@@ -38,7 +38,6 @@ int CRemovalRun::Read(LogCheck* check)
     m_seal.key.Empty();
     m_done = -1;
     const int read = ReadCheckedLog(m_logPath, m_lines, check, &m_seal);
-    // (Read again, the file's entries are set again, to what it holds now.)
     if (read && (*check == LogCheck::Matches || *check == LogCheck::Unchecked) &&
         !m_hashes.Read(m_logPath, m_scope.Root(), *check == LogCheck::Matches ? static_cast<const char*>(m_seal.key) : nullptr))
         *check = LogCheck::Changed;
@@ -97,8 +96,8 @@ void CRemovalRun::DeleteHashFile()
 int CRemovalRun::Undo(const RemovalStep& step)
 {
     int result = 1;
-    const int hashed = step.action == RemovalAction::Delete && step.kind == LogLine::CopyFile ? m_hashes.Find(step.target) : -1;
-    if (hashed >= 0 && m_hashes.GetKind(hashed) == kConfigFile && FileChangedSince(step.target, m_hashes.GetHash(hashed))) {
+    const int hashed = step.action == RemovalAction::Delete && step.kind == LogLine::CopyFile ? m_hashes.FindConfigFile(step.target) : -1;
+    if (hashed >= 0 && FileChangedSince(step.target, m_hashes.GetHash(hashed))) {
         PrepareToAdd(m_kept);
         m_kept.Add(step.target);
     } else if (!(m_recording && step.action == RemovalAction::DeleteKey && VekEqualNoCase(step.target, m_seal.key))) {
