@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include "engine/ConfigHashes.h"
 #include "engine/FilesInUse.h"
 #include "engine/InstallJournal.h"
 #include "engine/InstallLog.h"
@@ -139,6 +140,18 @@ public:
     // counted instead of owned. Rows past its end are not shared.
     CString m_sharedRows;
     int m_rowShared;            // the row CopyCompressedFile takes is shared
+    // The same rows' kRowFlag... bits, each as '0' plus the bits; and those
+    // of the row CopyCompressedFile takes.
+    CString m_rowFlags;
+    int m_rowFlagsNow;
+    // What the earlier installation wrote to files a user may change
+    // afterwards (engine/ConfigHashes.h), each entry replaced once this run
+    // writes its file: the earlier files the merged log still names keep
+    // theirs.
+    CConfigHashes m_configHashes;
+    // Configuration files the user had changed, kept as they were: pairs of
+    // the file and the new version written beside it (NAME.new).
+    CStringArray m_keptConfigs;
 
 private:
     CInstallEngine(const CInstallEngine&) = delete;
@@ -154,6 +167,14 @@ private:
     Overwrite DecideOverwrite(FileCopy& copy);
     // Gives the existing target its backup name and adds the Rename line.
     int MakeBackup(FileCopy& copy);
+    // A configuration file's row: written when absent or unchanged, else
+    // redirected to NAME.new.
+    Overwrite DecideConfig(FileCopy& copy);
+    // After a row is written: the hash of what it wrote, when its file is
+    // one the user may change.
+    void NoteWrittenHash(const FileCopy& copy);
+    // The hash file beside the log, and its check value in the uninstall key.
+    void WriteConfigHashes();
     // A file written beside its target waits for the commit; CommitStaged
     // moves every one into place (a target that cannot be moved fails its
     // row alone, as a target that cannot be written does).
@@ -231,6 +252,9 @@ private:
     // those moves below it, so one removal undoes both installations.
     void MergeEarlierLog();
     int WriteLog();
+    // Puts a new file at path, through a file beside it: text, or the log's
+    // lines when text is null. 1 when it is there; else the run fails.
+    int PlaceFile(const char* path, const CString* text);
     // The earlier log once the new one is written elsewhere.
     void RetireEarlierLog();
     // A refused earlier log where the new one goes: kept under another name.

@@ -40,6 +40,9 @@ int CRemovalRun::Read(LogCheck* check)
     m_seal.key.Empty();
     m_done = -1;
     const int read = ReadCheckedLog(m_logPath, m_lines, check, &m_seal);
+    if (read && (*check == LogCheck::Matches || *check == LogCheck::Unchecked) &&
+        !m_hashes.Read(m_logPath, m_scope.Root(), *check == LogCheck::Matches ? static_cast<const char*>(m_seal.key) : nullptr))
+        *check = LogCheck::Changed;
     // The count an earlier removal recorded, when its check value is the
     // key's. (A log that is read and has that key matches it or is refused.)
     char text[2 * kLogCheckSize];
@@ -82,9 +85,18 @@ void CRemovalRun::Begin()
     // Only a log that matched its key's check value has the key.
     m_recording = !m_seal.key.IsEmpty() && Record(0);
     // No record can be kept: the log goes first, as it always did, so that a
-    // second start finds nothing to repeat.
-    if (!m_recording)
+    // second start finds nothing to repeat; its hashes are read already.
+    if (!m_recording) {
         PlatDeleteFile(m_logPath);
+        DeleteHashFile();
+    }
+}
+
+void CRemovalRun::DeleteHashFile()
+{
+    char path[kSystemPathSize + 32];
+    if (FormatConfigHashPath(m_logPath, path, sizeof path) && PlatFileExists(path))
+        PlatDeleteFile(path);
 }
 
 int CRemovalRun::RemoveDirectoryOrDefer(const char* path)
@@ -118,7 +130,11 @@ int CRemovalRun::Undo(const RemovalStep& step)
 {
     int result = 1;
     char deferred[kPlatPathSize];
-    if (step.action == RemovalAction::RemoveDir && PlatResolvesToItself(step.target)) {
+    const int hashed = step.action == RemovalAction::Delete && step.kind == LogLine::CopyFile ? m_hashes.FindConfigFile(step.target) : -1;
+    if (hashed >= 0 && FileChangedSince(step.target, m_hashes.GetHash(hashed))) {
+        PrepareToAdd(m_kept);
+        m_kept.Add(step.target);
+    } else if (step.action == RemovalAction::RemoveDir && PlatResolvesToItself(step.target)) {
         result = RemoveDirectoryOrDefer(step.target);
     } else if (!(m_recording && step.action == RemovalAction::DeleteKey && VekEqualNoCase(step.target, m_seal.key))) {
         result = CarryOutRemovalStep(step, deferred);
@@ -135,6 +151,8 @@ int CRemovalRun::Undo(const RemovalStep& step)
         Record(step.action == RemovalAction::MoveBack);
     if (step.action == RemovalAction::None)
         CDiagnosticLog::Write("passed over: %s", line);
+    else if (hashed >= 0 && m_kept.GetSize() > 0 && m_kept[m_kept.GetSize() - 1] == step.target)
+        CDiagnosticLog::Write("kept, changed since the installation: %s", step.target);
     else if (result == kRemovalLeftAlone)
         CDiagnosticLog::Write("left alone, the path leads elsewhere: %s", step.target);
     else if (!result)
@@ -159,6 +177,9 @@ void CRemovalRun::Finish()
         CDiagnosticLog::Write(m_recording ? "the install log stays: its key keeps the count" : "finished");
         return;
     }
+    // Its hashes go after it: a stop in between leaves a start that finds
+    // the log gone and only this end to do.
+    DeleteHashFile();
     // Its directory's CreateFolder line came while the log was in it (and
     // after a start that found the log gone, it is all that is left).
     char path[kSystemPathSize];

@@ -29,6 +29,20 @@ void AppendFailure(CString& text, InstallFailure kind, const char* path)
     text += VekPackedText(kFailureSuffixes, static_cast<int>(kind));
 }
 
+void AppendKeptConfigs(CString& text, const CStringArray& kept, const char* lineEnd)
+{
+    if (kept.GetSize() > 0) {
+        text += kKeptHeading;
+        text += lineEnd;
+    }
+    for (int i = 0; i + 1 < kept.GetSize(); i += 2) {
+        text += kept[i];
+        text += " -> ";
+        text += kept[i + 1];
+        text += lineEnd;
+    }
+}
+
 void FormatRollback(const CInstallEngine& engine, char* text, int size)
 {
     if (engine.m_runFailure == RunFailure::NoSpace) {

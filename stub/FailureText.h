@@ -38,5 +38,12 @@ void FormatRecovery(const char* product, int recovered, char* text, int size);
 // behind its first text, /S's line on standard error.
 inline constexpr char kRestartNeededText[] = "A restart of the computer finishes the installation.";
 
+// The configuration files the user had changed, kept as they were, each
+// with the new version written beside it (CInstallEngine::m_keptConfigs):
+// the completed page and /S name them, one pair a line behind kKeptHeading,
+// each line ended by lineEnd.
+inline constexpr char kKeptHeading[] = "Kept as you changed them (the new version of each is beside it):";
+void AppendKeptConfigs(CString& text, const CStringArray& kept, const char* lineEnd);
+
 // The caption of the installer's message boxes.
 inline constexpr char kInstallCaption[] = "Install";

@@ -201,9 +201,14 @@ int RunUnattended(CInstallSession& session, const InstallCommand& command)
     }
 
     ReportFailures(engine);
+    CString kept;
+    AppendKeptConfigs(kept, engine.m_keptConfigs, "
+");
+    WriteStandardError(kept);
     if (engine.m_journal.GetFailureCount() == 0 && engine.m_restartNeeded) {
         WriteStandardError(kRestartNeededText);
-        WriteStandardError("\r\n");
+        WriteStandardError("
+");
     }
     return RunExitCode(engine);
 }

@@ -548,6 +548,12 @@ int CWizardDlg::RunInstallation()
         return 0;
     }
     ReportFailures();
+    // The completed page names the configuration files kept as the user had them.
+    if (CWnd* control = PageControl(kPageCompleted, IDC_PAGE_TEXT3)) {
+        CString kept;
+        AppendKeptConfigs(kept, Engine().m_keptConfigs, "\n");
+        control->SetWindowTextA(kept);
+    }
     return 1;
 }
 

@@ -31,6 +31,8 @@
 #define IDC_PAGE_TITLE_LINE     203
 #define IDC_PAGE_TEXT1          204
 #define IDC_PAGE_TEXT2          205
+// Completed page: the configuration files kept as the user changed them
+#define IDC_PAGE_TEXT3          209
 
 // Welcome page
 #define IDC_PRODUCT_VERSION     206

@@ -129,6 +129,28 @@ void TellUnreadable(const char* logPath, const char* caption)
     PlatWriteStandardError(text);
 }
 
+// One line on standard error per path, each behind prefix.
+void WriteNamedLines(const char* prefix, const CStringArray& paths)
+{
+    for (int i = 0; i < paths.GetSize(); ++i) {
+        CString line(prefix);
+        line += paths[i];
+        line += "\r\n";
+        PlatWriteStandardError(line);
+    }
+}
+
+// Below the closing message's text: a heading and one path a line.
+void AppendNamed(CString& text, const char* heading, const CStringArray& paths)
+{
+    if (paths.GetSize() > 0)
+        text += heading;
+    for (int i = 0; i < paths.GetSize(); ++i) {
+        text += "\n";
+        text += paths[i];
+    }
+}
+
 // "/S <log>": the same removal without a question, a window or a pause.
 // Only a log that cannot be read, an interrupted removal finished and what
 // was left alone are told of, on standard error.
@@ -148,12 +170,8 @@ int RemoveUnattended(const CInstallScope& scope, const char* logPath)
     run.Finish();
     if (run.Interrupted())
         PlatWriteStandardError(kFinishedLine);
-    for (int i = 0; i < leftAlone.GetSize(); ++i) {
-        CString line(kLeftAloneLine);
-        line += leftAlone[i];
-        line += "\r\n";
-        PlatWriteStandardError(line);
-    }
+    WriteNamedLines(kLeftAloneLine, leftAlone);
+    WriteNamedLines(kKeptLine, run.GetKept());
     if (run.RestartNeeded()) {
         PlatWriteStandardError(kAtRestartText);
         PlatWriteStandardError("\r\n");
@@ -211,12 +229,8 @@ int RemoveWithWindows(const CInstallScope& scope, const char* logPath)
 
     progress->ShowWindow(SW_HIDE);
     CString done(run.Interrupted() ? kFinishedText : kDoneText);
-    if (leftAlone.GetSize() > 0)
-        done += kLeftAloneText;
-    for (int i = 0; i < leftAlone.GetSize(); ++i) {
-        done += "\n";
-        done += leftAlone[i];
-    }
+    AppendNamed(done, kLeftAloneText, leftAlone);
+    AppendNamed(done, kKeptText, run.GetKept());
     if (run.RestartNeeded()) {
         done += "\n\n";
         done += kAtRestartText;

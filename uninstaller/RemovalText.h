@@ -43,3 +43,8 @@ inline constexpr char kLeftAloneLine[] = "zaprem: left alone, the path leads els
 // line on standard error).
 inline constexpr char kAtRestartLabel[] = "Deleted at the next restart:";
 inline constexpr char kAtRestartText[] = "A restart of the computer finishes the removal.";
+
+// Configuration files the user changed after the installation stay: named in
+// the closing message below their text, and by /S on standard error.
+inline constexpr char kKeptText[] = "\n\nKept, because they were changed since the installation:";
+inline constexpr char kKeptLine[] = "zaprem: kept, changed since the installation: ";

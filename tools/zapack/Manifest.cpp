@@ -507,29 +507,39 @@ std::string ManifestReader::RowPath(const toml::node& node, const std::string& k
 void ManifestReader::ReadFile(const toml::table& t, int index, std::vector<Placed>& rows)
 {
     Scope s{t, "file[" + std::to_string(index) + "]"};
-    CheckKeys(s, {"source", "target", "mode", "shared"});
+    CheckKeys(s, {"source", "target", "mode", "shared", "uninstall"});
     std::string source = *Utf8(s, "source", true);
     std::string target = *Utf8(s, "target", true);
     const toml::node& sourceNode = *Find(s, "source");
     const toml::node& targetNode = *Find(s, "target");
 
     int32_t mode = kEntryModeAlways;
+    bool config = false;
     if (std::optional<std::string> m = Utf8(s, "mode", false)) {
         mode = -1;
         for (int i = 0; i < 4; ++i)
             if (*m == kModeNames[i])
                 mode = i;
+        // A configuration file's row is stored in backup mode: an installer
+        // that knows no row flags then keeps the user's file as NAME.bak and
+        // the uninstaller gives it back, so no edit is lost either way.
+        if (*m == "config") {
+            mode = kEntryModeBackup;
+            config = true;
+        }
         if (mode < 0)
             Fail(*Find(s, "mode"), s.Key("mode"),
-                 "unknown mode \"" + *m + "\" (use always, if-newer, unless-older or backup)");
+                 "unknown mode \"" + *m + "\" (use always, if-newer, unless-older, backup or config)");
     }
+    const bool keep = !Boolean(s, "uninstall").value_or(true);
 
     // A shared file belongs to no one product: there is no file of the user's
     // to keep beside it, and a backup given back on removal would undo
     // another product's copy.
     const bool shared = Boolean(s, "shared").value_or(false);
     if (shared && mode == kEntryModeBackup)
-        Fail(*Find(s, "shared"), s.Key("shared"), "a shared file cannot be kept in backup mode (use always, if-newer or unless-older)");
+        Fail(*Find(s, "shared"), s.Key("shared"), std::string("a shared file cannot be kept in ") + (config ? "config" : "backup") +
+                                                      " mode (use always, if-newer or unless-older)");
 
     Placed placed(t.source().begin, index);
     // A single file, or "dir/**" (every file below dir) or "dir/PATTERN"
@@ -539,7 +549,7 @@ void ManifestReader::ReadFile(const toml::table& t, int index, std::vector<Place
     if (last != "**" && !HasWildcard(last)) {
         if (HasWildcard(source))
             Fail(sourceNode, s.Key("source"), "wildcards are allowed only in the last part of the path");
-        FileEntry row{kEntryKindFile, RowPath(targetNode, s.Key("target"), target), mode, shared};
+        FileEntry row{kEntryKindFile, RowPath(targetNode, s.Key("target"), target), mode, shared, config, keep};
         placed.files.push_back(row);
         placed.places.push_back({static_cast<long>(targetNode.source().begin.line), s.Key("target"), true});
         placed.sources.push_back({ReadableFile(sourceNode, s.Key("source"), source), Where(sourceNode, s.Key("source"))});
@@ -585,7 +595,7 @@ void ManifestReader::ReadFile(const toml::table& t, int index, std::vector<Place
         std::string relWindows = rel;
         std::replace(relWindows.begin(), relWindows.end(), '/', '\\');
         const std::string key = s.Key("target") + " (for " + rel + ")";
-        FileEntry row{kEntryKindFile, RowPath(targetNode, key, base + relWindows), mode, shared};
+        FileEntry row{kEntryKindFile, RowPath(targetNode, key, base + relWindows), mode, shared, config, keep};
         placed.files.push_back(row);
         placed.places.push_back({static_cast<long>(targetNode.source().begin.line), key, true});
         FILE* f = OpenFile(file, "rb");

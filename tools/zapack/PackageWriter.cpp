@@ -83,8 +83,10 @@ std::string RowFlagsFieldBytes(const std::vector<FileEntry>& files)
     std::string value;
     bool any = false;
     for (const FileEntry& f : files) {
-        value.push_back(static_cast<char>(f.shared ? kRowFlagShared : 0));
-        any = any || f.shared;
+        const uint8_t flags = (f.shared ? kRowFlagShared : 0) | (f.config ? kRowFlagConfig : 0) |
+                              (f.keep ? kRowFlagKeepOnRemoval : 0);
+        value.push_back(static_cast<char>(flags));
+        any = any || flags != 0;
     }
     return any ? ExtensionFieldBytes(kExtensionRowFlags, 0, value) : std::string();
 }

@@ -61,6 +61,8 @@ struct FileEntry
     std::string path;
     int32_t mode = 0;       // stored only for kind 1
     bool shared = false;    // kRowFlagShared in the extension record's row flags
+    bool config = false;    // kRowFlagConfig: mode "config", stored as backup
+    bool keep = false;      // kRowFlagKeepOnRemoval: uninstall = false
 };
 
 // An object entry as stored: its kind, then the strings that kind carries.

@@ -734,6 +734,38 @@ TEST_F(ZapackTest, SharedRowsAreFlaggedInTheExtensionRecord)
     EXPECT_NE(std::string::npos, run.out.find("  row flags    3 rows (shared files)")) << run.out;
 }
 
+// mode = "config" stores the backup mode (what an installer that knows no
+// row flags does with it loses nothing) and kRowFlagConfig; uninstall =
+// false kRowFlagKeepOnRemoval. A shared file cannot be a configuration file.
+TEST_F(ZapackTest, ConfigAndKeptRowsAreFlaggedOverTheBackupMode)
+{
+    WriteFile(m_dir / "a.txt", "a");
+    const std::string head = "product = \"P\"\ndestination = 'C:\\D'\nuninstaller = false\n";
+    WriteFile(m_dir / "conf.toml", head + "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\app.ini'\nmode = \"config\"\n"
+                                          "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\data.db'\nuninstall = false\n"
+                                          "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\both.ini'\nmode = \"config\"\n"
+                                          "uninstall = false\n");
+    ASSERT_EQ(0, Zapack("build conf.toml -o conf.1").status);
+    CProjectRecord record;
+    record.m_stream.Attach(fopen((m_dir / "conf.1").c_str(), "rb"));
+    ASSERT_EQ(1, record.LoadProject());
+    ASSERT_EQ(3, record.m_files.GetSize());
+    EXPECT_STREQ("03%MAINDIR%\\app.ini", record.m_files[0]);
+    EXPECT_STREQ("00%MAINDIR%\\data.db", record.m_files[1]);
+    EXPECT_STREQ("03%MAINDIR%\\both.ini", record.m_files[2]);
+    ASSERT_EQ(1, VerifyPackage(record, nullptr, nullptr));
+    unsigned char flags[3] = {0xEE, 0xEE, 0xEE};
+    ASSERT_EQ(1, record.m_stream.ReadRowFlags(flags, 3));
+    EXPECT_EQ(kRowFlagConfig, flags[0]);
+    EXPECT_EQ(kRowFlagKeepOnRemoval, flags[1]);
+    EXPECT_EQ(kRowFlagConfig | kRowFlagKeepOnRemoval, flags[2]);
+
+    WriteFile(m_dir / "bad.toml", head + "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\x.ini'\nmode = \"config\"\nshared = true\n");
+    Result bad = Zapack("build bad.toml -o bad.1");
+    EXPECT_NE(0, bad.status);
+    EXPECT_NE(std::string::npos, bad.err.find("a shared file cannot be kept in config mode")) << bad.err;
+}
+
 TEST_F(ZapackTest, DotDotWarnsAndRawRowsStayAsWritten)
 {
     WriteFile(m_dir / "a.txt", "a");

@@ -619,7 +619,8 @@ TEST_F(Faults, InstalledLogIsSealed)
                                                 "whole: FIRST.TXT, KEEP.DAT, sub\\LAST.TXT, %WINDOWS%\\ZAPREM.EXE",
                                                 "exit 0", "nothing written elsewhere",
                                                 "check value is the log's SHA-256"};
-    const std::string kept = "after removal left: FIRST.TXT, KEEP.DAT, install.log, sub\\, sub\\LAST.TXT";
+    // (KEEP.DAT's backup mode gives the package its hash file beside the log.)
+    const std::string kept = "after removal left: FIRST.TXT, KEEP.DAT, install.cfh, install.log, sub\\, sub\\LAST.TXT";
     // One byte: the CopyFile line of FIRST.TXT names FIRST.TXU instead.
     auto oneByte = [](std::string* bytes) {
         const size_t at = bytes->find("FIRST.TXT");
