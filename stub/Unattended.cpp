@@ -202,13 +202,11 @@ int RunUnattended(CInstallSession& session, const InstallCommand& command)
 
     ReportFailures(engine);
     CString kept;
-    AppendKeptConfigs(kept, engine.m_keptConfigs, "
-");
+    AppendKeptConfigs(kept, engine.m_keptConfigs, "\r\n");
     WriteStandardError(kept);
     if (engine.m_journal.GetFailureCount() == 0 && engine.m_restartNeeded) {
         WriteStandardError(kRestartNeededText);
-        WriteStandardError("
-");
+        WriteStandardError("\r\n");
     }
     return RunExitCode(engine);
 }
