@@ -179,7 +179,9 @@ int CRollback::Finish()
         return 0;
     char a[kEntrySize];
     for (int i = 0; i < GetCount(); ++i) {
-        if (m_entries[i][0] == kTemp && (Split(m_entries[i], a), PlatFileExists(a)))
+        // (A name made free may since hold a file moved aside: that one is
+        // the aside entry's to delete, or to leave to the restart.)
+        if (m_entries[i][0] == kTemp && (Split(m_entries[i], a), PlatFileExists(a)) && PlatFileInUse(a) == kFileFree)
             PlatDeleteFile(a);
         if (m_entries[i][0] != kAside)
             continue;
