@@ -30,7 +30,8 @@ enum class RunFailure : int
     DiskFull,       // a file could not be written whole
     Log,            // the install log could not be written or put in place
     Key,            // the uninstall key could not be written
-    InUse           // files another process holds were not let go: nothing changed
+    InUse,          // files another process holds were not let go: nothing changed
+    Cancelled       // the user cancelled while the files were staged
 };
 
 class CInstallEngine
@@ -112,6 +113,7 @@ public:
     int FindEarlierInstallation();
 
     const CProjectRecord& Record() const { return m_record; }
+    const CInstallScope& Scope() const { return m_scope; }
 
     // The destination: the one offered until the run, then the one it
     // installs into. The record's own stays as it was loaded.
@@ -167,6 +169,23 @@ private:
     // Makes the target's directories and writes the body there (directly, or
     // beside an existing file that it replaces once whole); 1 when whole.
     int WriteTarget(FileCopy& copy);
+    // An earlier installation's entry of the other shape in the target's way:
+    // a file of its own where the target needs a directory (copy.blocker
+    // becomes that file), or its directory that holds nothing but its own
+    // files where the target is a file. The commit removes it (engine/
+    // Rollback.h keeps it until then). kShapeNone for anything else, the
+    // user's file or a directory holding one included.
+    enum Shape { kShapeNone, kShapeFileToDir, kShapeDirToFile };
+    Shape FindShapeChange(FileCopy& copy);
+    // 1 when every entry of directory is a file the earlier log's CopyFile
+    // lines name.
+    int HoldsOnlyEarlierFiles(const char* directory);
+    // The commit's notes for a staged row whose target needs the other shape;
+    // 0 when the entry in the way cannot be moved aside (the row fails).
+    int NoteShapeChange(int index);
+    // Withdraws the earlier log's CopyFile line of path (below: the lines of
+    // the files in directory path) once the commit has moved it aside.
+    void ForgetEarlierEntry(const char* path, int below);
     // Notes the file a target's bytes go to (the target, or a new file beside
     // it when copy.staged) and returns its path; null when none could be had.
     const char* OpenTarget(FileCopy& copy);

@@ -141,3 +141,28 @@ void CRemovalRun::Finish()
         RemoveDirectoryOrDefer(path);
     PlatDeleteKey(m_scope.Root(), m_seal.key);
 }
+
+int CRemovalRun::FinishInterrupted(const CInstallScope& scope, const char* product)
+{
+    char key[kSystemPathSize], command[kLogLineSize], directory[kSystemPathSize], text[2 * kLogCheckSize];
+    if (!scope.FormatProductKey(product, key, sizeof key) ||
+        !PlatQueryStringValue(scope.Root(), key, kRemovalValueName, text, sizeof text) ||
+        !PlatQueryStringValue(scope.Root(), key, scope.UninstallCommandValue(0), command, sizeof command))
+        return 0;
+    const char* log = scope.ParseUninstallCommand(command, 0, directory, sizeof directory);
+    if (!log)
+        return 0;
+    CRemovalRun run(scope, log);
+    LogCheck check;
+    // A log changed since its seal is not acted on here either.
+    if (!run.Read(&check) || check != LogCheck::Matches || !run.Interrupted())
+        return 0;
+    run.Begin();
+    RemovalStep step;
+    for (int i = run.GetFirst(); i < run.GetCount(); ++i) {
+        PrepareRemovalStep(run.GetLine(i), scope.ProgramsFolder(), &step);
+        run.Undo(step);
+    }
+    run.Finish();
+    return 1;
+}

@@ -60,6 +60,11 @@ public:
     // log was in the way of), then deletes the key: the record goes last.
     void Finish();
 
+    // The installer's start: a removal of product that a kill left half
+    // done (its Uninstall key still records it) is finished, as the
+    // uninstaller would finish it, without a window. 1 when there was one.
+    static int FinishInterrupted(const CInstallScope& scope, const char* product);
+
 private:
     CRemovalRun(const CRemovalRun&) = delete;
     CRemovalRun& operator=(const CRemovalRun&) = delete;

@@ -29,7 +29,8 @@ public:
         kMadeDir = 'D',     // a: a directory the run made (undo: remove it)
         kTemp = 'T',        // a: a file of the run's own that goes either way (a staged file, a
                             // name made free); undone only while every later undo went
-        kAside = 'A',       // a moved to b (undo: b back to a; on commit b is deleted)
+        kAside = 'A',       // a moved to b (undo: b back to a; on commit b is deleted, a directory
+                            // with the files in it)
         kBackup = 'M',      // a moved to its backup name b, kept (undo: b back to a)
         kPlaced = 'P',      // a staged file a moved to its target b (undo: b back to a)
         kMadeKey = 'N',     // b: a key the run made below root a (undo: delete it)

@@ -25,6 +25,10 @@ int PlatIsDirectory(const char* path);
 // 1 when path names something that is not a directory (GetFileAttributesA):
 // also a file that another process holds open without sharing.
 int PlatFileExists(const char* path);
+// The index-th entry of directory ("." and ".." left out) into name (size
+// bytes); 0 when there is none, or it does not fit (FindFirstFileA,
+// FindNextFileA).
+int PlatDirectoryEntry(const char* directory, int index, char* name, int size);
 // Makes a new empty file of a name no file has yet in directory (which may end
 // in a separator) and puts its path into path (kPlatPathSize bytes)
 // (GetTempFileNameA, prefix "zap").

@@ -187,6 +187,14 @@ public:
             control->SetWindowTextA(text);
     }
     virtual void SetPosition(int position, int total) { m_dialog->SetPosition(position, total); }
+    // Cancel asks once; Yes rolls the run back.
+    virtual int Cancelled()
+    {
+        return m_dialog->PollCancel() &&
+               m_dialog->MessageBoxA("Do you want to cancel the installation? Nothing will be changed.",
+                                     kInstallCaption, MB_ICONQUESTION | MB_YESNO) == IDYES;
+    }
+    virtual void EndStaging() { m_dialog->EnableCancel(0); }
     virtual void End() { m_dialog->EndDialog(1); }
 
 private:
@@ -539,6 +547,7 @@ int CWizardDlg::RunInstallation()
     int shown = 0;
     if (m_progress != nullptr && m_progress->Create(m_templateBase + 9, nullptr) == 1)
     {
+        m_progress->AddCancelButton();
         m_progress->ShowWindow(SW_SHOW);
         // Painted once now: no message is handled until the run is over, and
         // without this the bar's frame would never be drawn.
@@ -562,7 +571,10 @@ int CWizardDlg::RunInstallation()
     if (!installed) {
         char text[kRowBufferSize + 300];
         FormatRollback(Engine(), text, sizeof text);
-        MessageBoxA(text, kInstallCaption, MB_ICONERROR | MB_OK);
+        const int cancelled = Engine().m_runFailure == RunFailure::Cancelled;
+        MessageBoxA(text, kInstallCaption, cancelled ? MB_ICONINFORMATION | MB_OK : MB_ICONERROR | MB_OK);
+        if (cancelled)
+            VekGetWinApp()->m_exitCode = kExitCancelled;
         return 0;
     }
     ReportFailures();

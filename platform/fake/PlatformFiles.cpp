@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <time.h>
@@ -262,6 +263,25 @@ int PlatFileExists(const char* path)
 {
     struct stat st;
     return stat(fake::LocalPath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
+int PlatDirectoryEntry(const char* directory, int index, char* name, int size)
+{
+    DIR* dir = opendir(fake::LocalPath(directory).c_str());
+    if (!dir)
+        return 0;
+    int found = 0;
+    while (struct dirent* e = readdir(dir)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0 || index-- != 0)
+            continue;
+        const size_t length = strlen(e->d_name);
+        found = length + 1 <= static_cast<size_t>(size);
+        if (found)
+            memcpy(name, e->d_name, length + 1);
+        break;
+    }
+    closedir(dir);
+    return found;
 }
 
 int PlatMakeTempFile(const char* directory, char* path)

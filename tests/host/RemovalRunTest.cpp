@@ -227,6 +227,39 @@ TEST_F(RemovalRun, KilledAtAnyStepIsFinishedByTheNextStart)
     }
 }
 
+// The installer's start finishes a removal that was killed anywhere once
+// its record was begun, as the uninstaller's next start would; before that
+// there is no removal to finish, and the installation is as it was.
+TEST_F(RemovalRun, KilledRemovalIsFinishedByTheInstallersStart)
+{
+    const Machine before = Snapshot();
+    ASSERT_NO_FATAL_FAILURE(Install());
+    const Machine installed = Snapshot();
+    CountChanges();
+    ASSERT_EQ(kRemoved, Remove());
+    const int total = ChangesCounted();
+
+    int finished = 0;
+    for (int k = 1; k <= total; ++k) {
+        SCOPED_TRACE(testing::Message() << "killed before change " << k << " of " << total);
+        TearDown();
+        SetUp();
+        ASSERT_NO_FATAL_FAILURE(Install());
+        CountChanges(k);
+        Remove();
+        CountChanges();
+        const bool recorded = fake::Registry().count(kProductKey) &&
+                              fake::Registry()[kProductKey].count(kRemovalValueName);
+        const int found = CRemovalRun::FinishInterrupted(CInstallScope::Machine(), "MyApp");
+        EXPECT_EQ(recorded ? 1 : 0, found);
+        EXPECT_TRUE(found ? before == Snapshot() : installed == Snapshot());
+        finished += found;
+        // Nothing is left for a second start.
+        EXPECT_EQ(0, CRemovalRun::FinishInterrupted(CInstallScope::Machine(), "MyApp"));
+    }
+    EXPECT_GT(finished, total / 2);
+}
+
 // The one operation that fails, for every k of the record's own (the
 // counts, the log's deletion, the key's): the removal still ends whole,
 // at once or at the next start. (A line's own action that fails is passed

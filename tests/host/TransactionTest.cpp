@@ -36,6 +36,21 @@ const std::vector<Row> kVersion2 = {
     {"00%MAINDIR%\\docs\\sub\\NEW.TXT", "new"},
 };
 
+// An upgrade that changes shapes: version 1's file LIB becomes a directory,
+// its directory data (its own files alone) a file.
+const std::vector<Row> kShape1 = {
+    {"00%MAINDIR%\\APP.EXE", "app 1"},
+    {"00%MAINDIR%\\LIB", "lib as a file"},
+    {"00%MAINDIR%\\data\\A.TXT", "a"},
+    {"00%MAINDIR%\\data\\B.TXT", "b"},
+};
+const std::vector<Row> kShape2 = {
+    {"00%MAINDIR%\\APP.EXE", "app 2"},
+    {"00%MAINDIR%\\LIB\\CORE.DLL", "core"},
+    {"00%MAINDIR%\\LIB\\sub\\X.DLL", "x"},
+    {"00%MAINDIR%\\data", "data as a file"},
+};
+
 // The extension record with the total size, behind the last body.
 std::string ExtensionRecord(uint64_t total)
 {
@@ -96,9 +111,9 @@ protected:
         const int result = engine.RunInstallation(nullptr, nullptr, 0);
         m_failure = engine.m_runFailure;
         m_restartNeeded = engine.m_restartNeeded;
-        m_failures.clear();
+        m_failed.clear();
         for (int i = 0; i < engine.m_journal.GetFailureCount(); ++i)
-            m_failures.push_back(engine.m_journal.GetFailurePath(i));
+            m_failed.push_back(engine.m_journal.GetFailurePath(i));
         return result;
     }
 
@@ -153,7 +168,7 @@ protected:
     // again on a clean machine.
     // earlierRuns installations of version 1 first; changeLog: a line is
     // then added to their log, which the next run must not trust.
-    void Arrange(int earlierRuns, int changeLog = 0)
+    void Arrange(int earlierRuns, int changeLog = 0, const std::vector<Row>& earlier = kVersion1)
     {
         fake::Reset();
         RemoveTree("C:/MyApp");
@@ -164,7 +179,7 @@ protected:
         mkdir("C:/MyApp", 0777);
         WriteFile("C:/MyApp/CONF.INI", "the user's conf");
         for (int run = 0; run < earlierRuns; ++run) {
-            ASSERT_EQ(1, Install(kVersion1, "1.0"));
+            ASSERT_EQ(1, Install(earlier, "1.0"));
         }
         if (changeLog)
             WriteFile("C:/MyApp/install.log", "CopyFile C:\\WINDOWS\\victim.dll\n" + ReadFile("C:/MyApp/install.log"));
@@ -176,7 +191,7 @@ protected:
     CInUseQuestion* m_question = nullptr;
     int m_closeApplications = 0;
     int m_restartNeeded = 0;
-    std::vector<std::string> m_failures;
+    std::vector<std::string> m_failed;  // the last run's failures, by path
 };
 
 // The journal's name behind "ZAP": the CRC-32 of the product name.
@@ -194,13 +209,15 @@ struct Scenario
     const std::vector<Row>* rows;       // then this
     const char* version;
     int changeLog;                      // the earlier log changed after its seal
+    const std::vector<Row>* earlier;    // what version 1 is
 };
 
 const Scenario kScenarios[] = {
-    {"fresh installation", 0, &kVersion1, "1.0", 0},
-    {"reinstallation", 1, &kVersion1, "1.0", 0},
-    {"upgrade", 1, &kVersion2, "2.0", 0},
-    {"reinstallation over a changed log", 1, &kVersion1, "1.0", 1},
+    {"fresh installation", 0, &kVersion1, "1.0", 0, &kVersion1},
+    {"reinstallation", 1, &kVersion1, "1.0", 0, &kVersion1},
+    {"upgrade", 1, &kVersion2, "2.0", 0, &kVersion1},
+    {"reinstallation over a changed log", 1, &kVersion1, "1.0", 1, &kVersion1},
+    {"upgrade that changes shapes", 1, &kShape2, "2.0", 0, &kShape1},
 };
 
 // For every change k of each scenario's run: one fault at k, and a kill at k
@@ -212,7 +229,7 @@ TEST_F(Transaction, EveryFailedOrStoppedChangeLeavesTheEarlierStateOrTheNewOne)
 {
     for (const Scenario& scenario : kScenarios) {
         SCOPED_TRACE(scenario.name);
-        Arrange(scenario.earlierRuns, scenario.changeLog);
+        Arrange(scenario.earlierRuns, scenario.changeLog, *scenario.earlier);
         const Machine before = Take();
         const int base = fake::ChangeCount();
         ASSERT_EQ(1, Install(*scenario.rows, scenario.version));
@@ -223,7 +240,7 @@ TEST_F(Transaction, EveryFailedOrStoppedChangeLeavesTheEarlierStateOrTheNewOne)
         for (int k = 1; k <= changes; ++k) {
             for (int kill = 0; kill < 2; ++kill) {
                 SCOPED_TRACE(testing::Message() << (kill ? "kill" : "fault") << " at change " << k << " of " << changes);
-                Arrange(scenario.earlierRuns, scenario.changeLog);
+                Arrange(scenario.earlierRuns, scenario.changeLog, *scenario.earlier);
                 const int start = fake::ChangeCount();
                 fake::FailChanges(start + k, kill ? 0 : start + k);
                 const int result = Install(*scenario.rows, scenario.version);
@@ -424,11 +441,11 @@ TEST_F(Transaction, FilesInUseBeforeTheCommit)
         if (!c.installed) {
             EXPECT_EQ(static_cast<int>(RunFailure::InUse), static_cast<int>(m_failure));
             EXPECT_EQ("", Differences(before, Take()));
-            EXPECT_EQ(std::vector<std::string>{kHeldApp}, m_failures);
+            EXPECT_EQ(std::vector<std::string>{kHeldApp}, m_failed);
             EXPECT_TRUE(fake::PendingDeletions().empty());
             continue;
         }
-        EXPECT_TRUE(m_failures.empty());
+        EXPECT_TRUE(m_failed.empty());
         EXPECT_EQ("app 2", ReadFile("C:/MyApp/APP.EXE"));
         EXPECT_EQ("new", ReadFile("C:/MyApp/docs/sub/NEW.TXT"));
         if (!c.restartNeeded) {
@@ -444,6 +461,67 @@ TEST_F(Transaction, FilesInUseBeforeTheCommit)
         EXPECT_FALSE(Exists(fake::LocalPath(aside)));
         Machine now = Take();
         for (const auto& entry : now)
+            EXPECT_EQ(std::string::npos, entry.first.find("/zap")) << entry.first;
+    }
+}
+
+// An earlier installation's entry of the other shape in an upgrade's way:
+// its own file, or its directory of its own files, is replaced as part of the
+// commit; the user's file, or a directory that holds one, is never removed
+// (that row fails, the rest is installed).
+struct ShapeCase
+{
+    const char* name;
+    const char* userFile;       // made after version 1 ("" for none)
+    const char* userDir;        // an empty directory made after version 1
+    int libIsOurs;              // version 1 installed LIB as a file
+    const char* failed;         // the row that fails ("" for none)
+};
+
+const ShapeCase kShapeCases[] = {
+    {"its own file and directory", "", "", 1, ""},
+    {"the user's file in the directory", "C:/MyApp/data/MINE.TXT", "", 1, "C:\\MyApp\\data"},
+    {"the user's file where a directory goes", "C:/MyApp/LIB", "", 0, "C:\\MyApp\\LIB\\CORE.DLL"},
+    {"a directory below the earlier one", "", "C:/MyApp/data/sub", 1, "C:\\MyApp\\data"},
+};
+
+TEST_F(Transaction, ShapeChangesReplaceOnlyTheEarlierInstallationsOwnEntries)
+{
+    for (const ShapeCase& c : kShapeCases) {
+        SCOPED_TRACE(c.name);
+        Arrange(0);
+        std::vector<Row> v1 = kShape1;
+        if (!c.libIsOurs)
+            v1.erase(v1.begin() + 1);
+        ASSERT_EQ(1, Install(v1, "1.0"));
+        if (c.userFile[0])
+            WriteFile(c.userFile, "the user's");
+        if (c.userDir[0])
+            ASSERT_EQ(0, mkdir(c.userDir, 0777));
+        ASSERT_EQ(1, Install(kShape2, "2.0"));
+        EXPECT_EQ(0, m_recovered);
+        EXPECT_EQ("app 2", ReadFile("C:/MyApp/APP.EXE"));
+        const std::string log = ReadFile("C:/MyApp/install.log");
+        if (c.failed[0] == 0) {
+            EXPECT_TRUE(m_failed.empty()) << m_failed[0];
+            EXPECT_EQ("core", ReadFile("C:/MyApp/LIB/CORE.DLL"));
+            EXPECT_EQ("x", ReadFile("C:/MyApp/LIB/sub/X.DLL"));
+            EXPECT_EQ("data as a file", ReadFile("C:/MyApp/data"));
+            // Nothing of the entries replaced is left beside them, nor in the log.
+            for (const char* gone : {"CopyFile C:\\MyApp\\LIB\n", "data\\A.TXT", "data\\B.TXT"})
+                EXPECT_EQ(std::string::npos, log.find(gone)) << gone;
+        } else {
+            ASSERT_FALSE(m_failed.empty());
+            EXPECT_EQ(c.failed, m_failed[0]);
+            if (c.userFile[0])
+                EXPECT_EQ("the user's", ReadFile(c.userFile));
+        }
+        if (std::string(c.failed) == "C:\\MyApp\\data") {
+            EXPECT_EQ("a", ReadFile("C:/MyApp/data/A.TXT"));
+            EXPECT_NE(std::string::npos, log.find("CopyFile C:\\MyApp\\data\\A.TXT"));
+        }
+        const Machine after = Take();
+        for (const auto& entry : after)
             EXPECT_EQ(std::string::npos, entry.first.find("/zap")) << entry.first;
     }
 }

@@ -847,6 +847,211 @@ TEST(Transaction, AHeldLogRollsTheUpgradeBack)
     EXPECT_EQ(0u, RunQuiet(Zaprem() + " /S " + dest + "\\install.log").code);
 }
 
+// The progress window of the process (its caption is "Installing"), or null.
+HWND ProgressWindowOf(const Process& p)
+{
+    for (HWND w : p.TopWindows()) {
+        if (ClassOf(w) == "#32770" && TextOf(w) == "Installing")
+            return w;
+    }
+    return nullptr;
+}
+
+// Next through the wizard's pages as a user who takes the defaults, up to
+// the Next of the ready page, which starts the installation.
+bool StartWizardInstallation(Process& p)
+{
+    int left = kNoPage;
+    for (int step = 0; step < 8; ++step) {
+        WizardState s;
+        auto next = [&]() {
+            HWND w = FindWizard(p);
+            if (!w || !IsWindowEnabled(w) || FindMessageBox(p))
+                return false;
+            const int index = PageIndex(VisiblePage(w));
+            if (index == kNoPage || index == left || !Sync(w))
+                return false;
+            s = ReadWizard(p);
+            return s.index == index;
+        };
+        if (!p.WaitFor(next, std::string("the page after the ") + PageName(left) + " page"))
+            return false;
+        if (s.index == kLicense && !SetCheck(s.page, IDC_ACCEPT_LICENSE, true))
+            return false;
+        if (!Click(s.wizard, kIdNext))
+            return false;
+        if (s.index == kReady)
+            return true;
+        left = s.index;
+    }
+    p.PrintScreen("the wizard did not reach its ready page");
+    return false;
+}
+
+// Cancel in the progress window while the upgrade's files are staged asks
+// once: Yes rolls the upgrade back (version 1 exactly as it was, the user's
+// CONF.INI included), the wizard says nothing was changed and the program
+// exits with 10; No lets the upgrade finish.
+TEST(Transaction, CancelWhileTheUpgradeIsStagedRollsItBackAndNoLetsItFinish)
+{
+    const std::string dest = ProgramFilesDir() + "\\Round Trip Upgrade";
+    Scratch one("upgrade-v1", {dest, ProgramsFolder() + "\\Round Trip Upgrade"}, {"Round Trip Upgrade"});
+    Scratch two("upgrade-v2-slow", {}, {});
+    ASSERT_TRUE(one.Prepare("pkg:upgrade-v1-setup.exe"));
+    ASSERT_TRUE(two.Prepare("pkg:upgrade-v2-slow-setup.exe"));
+    ASSERT_TRUE(MakeDirs(dest));
+    ASSERT_TRUE(WriteFileBytes(dest + "\\CONF.INI", "the user's own conf"));
+    ASSERT_EQ(0u, one.Run(" /S").code);
+    const Snapshot first = TakeSnapshot();
+    ASSERT_TRUE(SkipWindowManagerWaits("setup.exe"));
+
+    for (const int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+        Process p;
+        ASSERT_TRUE(p.Start(Quote(two.Setup()), two.Dir()));
+        ASSERT_TRUE(StartWizardInstallation(p));
+        HWND progress = nullptr;
+        ASSERT_TRUE(p.WaitFor([&]() { return (progress = ProgressWindowOf(p)) != nullptr &&
+                                             IsControlEnabled(progress, IDCANCEL); },
+                              "the progress window with its Cancel button"));
+        ASSERT_TRUE(Click(progress, IDCANCEL));
+        MessageBoxInfo question;
+        ASSERT_TRUE(WaitMessageBox(p, &question));
+        EXPECT_EQ("Do you want to cancel the installation? Nothing will be changed.", question.text);
+        // Staging waits for the answer.
+        EXPECT_FALSE(FileExists(dest + "\\many\\FILE60.TXT"));
+        ASSERT_TRUE(AnswerMessageBox(p, question, answer));
+        if (answer == IDYES) {
+            MessageBoxInfo told;
+            ASSERT_TRUE(WaitMessageBox(p, &told));
+            EXPECT_EQ("The installation was cancelled. Nothing was changed.", told.text);
+            ASSERT_TRUE(AnswerMessageBox(p, told, IDOK));
+            DWORD code = 0;
+            ASSERT_TRUE(p.WaitExit(&code));
+            EXPECT_EQ(10u, code);
+            EXPECT_FALSE(JournalThere());
+            const std::vector<std::string> diff = Diff(first, TakeSnapshot());
+            EXPECT_TRUE(diff.empty()) << "against version 1:\n" << Lines(diff);
+        } else {
+            ASSERT_TRUE(WaitPage(p, kCompleted));
+            ASSERT_TRUE(Click(FindWizard(p), kIdNext));
+            DWORD code = 1;
+            ASSERT_TRUE(p.WaitExit(&code));
+            EXPECT_EQ(0u, code);
+            EXPECT_TRUE(FileExists(dest + "\\many\\FILE60.TXT"));
+            EXPECT_TRUE(FileExists(dest + "\\NEW.TXT"));
+            EXPECT_EQ("the user's own conf", Contents(dest + "\\CONF.bak"));
+        }
+    }
+    ASSERT_EQ(0u, RunQuiet(Zaprem() + " /S " + dest + "\\install.log").code);
+    EXPECT_EQ("the user's own conf", Contents(dest + "\\CONF.INI"));
+}
+
+// An upgrade that needs a directory where version 1 put a file of its own,
+// and a file where it made a directory of its own files, replaces both in
+// its commit; removal then leaves nothing. A user's file in such a
+// directory is never removed: that row fails (exit code 3), the rest is
+// installed. A stop anywhere in the upgrade is rolled back at the next start
+// to version 1 exactly (or, past its commit, finished).
+TEST(Transaction, AnUpgradeTurnsItsOwnFileIntoADirectoryAndItsDirectoryIntoAFile)
+{
+    const std::string dest = ProgramFilesDir() + "\\Round Trip Shapes";
+    Scratch one("shape-v1", {dest}, {"Round Trip Shapes"});
+    Scratch two("shape-v2", {}, {});
+    ASSERT_TRUE(one.Prepare("pkg:shape-v1-setup.exe"));
+    ASSERT_TRUE(two.Prepare("pkg:shape-v2-setup.exe"));
+    const std::string remove = Zaprem() + " /S " + dest + "\\install.log";
+
+    const Snapshot before = TakeSnapshot();
+    ASSERT_EQ(0u, one.Run(" /S").code);
+    const Snapshot first = TakeSnapshot();
+    ASSERT_TRUE(DirExists(dest + "\\data"));
+    QuietRun upgrade = two.Run(" /S");
+    EXPECT_EQ(0u, upgrade.code) << upgrade.error;
+    EXPECT_TRUE(FileExists(dest + "\\LIB\\CORE.DLL"));
+    EXPECT_TRUE(FileExists(dest + "\\data"));
+    EXPECT_FALSE(DirExists(dest + "\\data"));
+    const Snapshot upgraded = TakeSnapshot();
+    for (const std::string& name : ListDir(dest))
+        EXPECT_NE(0u, Lower(name).find("zap")) << name;
+    ASSERT_EQ(0u, RunQuiet(remove).code);
+    std::vector<std::string> removed = Diff(before, TakeSnapshot());
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(LeftOnPurpose(before), removed) << "after removal:\n" << Lines(removed);
+
+    // The user's file in version 1's directory.
+    ASSERT_EQ(0u, one.Run(" /S").code);
+    ASSERT_TRUE(WriteFileBytes(dest + "\\data\\MINE.TXT", "the user's"));
+    upgrade = two.Run(" /S");
+    EXPECT_EQ(3u, upgrade.code);
+    EXPECT_NE(std::string::npos, upgrade.error.find(dest + "\\data")) << upgrade.error;
+    EXPECT_EQ("the user's", Contents(dest + "\\data\\MINE.TXT"));
+    EXPECT_TRUE(FileExists(dest + "\\data\\A.TXT"));
+    EXPECT_TRUE(FileExists(dest + "\\LIB\\CORE.DLL"));
+    ASSERT_EQ(0u, RunQuiet(remove).code);
+    EXPECT_EQ("the user's", Contents(dest + "\\data\\MINE.TXT"));
+    RemoveTree(dest);
+
+    ASSERT_EQ(0u, one.Run(" /S").code);
+    int stopped = 0;
+    for (int k = 1; k < 200; ++k) {
+        SCOPED_TRACE(testing::Message() << "stopped at change " << k);
+        char number[16];
+        snprintf(number, sizeof number, "%d", k);
+        SetEnvironmentVariableA("ONDRIX_STOP_AT", number);
+        QuietRun killed = two.Run(" /S");
+        SetEnvironmentVariableA("ONDRIX_STOP_AT", nullptr);
+        if (killed.code == 0)
+            break;
+        ASSERT_EQ(kPlatStopCode, killed.code);
+        ++stopped;
+        QuietRun recovery = two.Run(" /S /D=relative");
+        EXPECT_EQ(5u, recovery.code);
+        const bool finished = recovery.error.find("was finished.") != std::string::npos;
+        std::vector<std::string> diff = Diff(finished ? upgraded : first, TakeSnapshot());
+        if (!finished && !diff.empty())
+            diff = Diff(upgraded, TakeSnapshot());
+        EXPECT_TRUE(diff.empty()) << "after the recovery:\n" << Lines(diff);
+        if (Diff(first, TakeSnapshot()).empty())
+            continue;
+        ASSERT_EQ(0u, RunQuiet(remove).code);
+        ASSERT_EQ(0u, one.Run(" /S").code);
+    }
+    EXPECT_GT(stopped, 10);
+    RunQuiet(remove);
+}
+
+// A removal stopped half way is finished by the next setup.exe of the
+// product before it installs, which says so on standard error; what is
+// installed then is a whole installation, and its removal leaves the
+// machine as before.
+TEST(Transaction, SetupFinishesAnInterruptedRemovalFirst)
+{
+    const std::string dest = ProgramFilesDir() + "\\Round Trip Upgrade";
+    Scratch one("upgrade-v1", {dest, ProgramsFolder() + "\\Round Trip Upgrade"}, {"Round Trip Upgrade"});
+    ASSERT_TRUE(one.Prepare("pkg:upgrade-v1-setup.exe"));
+    const std::string remove = Zaprem() + " /S " + dest + "\\install.log";
+    const Snapshot before = TakeSnapshot();
+    ASSERT_EQ(0u, one.Run(" /S").code);
+    const Snapshot first = TakeSnapshot();
+
+    SetEnvironmentVariableA("ONDRIX_STOP_AT", "6");
+    QuietRun killed = RunQuiet(remove);
+    SetEnvironmentVariableA("ONDRIX_STOP_AT", nullptr);
+    ASSERT_EQ(kPlatStopCode, killed.code);
+    ASSERT_FALSE(Diff(first, TakeSnapshot()).empty());
+
+    QuietRun again = one.Run(" /S");
+    EXPECT_EQ(0u, again.code);
+    EXPECT_EQ("An interrupted removal of Round Trip Upgrade was finished.\r\n", again.error);
+    std::vector<std::string> diff = Diff(first, TakeSnapshot());
+    EXPECT_TRUE(diff.empty()) << "against a first installation:\n" << Lines(diff);
+    ASSERT_EQ(0u, RunQuiet(remove).code);
+    std::vector<std::string> removed = Diff(before, TakeSnapshot());
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(LeftOnPurpose(before), removed) << "after removal:\n" << Lines(removed);
+}
+
 // ---------------------------------------------------------------- files in use
 
 namespace {
