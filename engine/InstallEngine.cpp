@@ -352,23 +352,6 @@ void CInstallEngine::CommitStaged()
     m_staged.RemoveAll();
 }
 
-int CInstallEngine::SettleFilesInUse()
-{
-    for (int i = 0; i < m_staged.GetSize(); ++i) {
-        const StagedFile& f = *static_cast<StagedFile*>(m_staged[i]);
-        if (PlatFileExists(f.target))
-            m_inUse.Add(f.target);
-        if (!f.backup.IsEmpty() && PlatFileExists(f.backup))
-            m_inUse.Add(f.backup);
-    }
-    if (m_inUse.Settle(m_inUseQuestion, m_closeApplications))
-        return 1;
-    // The held files are what could not be installed.
-    for (int i = 0; i < m_inUse.HeldCount(); ++i)
-        AddFailure(m_inUse.Held(i));
-    return 0;
-}
-
 int CInstallEngine::NoteShapeChange(int index)
 {
     const StagedFile& f = *static_cast<StagedFile*>(m_staged[index]);
@@ -453,6 +436,23 @@ int CInstallEngine::HoldsOnlyEarlierFiles(const char* directory)
     // An empty directory is the earlier installation's only when its log
     // names it.
     return entries > 0 || FindEarlierLine(LogLine::CreateFolder, directory) >= 0;
+}
+
+int CInstallEngine::SettleFilesInUse()
+{
+    for (int i = 0; i < m_staged.GetSize(); ++i) {
+        const StagedFile& f = *static_cast<StagedFile*>(m_staged[i]);
+        if (PlatFileExists(f.target))
+            m_inUse.Add(f.target);
+        if (!f.backup.IsEmpty() && PlatFileExists(f.backup))
+            m_inUse.Add(f.backup);
+    }
+    if (m_inUse.Settle(m_inUseQuestion, m_closeApplications))
+        return 1;
+    // The held files are what could not be installed.
+    for (int i = 0; i < m_inUse.HeldCount(); ++i)
+        AddFailure(m_inUse.Held(i));
+    return 0;
 }
 
 void CInstallEngine::NoteNewDirectories(const char* path)

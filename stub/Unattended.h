@@ -22,7 +22,7 @@ enum UnattendedExit
     kExitNoSpace = 7,           // not enough free space on the destination's volume: nothing was written
     kExitFilesInUse = 8,        // files it replaces are held by other programs: rolled back, nothing changed
     kExitRestartNeeded = 9,     // installed; files that were held are deleted at the next restart
-    kExitCancelled = 10         // the wizard's Cancel (progress window or files-in-use window): rolled back, nothing changed
+    kExitCancelled = 10         // the wizard's run, cancelled by the user: rolled back, nothing changed
 };
 
 // Installs the session's package as the wizard would with its defaults: the

@@ -187,11 +187,11 @@ protected:
 
     int m_recovered = 0;
     RunFailure m_failure = RunFailure::None;
+    std::vector<std::string> m_failed;  // the last run's failures, by path
     // What the run is given and what it tells about files in use.
     CInUseQuestion* m_question = nullptr;
     int m_closeApplications = 0;
     int m_restartNeeded = 0;
-    std::vector<std::string> m_failed;  // the last run's failures, by path
 };
 
 // The journal's name behind "ZAP": the CRC-32 of the product name.
@@ -341,6 +341,68 @@ TEST_F(Transaction, HeldTargetFailsItsRowAlone)
     EXPECT_EQ(std::string::npos, log.find(".JNL"));
 }
 
+// An earlier installation's entry of the other shape in an upgrade's way:
+// its own file, or its directory of its own files, is replaced as part of the
+// commit; the user's file, or a directory that holds one, is never removed
+// (that row fails, the rest is installed).
+struct ShapeCase
+{
+    const char* name;
+    const char* userFile;       // made after version 1 ("" for none)
+    const char* userDir;        // an empty directory made after version 1
+    int libIsOurs;              // version 1 installed LIB as a file
+    const char* failed;         // the row that fails ("" for none)
+};
+
+const ShapeCase kShapeCases[] = {
+    {"its own file and directory", "", "", 1, ""},
+    {"the user's file in the directory", "C:/MyApp/data/MINE.TXT", "", 1, "C:\\MyApp\\data"},
+    {"the user's file where a directory goes", "C:/MyApp/LIB", "", 0, "C:\\MyApp\\LIB\\CORE.DLL"},
+    {"a directory below the earlier one", "", "C:/MyApp/data/sub", 1, "C:\\MyApp\\data"},
+};
+
+TEST_F(Transaction, ShapeChangesReplaceOnlyTheEarlierInstallationsOwnEntries)
+{
+    for (const ShapeCase& c : kShapeCases) {
+        SCOPED_TRACE(c.name);
+        Arrange(0);
+        std::vector<Row> v1 = kShape1;
+        if (!c.libIsOurs)
+            v1.erase(v1.begin() + 1);
+        ASSERT_EQ(1, Install(v1, "1.0"));
+        if (c.userFile[0])
+            WriteFile(c.userFile, "the user's");
+        if (c.userDir[0])
+            ASSERT_EQ(0, mkdir(c.userDir, 0777));
+        ASSERT_EQ(1, Install(kShape2, "2.0"));
+        EXPECT_EQ(0, m_recovered);
+        EXPECT_EQ("app 2", ReadFile("C:/MyApp/APP.EXE"));
+        const std::string log = ReadFile("C:/MyApp/install.log");
+        if (c.failed[0] == 0) {
+            EXPECT_TRUE(m_failed.empty()) << m_failed[0];
+            EXPECT_EQ("core", ReadFile("C:/MyApp/LIB/CORE.DLL"));
+            EXPECT_EQ("x", ReadFile("C:/MyApp/LIB/sub/X.DLL"));
+            EXPECT_EQ("data as a file", ReadFile("C:/MyApp/data"));
+            // Nothing of the entries replaced is left beside them, nor in the log.
+            for (const char* gone : {"CopyFile C:\\MyApp\\LIB\n", "data\\A.TXT", "data\\B.TXT"})
+                EXPECT_EQ(std::string::npos, log.find(gone)) << gone;
+        } else {
+            ASSERT_FALSE(m_failed.empty());
+            EXPECT_EQ(c.failed, m_failed[0]);
+            if (c.userFile[0])
+                EXPECT_EQ("the user's", ReadFile(c.userFile));
+        }
+        if (std::string(c.failed) == "C:\\MyApp\\data") {
+            EXPECT_EQ("a", ReadFile("C:/MyApp/data/A.TXT"));
+            EXPECT_NE(std::string::npos, log.find("CopyFile C:\\MyApp\\data\\A.TXT"));
+        }
+        const Machine after = Take();
+        for (const auto& entry : after)
+            EXPECT_EQ(std::string::npos, entry.first.find("/zap")) << entry.first;
+    }
+}
+
+
 // The wizard's window as a script: its answers in order (Cancel once they
 // run out), what each question listed, and a Retry that comes after the
 // holder let its file go.
@@ -461,67 +523,6 @@ TEST_F(Transaction, FilesInUseBeforeTheCommit)
         EXPECT_FALSE(Exists(fake::LocalPath(aside)));
         Machine now = Take();
         for (const auto& entry : now)
-            EXPECT_EQ(std::string::npos, entry.first.find("/zap")) << entry.first;
-    }
-}
-
-// An earlier installation's entry of the other shape in an upgrade's way:
-// its own file, or its directory of its own files, is replaced as part of the
-// commit; the user's file, or a directory that holds one, is never removed
-// (that row fails, the rest is installed).
-struct ShapeCase
-{
-    const char* name;
-    const char* userFile;       // made after version 1 ("" for none)
-    const char* userDir;        // an empty directory made after version 1
-    int libIsOurs;              // version 1 installed LIB as a file
-    const char* failed;         // the row that fails ("" for none)
-};
-
-const ShapeCase kShapeCases[] = {
-    {"its own file and directory", "", "", 1, ""},
-    {"the user's file in the directory", "C:/MyApp/data/MINE.TXT", "", 1, "C:\\MyApp\\data"},
-    {"the user's file where a directory goes", "C:/MyApp/LIB", "", 0, "C:\\MyApp\\LIB\\CORE.DLL"},
-    {"a directory below the earlier one", "", "C:/MyApp/data/sub", 1, "C:\\MyApp\\data"},
-};
-
-TEST_F(Transaction, ShapeChangesReplaceOnlyTheEarlierInstallationsOwnEntries)
-{
-    for (const ShapeCase& c : kShapeCases) {
-        SCOPED_TRACE(c.name);
-        Arrange(0);
-        std::vector<Row> v1 = kShape1;
-        if (!c.libIsOurs)
-            v1.erase(v1.begin() + 1);
-        ASSERT_EQ(1, Install(v1, "1.0"));
-        if (c.userFile[0])
-            WriteFile(c.userFile, "the user's");
-        if (c.userDir[0])
-            ASSERT_EQ(0, mkdir(c.userDir, 0777));
-        ASSERT_EQ(1, Install(kShape2, "2.0"));
-        EXPECT_EQ(0, m_recovered);
-        EXPECT_EQ("app 2", ReadFile("C:/MyApp/APP.EXE"));
-        const std::string log = ReadFile("C:/MyApp/install.log");
-        if (c.failed[0] == 0) {
-            EXPECT_TRUE(m_failed.empty()) << m_failed[0];
-            EXPECT_EQ("core", ReadFile("C:/MyApp/LIB/CORE.DLL"));
-            EXPECT_EQ("x", ReadFile("C:/MyApp/LIB/sub/X.DLL"));
-            EXPECT_EQ("data as a file", ReadFile("C:/MyApp/data"));
-            // Nothing of the entries replaced is left beside them, nor in the log.
-            for (const char* gone : {"CopyFile C:\\MyApp\\LIB\n", "data\\A.TXT", "data\\B.TXT"})
-                EXPECT_EQ(std::string::npos, log.find(gone)) << gone;
-        } else {
-            ASSERT_FALSE(m_failed.empty());
-            EXPECT_EQ(c.failed, m_failed[0]);
-            if (c.userFile[0])
-                EXPECT_EQ("the user's", ReadFile(c.userFile));
-        }
-        if (std::string(c.failed) == "C:\\MyApp\\data") {
-            EXPECT_EQ("a", ReadFile("C:/MyApp/data/A.TXT"));
-            EXPECT_NE(std::string::npos, log.find("CopyFile C:\\MyApp\\data\\A.TXT"));
-        }
-        const Machine after = Take();
-        for (const auto& entry : after)
             EXPECT_EQ(std::string::npos, entry.first.find("/zap")) << entry.first;
     }
 }

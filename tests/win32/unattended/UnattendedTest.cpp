@@ -1051,7 +1051,6 @@ TEST(Transaction, SetupFinishesAnInterruptedRemovalFirst)
     std::sort(removed.begin(), removed.end());
     EXPECT_EQ(LeftOnPurpose(before), removed) << "after removal:\n" << Lines(removed);
 }
-
 // ---------------------------------------------------------------- files in use
 
 namespace {
