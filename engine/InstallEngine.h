@@ -31,8 +31,8 @@ enum class RunFailure : int
     DiskFull,       // a file could not be written whole
     Log,            // the install log could not be written or put in place
     Key,            // the uninstall key could not be written
-    Cancelled,      // the user cancelled while the files were staged
-    InUse           // files another process holds were not let go: nothing changed
+    InUse,          // files another process holds were not let go: nothing changed
+    Cancelled       // the user cancelled while the files were staged
 };
 
 class CInstallEngine

@@ -59,6 +59,8 @@ void FormatRollback(const CInstallEngine& engine, char* text, int size)
         "", "", "the rollback journal could not be written", "a file could not be written whole (the disk may be full)",
         "the install log could not be written", "the uninstall key could not be written",
         "files it replaces are in use"};
+    // One text for each failure that reaches here (Cancelled, the last, does not).
+    static_assert(sizeof kWhat / sizeof *kWhat == static_cast<int>(RunFailure::Cancelled), "a text per failure");
     const int count = engine.m_journal.GetFailureCount();
     VekFormat(text, size, "The installation could not be completed: %s%s%s%s. It was rolled back: nothing was changed.",
               kWhat[static_cast<int>(engine.m_runFailure)], count > 0 ? " (" : "",

@@ -211,11 +211,12 @@ bool InstallBlocked(const std::string& setup, const std::string& destination)
     return Page(p, kCompleted, "") && Press(p, kIdNext) && Ended(p);
 }
 
-// The same installer again while its program is held open without sharing:
-// the files-in-use window before the commit, left with Cancel.
+// The same installer again while one of its files (one that the run always
+// replaces) is held open without sharing: the files-in-use window before the
+// commit, left with Cancel.
 bool InstallHeld(const std::string& setup, const std::string& destination)
 {
-    const std::string program = destination + "\\greeter.exe";
+    const std::string program = destination + "\\sayings\\kindness.txt";
     HANDLE held = CreateFileA(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (held == INVALID_HANDLE_VALUE)
         return Fail("cannot hold " + program);
