@@ -7,17 +7,21 @@
 #include <string.h>
 
 #include "engine/BodyInflater.h"
-#include "engine/SolidReader.h"
 #include "engine/BuildPath.h"
+#include "engine/DiagnosticLog.h"
 #include "engine/InstallProgress.h"
 #include "engine/LogSeal.h"
 #include "engine/LogUnion.h"
 #include "engine/ProgramObject.h"
 #include "engine/SharedFiles.h"
+#include "engine/SolidReader.h"
 #include "engine/TargetPath.h"
+#include "engine/VersionOrder.h"
 #include "framework/Ascii.h"
 #include "framework/Format.h"
 #include "framework/Limits.h"
+#include "framework/PackedText.h"
+#include "framework/TextCodec.h"
 #include "package/FieldReader.h"
 #include "package/FileRow.h"
 #include "package/Macro.h"
@@ -166,8 +170,12 @@ CInstallEngine::CInstallEngine(CProjectRecord& record, const CInstallScope& scop
       m_stream(record.m_stream),
       m_runFailure(RunFailure::None),
       m_spaceNeeded(0),
+      m_inUseQuestion(nullptr),
+      m_closeApplications(0),
+      m_restartNeeded(0),
       m_installedBytes(0),
       m_rowShared(0),
+      m_rowFlagsNow(0),
       m_solid(nullptr),
       m_backupIndex(m_backups, CTextIndex::kSameName),
       m_earlierBackupIndex(m_earlierBackups, CTextIndex::kSameName),
@@ -192,11 +200,17 @@ int CInstallEngine::OfferDestination()
 void CInstallEngine::AddLine(LogLine kind, const char* a, const char* b)
 {
     m_journal.Add(kind, a, b);
+    if (CDiagnosticLog::IsOpen()) {
+        char line[kLogLineSize * 2];
+        VekFormat(line, sizeof line, kLogLineFormats[static_cast<int>(kind)].format, a, b != nullptr ? b : "");
+        CDiagnosticLog::Write("log line: %s", line);
+    }
 }
 
 void CInstallEngine::AddFailure(const char* path, InstallFailure kind)
 {
     m_journal.AddFailure(kind, path);
+    CDiagnosticLog::WriteFailure(path);
 }
 
 struct CInstallEngine::FileCopy
@@ -214,16 +228,26 @@ struct CInstallEngine::FileCopy
     int earlierRename = -1;     // the earlier backup the row keeps, in m_earlierBackups
     int staged = 0;             // written beside the target, to be moved in
     int shape = 0;              // a Shape: an earlier entry of the other shape in the way
+    int config = 0;             // kRowFlagConfig
+    int keep = 0;               // kRowFlagKeepOnRemoval: no CopyFile line
+    char* configTarget = nullptr;   // a kept configuration file; target is then its NAME.new
     long size = 0;              // of the file written
     char backup[kBackupSize];
     char blocker[kRowBufferSize];
     char temp[kPlatPathSize];
+    char newPath[kRowBufferSize];
 };
 
 int CInstallEngine::Fail(RunFailure why)
 {
-    if (m_runFailure == RunFailure::None)
+    if (m_runFailure == RunFailure::None) {
         m_runFailure = why;
+        CDiagnosticLog::Write("the run cannot finish: %s",
+                              VekPackedText("not enough free space\0the rollback journal cannot be written\0"
+                                            "a file cannot be written whole\0the install log cannot be written\0"
+                                            "the Uninstall key cannot be written\0",
+                                            static_cast<int>(why) - 1));
+    }
     return 0;
 }
 
@@ -271,6 +295,8 @@ int CInstallEngine::CopyCompressedFile(char* row)
 {
     FileCopy copy;
     const int firstLine = m_journal.GetCount();
+    copy.config = m_rowFlagsNow & kRowFlagConfig;
+    copy.keep = m_rowFlagsNow & kRowFlagKeepOnRemoval;
     if (!ReadFileRow(row, copy)) {
         PassFileBody(copy.end);
         AddFailure(copy.target);
@@ -283,6 +309,7 @@ int CInstallEngine::CopyCompressedFile(char* row)
         return 0;
     }
     if (overwrite == kSkip) {
+        CDiagnosticLog::Write("skipped, the file there is not older: %s", copy.target);
         PassFileBody(copy.end);
         if (m_rowShared)
             RecordSharedFile(copy.target, copy.existed);
@@ -294,6 +321,11 @@ int CInstallEngine::CopyCompressedFile(char* row)
     PassFileBody(copy.end);
     if (!RecordFileRow(copy, !whole))
         return 0;
+    if (copy.renamed)
+        CDiagnosticLog::Write("backed up to %s at the commit: %s", copy.backup, copy.target);
+    CDiagnosticLog::Write(copy.staged ? "written beside the file there, moved in at the commit: %s" : "written: %s",
+                          copy.target);
+    NoteWrittenHash(copy);
     if (!copy.staged)
         return 1;
     Stage(copy, firstLine);
@@ -477,6 +509,23 @@ int CInstallEngine::HoldsOnlyEarlierFiles(const char* directory)
     return entries > 0 || FindEarlierLine(LogLine::CreateFolder, directory) >= 0;
 }
 
+int CInstallEngine::SettleFilesInUse()
+{
+    for (int i = 0; i < m_staged.GetSize(); ++i) {
+        const StagedFile& f = *static_cast<StagedFile*>(m_staged[i]);
+        if (PlatFileExists(f.target))
+            m_inUse.Add(f.target);
+        if (!f.backup.IsEmpty() && PlatFileExists(f.backup))
+            m_inUse.Add(f.backup);
+    }
+    if (m_inUse.Settle(m_inUseQuestion, m_closeApplications))
+        return 1;
+    // The held files are what could not be installed.
+    for (int i = 0; i < m_inUse.HeldCount(); ++i)
+        AddFailure(m_inUse.Held(i));
+    return 0;
+}
+
 void CInstallEngine::NoteNewDirectories(const char* path)
 {
     char prefix[kRowBufferSize];
@@ -601,6 +650,8 @@ CInstallEngine::Overwrite CInstallEngine::DecideOverwrite(FileCopy& copy)
     // it is neither replaced nor backed up.
     if (copy.existed && !PlatResolvesToItself(copy.target))
         return kRefuse;
+    if (copy.config)
+        return DecideConfig(copy);
     // kRowModeAlways overwrites an existing file unseen.
     if (copy.mode == kRowModeAlways || !copy.existed)
         return kWrite;
@@ -616,8 +667,56 @@ CInstallEngine::Overwrite CInstallEngine::DecideOverwrite(FileCopy& copy)
     return kWrite;
 }
 
+CInstallEngine::Overwrite CInstallEngine::DecideConfig(FileCopy& copy)
+{
+    // The row stores the backup mode for installers that know no row flags.
+    copy.mode = kRowModeAlways;
+    char current[kLogCheckSize];
+    const int entry = copy.existed ? m_configHashes.Find(copy.target) : -1;
+    const ConfigChoice choice =
+        DecideConfigFile(copy.existed, entry >= 0 ? m_configHashes.GetHash(entry) : nullptr,
+                         copy.existed && HashLogFile(copy.target, current) ? current : nullptr);
+    if (choice != ConfigChoice::Keep)
+        return kWrite;
+    // The user's file stays as it is; the new version goes beside it, ours.
+    const size_t length = strlen(copy.target);
+    if (length + sizeof ".new" > sizeof copy.newPath)
+        return kRefuse;
+    memcpy(copy.newPath, copy.target, length);
+    memcpy(copy.newPath + length, ".new", sizeof ".new");
+    copy.configTarget = copy.target;
+    copy.target = copy.newPath;
+    copy.existed = PlatFileExists(copy.target);
+    return copy.existed && !PlatResolvesToItself(copy.target) ? kRefuse : kWrite;
+}
+
+void CInstallEngine::NoteWrittenHash(const FileCopy& copy)
+{
+    // A package laid out as the plain format has it (no extension record)
+    // installs exactly the files it always did: no hash file.
+    const int extended = m_stream.Extension().found || !m_rowFlags.IsEmpty();
+    const char kind = copy.config ? kConfigFile : !extended ? 0 : copy.mode == kRowModeBackup ? kBackupFile : copy.keep ? kKeptFile : 0;
+    char hash[kLogCheckSize];
+    if (kind == 0 || !HashLogFile(copy.staged ? copy.temp : copy.target, hash))
+        return;
+    // A kept file's entry is the new version's: the file counts as the
+    // user's until it is that version again.
+    m_configHashes.Set(copy.configTarget ? copy.configTarget : copy.target, kind, hash);
+    if (!copy.configTarget)
+        return;
+    PrepareToAdd(m_keptConfigs);
+    m_keptConfigs.Add(copy.configTarget);
+    PrepareToAdd(m_keptConfigs);
+    m_keptConfigs.Add(copy.target);
+}
+
 int CInstallEngine::MakeBackup(FileCopy& copy)
 {
+    // A file an earlier installation wrote that the user has changed since
+    // is theirs now: it is backed up as any file of theirs would be. Without
+    // a hash (an installation that kept none) it counts as unchanged.
+    const int written = m_configHashes.Find(copy.target);
+    const int changed = written >= 0 && FileChangedSince(copy.target, m_configHashes.GetHash(written));
     // A target that is its own backup name (A.BAK) is not installed; the
     // existing file stays as it is.
     MakeBackupName(copy.target, 0, copy.backup);
@@ -636,6 +735,8 @@ int CInstallEngine::MakeBackup(FileCopy& copy)
         // replaces it, and the earlier Rename line stands where the row's own
         // would.
         const int earlier = m_earlierBackups.GetSize() > 0 ? m_earlierBackupIndex.Find(copy.backup) : -1;
+        if (earlier >= 0 && changed)
+            continue;
         if (earlier >= 0) {
             // Two rows of one run that share a backup: only the first keeps it.
             if (m_claimedBackups.GetSize() > 0 && m_claimedIndex.Find(copy.backup) >= 0)
@@ -660,7 +761,7 @@ int CInstallEngine::MakeBackup(FileCopy& copy)
     // A file the earlier installation wrote and kept no backup for is ours:
     // there is nothing of the user's to keep, and a backup of it would come
     // back on removal. It is replaced whole, as the always-write mode does.
-    if (FindEarlierCopyLine(copy.target) >= 0)
+    if (!changed && (FindEarlierCopyLine(copy.target) >= 0 || written >= 0))
         return 1;
     // The rename is the commit's: a file that keeps its name then (held
     // open, say) fails its row, and the existing file stays as it is.
@@ -747,6 +848,9 @@ int CInstallEngine::RecordFileRow(const FileCopy& copy, int failed)
             RecordSharedFile(copy.target, copy.existed);
         return failed ? 0 : 1;
     }
+    // A file kept on removal has no line at all.
+    if (copy.keep)
+        return failed ? 0 : 1;
     // A failed row leaves a file that was there before as it was, so its line
     // would only make the uninstaller delete the user's file. A target that
     // was not there keeps its line: deleting nothing does no harm.
@@ -766,9 +870,13 @@ void CInstallEngine::LoadRowFlags()
     if (flags == nullptr)
         return;
     if (m_stream.ReadRowFlags(flags, rows)) {
+        const uint8_t known = kRowFlagShared | kRowFlagConfig | kRowFlagKeepOnRemoval;
         for (int i = 0; i < rows; ++i)
-            flags[i] = (flags[i] & kRowFlagShared) ? '1' : '0';
+            flags[i] = static_cast<unsigned char>('0' + (flags[i] & known));
         flags[rows] = 0;
+        m_rowFlags = reinterpret_cast<const char*>(flags);
+        for (int i = 0; i < rows; ++i)
+            flags[i] = ((flags[i] - '0') & kRowFlagShared) ? '1' : '0';
         m_sharedRows = reinterpret_cast<const char*>(flags);
     }
     free(flags);
@@ -865,9 +973,12 @@ int CInstallEngine::RunInstallation(const char* destination, CInstallProgress* p
     CInstallProgress& window = progress ? *progress : noWindow;
 
     ReserveLogLines();
+    m_journal.SetNarrowLines(m_record.m_textEncoding == kTextCp1252 && PlatRunsUtf8());
     if (!m_record.m_runEntryEarly.IsEmpty())
         AddLine(LogLine::Run, m_record.m_runEntryEarly);
     SetDestination(destination);
+    CDiagnosticLog::Write("installing into %s (%s)", static_cast<const char*>(m_destDir),
+                          m_earlierDir.IsEmpty() ? "no earlier installation" : "over an earlier installation");
     LoadRowFlags();
     char journal[kLogLineSize];
     if (!EnoughSpace())
@@ -875,17 +986,23 @@ int CInstallEngine::RunInstallation(const char* destination, CInstallProgress* p
     else if (!JournalPath(journal) || !m_rollback.Open(journal))
         Fail(RunFailure::Journal);
     // Staging: new files under their names, replacements beside their targets.
-    if (m_runFailure == RunFailure::None)
+    if (m_runFailure == RunFailure::None) {
+        CDiagnosticLog::Write("staging: %d rows", m_record.m_files.GetSize());
         InstallFileRows(window, pauseMs);
+    }
     EndSolidBodies();
     if (m_runFailure == RunFailure::None && m_record.m_installUninstaller == 1)
         CopyUninstaller();
     if (m_runFailure == RunFailure::None && window.Cancelled())
         Fail(RunFailure::Cancelled);
+    if (m_runFailure == RunFailure::None && !SettleFilesInUse())
+        Fail(RunFailure::InUse);
     // The commit: no Cancel from here on.
     window.EndStaging();
-    if (m_runFailure == RunFailure::None)
+    if (m_runFailure == RunFailure::None) {
+        CDiagnosticLog::Write("commit: moving %d staged files into place", m_staged.GetSize());
         CommitStaged();
+    }
     if (m_runFailure == RunFailure::None && m_record.m_installUninstaller == 1)
         RegisterUninstaller();
     if (m_runFailure == RunFailure::None)
@@ -900,10 +1017,17 @@ int CInstallEngine::RunInstallation(const char* destination, CInstallProgress* p
         RetireEarlierLog();
     if (m_runFailure == RunFailure::None)
         ProtectAndRegisterLog();
+    if (m_runFailure == RunFailure::None)
+        WriteConfigHashes();
     if (m_runFailure != RunFailure::None || !m_rollback.Finish()) {
         Fail(RunFailure::Journal);
         m_rollback.RollBack();
+        CDiagnosticLog::Write("rolled back: the machine is as it was");
+    } else {
+        CDiagnosticLog::Write("committed: %d items could not be installed", m_journal.GetFailureCount());
     }
+    m_restartNeeded = m_runFailure == RunFailure::None && m_rollback.AtRestart() > 0;
+    m_inUse.RestartClosed();
     Pause(pauseMs);
     window.End();
     return m_runFailure == RunFailure::None;
@@ -954,8 +1078,10 @@ void CInstallEngine::InstallFileRows(CInstallProgress& window, int pauseMs)
         } else if (row[0] == kRowKindFile) {
             window.SetText(1, RowPath(row));
             m_rowShared = i < m_sharedRows.GetLength() && m_sharedRows.GetAt(i) == '1';
+            m_rowFlagsNow = i < m_rowFlags.GetLength() ? m_rowFlags.GetAt(i) - '0' : 0;
             CopyCompressedFile(row);
             m_rowShared = 0;
+            m_rowFlagsNow = 0;
         } else if (row[0] == kRowKindFolder) {
             AddLine(LogLine::CreateFolder, RowPath(row));
         }
@@ -1012,7 +1138,7 @@ void CInstallEngine::RegisterUninstaller()
     static const char* const kValueNames[] = {"DisplayName", "UninstallString", "QuietUninstallString",
                                               "DisplayVersion", "Publisher", "InstallLocation", "DisplayIcon",
                                               "EstimatedSize", "InstallDate", "NoModify", "NoRepair",
-                                              kLogCheckValueName};
+                                              kLogCheckValueName, kConfigHashValueName};
     if (!m_rollback.NoteKey(m_scope.Root(), m_scope.UninstallKey(), nullptr, 0) ||
         !m_rollback.NoteKey(m_scope.Root(), key, kValueNames, sizeof kValueNames / sizeof kValueNames[0]) ||
         !m_rollback.Flush()) {
@@ -1077,6 +1203,8 @@ void CInstallEngine::RegisterUninstaller()
         AddFailure(key);
     if (!registered)
         Fail(RunFailure::Key);
+    else
+        CDiagnosticLog::Write("Uninstall key values written: %s", key);
 }
 
 int CInstallEngine::FindDisplayIcon(char* icon)
@@ -1151,6 +1279,8 @@ int CInstallEngine::FindEarlierInstallation()
     if (!m_scope.FormatProductKey(m_record.m_product, key, sizeof key))
         return 0;
     char command[kLogLineSize];
+    if (PlatQueryStringValue(m_scope.Root(), key, "DisplayVersion", command, sizeof command))
+        m_earlierVersion = command;
     if (!PlatQueryStringValue(m_scope.Root(), key, m_scope.UninstallCommandValue(0), command, sizeof command))
         return 0;
     char directory[kRowBufferSize];
@@ -1169,6 +1299,10 @@ int CInstallEngine::FindEarlierInstallation()
     m_earlierDir = directory;
     m_destDir = directory;
     m_earlierLog = lines;
+    // Hashes the log's seal does not vouch for are none: the files they
+    // name count as changed by the user.
+    if (m_configHashes.GetCount() == 0)
+        m_configHashes.Read(log, m_scope.Root(), check == LogCheck::Matches ? key : nullptr);
     // The backups its Rename lines name hold the user's files.
     char earlierPath[kLogLineSize], backupPath[kLogLineSize];
     for (int i = 0; i < m_earlierLog.GetSize(); ++i) {
@@ -1182,6 +1316,12 @@ int CInstallEngine::FindEarlierInstallation()
         m_earlierRenames.Add(line);
     }
     return 1;
+}
+
+int CInstallEngine::IsDowngrade() const
+{
+    return !m_earlierVersion.IsEmpty() && !m_record.m_version.IsEmpty() &&
+           CompareVersions(m_record.m_version, m_earlierVersion) < 0;
 }
 
 void CInstallEngine::MergeEarlierLog()
@@ -1226,6 +1366,8 @@ void CInstallEngine::RetireEarlierLog()
         MoveAside(path);
     if (FormatRow(path, "%s\\%s", m_earlierDir, kFailuresFileName))
         MoveAside(path);
+    if (FormatRow(path, "%s\\%s", m_earlierDir, kConfigHashFileName))
+        MoveAside(path);
     // Two texts for one directory (a short name, say) would have deleted the
     // log just written: it is written again.
     if (m_scope.FormatLogPath(m_destDir, path, sizeof path) && !PlatFileExists(path))
@@ -1234,9 +1376,7 @@ void CInstallEngine::RetireEarlierLog()
 
 int CInstallEngine::WriteLog()
 {
-    // Never written in place: a new file, on the disk before it takes the
-    // name, so a full disk or a held log leaves the earlier log whole.
-    char log[kRowBufferSize] = "", temp[kPlatPathSize];
+    char log[kRowBufferSize] = "";
     m_scope.FormatLogPath(m_destDir, log, sizeof log);
     // A run that made no destination (no file went there) has no place for
     // a log: that is reported, and the rest stands.
@@ -1244,19 +1384,38 @@ int CInstallEngine::WriteLog()
         AddFailure(log, InstallFailure::LogNotWritten);
         return 0;
     }
-    if (log[0] == 0 || !MakeTempBeside(log, temp))
+    return log[0] != 0 ? PlaceFile(log, nullptr) : Fail(RunFailure::Log);
+}
+
+int CInstallEngine::PlaceFile(const char* path, const CString* text)
+{
+    // Never written in place: a new file, on the disk before it takes the
+    // name, so a full disk or a held file leaves the earlier one whole.
+    char temp[kPlatPathSize];
+    if (!MakeTempBeside(path, temp))
         return Fail(RunFailure::Log);
     if (!m_rollback.Note(CRollback::kTemp, temp))
         return Fail(RunFailure::Journal);
-    // The earlier log goes aside before the new one is noted as moved in:
+    int written;
+    if (text) {
+        FILE* file = PlatOpenFile(temp, "wb");
+        const size_t size = static_cast<size_t>(text->GetLength());
+        written = file && fwrite(static_cast<const char*>(*text), 1, size, file) == size && PlatFlushFile(file);
+        if (file && fclose(file) != 0)
+            written = 0;
+    } else {
+        written = m_journal.WriteLogFile(temp);
+    }
+    // The earlier file goes aside before the new one is noted as moved in:
     // undone newest first, the new one goes back before the earlier returns.
-    const int written = m_journal.WriteLogFile(temp) && MoveAside(log);
-    if (written && (!m_rollback.Note(CRollback::kPlaced, temp, log) || !m_rollback.Flush()))
+    written = written && MoveAside(path);
+    if (written && (!m_rollback.Note(CRollback::kPlaced, temp, path) || !m_rollback.Flush()))
         return Fail(RunFailure::Journal);
-    if (!written || !PlatMoveFile(temp, log)) {
-        AddFailure(log, InstallFailure::LogNotWritten);
+    if (!written || !PlatMoveFile(temp, path)) {
+        AddFailure(path, InstallFailure::LogNotWritten);
         return Fail(RunFailure::Log);
     }
+    CDiagnosticLog::Write("put in place: %s", path);
     return 1;
 }
 
@@ -1304,4 +1463,39 @@ void CInstallEngine::ProtectAndRegisterLog()
     char found[kLogCheckSize];
     if (written && (!HashLogFile(log, found) || strcmp(found, check) != 0))
         AddFailure(log, InstallFailure::NotAsWritten);
+}
+
+void CInstallEngine::WriteConfigHashes()
+{
+    char log[kRowBufferSize], path[kRowBufferSize + 16], key[kRowBufferSize];
+    if (!m_scope.FormatLogPath(m_destDir, log, sizeof log) || !FormatConfigHashPath(log, path, sizeof path))
+        return;
+    const int registered = m_record.m_installUninstaller == 1 && m_scope.FormatProductKey(m_record.m_product, key, sizeof key);
+    // Without such files the destination holds what it always did; a hash
+    // file left there goes, and so does its check value.
+    if (m_configHashes.GetCount() == 0) {
+        MoveAside(path);
+        PlatKey productKey = registered ? PlatOpenKey(m_scope.Root(), key) : 0;
+        if (productKey)
+            PlatDeleteValue(productKey, kConfigHashValueName);
+        PlatCloseKey(productKey);
+        return;
+    }
+    // Sealed as the log is: its check value is made of the bytes written,
+    // not of the file read back.
+    CString text;
+    m_configHashes.Render(text);
+    char check[kLogCheckSize];
+    if (!HashLogBytes(static_cast<const char*>(text), static_cast<size_t>(text.GetLength()), check) ||
+        !PlaceFile(path, &text)) {
+        Fail(RunFailure::Log);
+        return;
+    }
+    if (!PlatProtectFile(path))
+        AddFailure(path, InstallFailure::Unprotected);
+    // The uninstaller would refuse the log without it: the run cannot stand.
+    if (registered && !PlatWriteStringValue(m_scope.Root(), key, kConfigHashValueName, check, 0)) {
+        AddFailure(key);
+        Fail(RunFailure::Key);
+    }
 }

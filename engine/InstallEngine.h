@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+#include "engine/ConfigHashes.h"
+#include "engine/FilesInUse.h"
 #include "engine/InstallJournal.h"
 #include "engine/InstallLog.h"
 #include "engine/InstallScope.h"
@@ -30,6 +32,7 @@ enum class RunFailure : int
     DiskFull,       // a file could not be written whole
     Log,            // the install log could not be written or put in place
     Key,            // the uninstall key could not be written
+    InUse,          // files another process holds were not let go: nothing changed
     Package,        // the solid file bodies could not be inflated (damaged, or no memory)
     Cancelled       // the user cancelled while the files were staged
 };
@@ -90,6 +93,15 @@ public:
     int Recover();
     RunFailure m_runFailure;
     uint64_t m_spaceNeeded;     // what the space check asked the volume for
+    // Files the commit replaces that another process holds: before the
+    // commit m_inUseQuestion (the wizard's window) decides; without one the
+    // holders are closed only when m_closeApplications (/CLOSEAPPLICATIONS),
+    // else the run rolls back (RunFailure::InUse).
+    CInUseQuestion* m_inUseQuestion;
+    int m_closeApplications;
+    // After a run that succeeded: files still held were replaced and are
+    // deleted at the next restart of the system, which finishes the run.
+    int m_restartNeeded;
 
 // An earlier installation of this product
     // Before the run: the product's Uninstall key names, in its
@@ -117,12 +129,31 @@ public:
     CString m_earlierDir;       // the earlier installation's directory; empty: none
     CStringArray m_earlierLog;  // its log's lines, in file order
     CString m_refusedLog;       // an earlier log its check value refuses; empty: none
+    // The DisplayVersion of the product's Uninstall key, read with the
+    // earlier installation (also when its log is not used); empty: none.
+    CString m_earlierVersion;
+    // 1 when the record's version comes before m_earlierVersion
+    // (engine/VersionOrder.h): installing it would be a downgrade. Without
+    // either version there is none.
+    int IsDowngrade() const;
     // Per row of the record's m_files, from the package's extension record
     // (LoadRowFlags, at the start of the run): '1' for a
     // file several products may install (a runtime library, common data),
     // counted instead of owned. Rows past its end are not shared.
     CString m_sharedRows;
     int m_rowShared;            // the row CopyCompressedFile takes is shared
+    // The same rows' kRowFlag... bits, each as '0' plus the bits; and those
+    // of the row CopyCompressedFile takes.
+    CString m_rowFlags;
+    int m_rowFlagsNow;
+    // What the earlier installation wrote to files a user may change
+    // afterwards (engine/ConfigHashes.h), each entry replaced once this run
+    // writes its file: the earlier files the merged log still names keep
+    // theirs.
+    CConfigHashes m_configHashes;
+    // Configuration files the user had changed, kept as they were: pairs of
+    // the file and the new version written beside it (NAME.new).
+    CStringArray m_keptConfigs;
     // The file bodies of a solid package, from its first file row to the
     // end of the rows (null for zlib bodies).
     CSolidReader* m_solid;
@@ -141,12 +172,23 @@ private:
     Overwrite DecideOverwrite(FileCopy& copy);
     // Gives the existing target its backup name and adds the Rename line.
     int MakeBackup(FileCopy& copy);
+    // A configuration file's row: written when absent or unchanged, else
+    // redirected to NAME.new.
+    Overwrite DecideConfig(FileCopy& copy);
+    // After a row is written: the hash of what it wrote, when its file is
+    // one the user may change.
+    void NoteWrittenHash(const FileCopy& copy);
+    // The hash file beside the log, and its check value in the uninstall key.
+    void WriteConfigHashes();
     // A file written beside its target waits for the commit; CommitStaged
     // moves every one into place (a target that cannot be moved fails its
     // row alone, as a target that cannot be written does).
     struct StagedFile;
     void Stage(const FileCopy& copy, int firstLine);
     void CommitStaged();
+    // Before the commit: every existing file it replaces or deletes is let go
+    // by whoever holds it, or the run is cancelled (0).
+    int SettleFilesInUse();
     // Notes the directories a file path needs that are not there yet.
     void NoteNewDirectories(const char* path);
     // Notes and moves an existing file aside, to be deleted on commit; 1
@@ -222,6 +264,9 @@ private:
     // those moves below it, so one removal undoes both installations.
     void MergeEarlierLog();
     int WriteLog();
+    // Puts a new file at path, through a file beside it: text, or the log's
+    // lines when text is null. 1 when it is there; else the run fails.
+    int PlaceFile(const char* path, const CString* text);
     // The earlier log once the new one is written elsewhere.
     void RetireEarlierLog();
     // A refused earlier log where the new one goes: kept under another name.
@@ -249,5 +294,6 @@ private:
     CTextIndex m_earlierLogIndex;   // of m_earlierLog
 
     CRollback m_rollback;
+    CFilesInUse m_inUse;
     CPtrArray m_staged;             // StagedFile*, owned, in the order of the rows
 };

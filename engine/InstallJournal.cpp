@@ -7,11 +7,12 @@
 
 #include "engine/LogSeal.h"
 #include "framework/Format.h"
+#include "framework/TextCodec.h"
 #include "package/Macro.h"
 #include "platform/Platform.h"
 
 CInstallJournal::CInstallJournal()
-    : m_bytes(nullptr),
+    : m_bytes(nullptr), m_narrow(0),
       m_byteCount(0)
 {
 }
@@ -155,8 +156,15 @@ int CInstallJournal::Render()
     if (bytes == nullptr)
         return 0;
     size_t at = 0;
+    CString narrow;
     for (int i = m_lines.GetSize() - 1; i >= 0; --i) {
-        for (const char* p = m_lines[i];; ++p) {
+        const char* line = m_lines[i];
+        if (m_narrow) {
+            narrow = line;      // room for the narrowed line, which is never longer
+            NarrowLine(line, narrow.GetBuffer(0));
+            line = narrow;
+        }
+        for (const char* p = line;; ++p) {
             if (*p == '\n' || *p == 0) {
                 memcpy(bytes + at, kPlatTextLineEnd, lineEnd);
                 at += lineEnd;
@@ -168,8 +176,14 @@ int CInstallJournal::Render()
         }
     }
     m_bytes = bytes;
-    m_byteCount = size;
+    m_byteCount = at;      // the size counted the lines before narrowing
     return 1;
+}
+
+void CInstallJournal::SetNarrowLines(int narrow)
+{
+    m_narrow = narrow;
+    Changed();
 }
 
 int CInstallJournal::WriteLog(const char* destDir, const CInstallScope& scope)

@@ -46,6 +46,9 @@ public:
     // Takes back the entry at index (a row that undid its own action).
     void Withdraw(int index);
     void RemoveAll();
+    // Lines go out as a Windows-1252 package's run has them (NarrowLine):
+    // the log of such a package keeps the bytes it always had.
+    void SetNarrowLines(int narrow);
     // The list grows by this many entries at a time.
     void SetGrowBy(int growBy);
 
@@ -86,6 +89,7 @@ private:
     CStringArray m_lines;
     CStringArray m_failures;
     char* m_bytes;              // owned: the rendering, null until made
+    int m_narrow;
     size_t m_byteCount;
 };
 

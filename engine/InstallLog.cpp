@@ -1,6 +1,7 @@
 // Install log: line formats and reading the file.
 #include "engine/InstallLog.h"
 
+#include "framework/TextCodec.h"
 #include "package/Macro.h"
 #include "platform/Platform.h"
 
@@ -82,6 +83,15 @@ char* ReadLogLine(char* buffer, int limit, FILE* file)
 
 }  // namespace
 
+// A line that is not UTF-8 was written in Windows-1252 (by a Windows-1252
+// package's run, an older installer, or by hand): a program that runs in
+// UTF-8 takes it in UTF-8. Elsewhere lines stay as the system reads them.
+static void WidenReadLine(CString& line)
+{
+    if (PlatRunsUtf8() && !IsUtf8Text(line))
+        WidenCp1252(line);
+}
+
 int ReadLogCaption(const char* logPath, char* caption, int size)
 {
     CopyCut(caption, size, kDefaultLogCaption);
@@ -101,7 +111,9 @@ int ReadLogCaption(const char* logPath, char* caption, int size)
     const LogLineFormat& application = kLogLineFormats[static_cast<int>(LogLine::Application)];
     if (strncmp(line, application.keyword, static_cast<size_t>(application.keywordLength)) != 0)
         return 0;
-    CopyCut(caption, size, line + application.keywordLength);
+    CString text(line + application.keywordLength);
+    WidenReadLine(text);
+    CopyCut(caption, size, text);
     return 1;
 }
 
@@ -125,6 +137,7 @@ void ReadLogLinesFrom(FILE* file, CStringArray& lines)
         // The log's length is not known: the list grows by its own size.
         PrepareToAdd(lines);
         lines.Add(line);
+        WidenReadLine(lines.ElementAt(lines.GetSize() - 1));
     }
 }
 

@@ -27,6 +27,9 @@ public:
     // 1 when Open finished a removal of the product that was left half done.
     int RemovalFinished() const { return m_removalFinished; }
     void RefusePackage() { m_packageSound = 0; }
+    // 1 when Open refused the package because a text of it has no form in
+    // the system's code page (a Windows that keeps its ANSI code page).
+    int TextsUnshown() const { return m_textsUnshown; }
 
     CProjectRecord m_record;    // owns the package stream
     CInstallEngine m_engine;    // installs m_record
@@ -40,4 +43,5 @@ private:
     int m_packageSound;
     int m_recovered;
     int m_removalFinished;
+    int m_textsUnshown;
 };

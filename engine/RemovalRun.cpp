@@ -4,9 +4,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "engine/DiagnosticLog.h"
 #include "engine/InstallLog.h"
 #include "framework/Ascii.h"
 #include "framework/Format.h"
+#include "framework/PackedText.h"
 #include "platform/Platform.h"
 
 const char kRemovalValueName[] = "RemovalProgress";
@@ -38,6 +40,9 @@ int CRemovalRun::Read(LogCheck* check)
     m_seal.key.Empty();
     m_done = -1;
     const int read = ReadCheckedLog(m_logPath, m_lines, check, &m_seal);
+    if (read && (*check == LogCheck::Matches || *check == LogCheck::Unchecked) &&
+        !m_hashes.Read(m_logPath, m_scope.Root(), *check == LogCheck::Matches ? static_cast<const char*>(m_seal.key) : nullptr))
+        *check = LogCheck::Changed;
     // The count an earlier removal recorded, when its check value is the
     // key's. (A log that is read and has that key matches it or is refused.)
     char text[2 * kLogCheckSize];
@@ -47,6 +52,11 @@ int CRemovalRun::Read(LogCheck* check)
         (space = strchr(text, ' ')) != nullptr && VekEqualNoCase(space + 1, m_seal.check))
         m_done = atoi(text);
     m_interrupted = m_done >= 0;
+    CDiagnosticLog::Write("install log %s: %d lines, check: %s%s", m_logPath, m_lines.GetSize(),
+                          read ? VekPackedText("no check value\0matches its key\0changed\0cannot be checked\0",
+                                               static_cast<int>(*check))
+                               : "cannot be read",
+                          m_interrupted ? ", an earlier removal of it was stopped" : "");
     if (read)
         return 1;
     // The log went at the end of a removal that its key still records.
@@ -75,21 +85,87 @@ void CRemovalRun::Begin()
     // Only a log that matched its key's check value has the key.
     m_recording = !m_seal.key.IsEmpty() && Record(0);
     // No record can be kept: the log goes first, as it always did, so that a
-    // second start finds nothing to repeat.
-    if (!m_recording)
+    // second start finds nothing to repeat; its hashes are read already.
+    if (!m_recording) {
         PlatDeleteFile(m_logPath);
+        DeleteHashFile();
+    }
+}
+
+void CRemovalRun::DeleteHashFile()
+{
+    char path[kSystemPathSize + 32];
+    if (FormatConfigHashPath(m_logPath, path, sizeof path) && PlatFileExists(path))
+        PlatDeleteFile(path);
+}
+
+int CRemovalRun::RemoveDirectoryOrDefer(const char* path)
+{
+    if (PlatRemoveDirectory(path))
+        return 1;
+    const size_t length = strlen(path);
+    char within[kSystemPathSize];
+    for (int i = 0; i < m_deferred.GetSize(); ++i)
+        if (VekEqualNoCase(m_deferred[i], path))
+            return kRemovalAtRestart;   // scheduled already
+    for (int i = 0; i < m_deferred.GetSize() && length < sizeof within; ++i) {
+        const char* waiting = m_deferred[i];
+        if (strlen(waiting) <= length || waiting[length] != '\\')
+            continue;
+        memcpy(within, waiting, length);
+        within[length] = 0;
+        if (VekEqualNoCase(within, path)) {
+            if (!PlatDeleteAtRestart(path))
+                return 0;
+            // Its parent may wait for it in turn.
+            PrepareToAdd(m_deferred);
+            m_deferred.Add(path);
+            return kRemovalAtRestart;
+        }
+    }
+    return 0;
 }
 
 int CRemovalRun::Undo(const RemovalStep& step)
 {
     int result = 1;
-    if (!(m_recording && step.action == RemovalAction::DeleteKey && VekEqualNoCase(step.target, m_seal.key)))
-        result = CarryOutRemovalStep(step);
+    char deferred[kPlatPathSize];
+    const int hashed = step.action == RemovalAction::Delete && step.kind == LogLine::CopyFile ? m_hashes.FindConfigFile(step.target) : -1;
+    if (hashed >= 0 && FileChangedSince(step.target, m_hashes.GetHash(hashed))) {
+        PrepareToAdd(m_kept);
+        m_kept.Add(step.target);
+    } else if (step.action == RemovalAction::RemoveDir && PlatResolvesToItself(step.target)) {
+        result = RemoveDirectoryOrDefer(step.target);
+    } else if (!(m_recording && step.action == RemovalAction::DeleteKey && VekEqualNoCase(step.target, m_seal.key))) {
+        result = CarryOutRemovalStep(step, deferred);
+        if (result == kRemovalAtRestart) {
+            PrepareToAdd(m_deferred);
+            m_deferred.Add(deferred);
+        }
+    }
+    const char* line = m_done >= 0 && m_done < m_lines.GetSize() ? static_cast<const char*>(m_lines[m_done]) : "";
     ++m_done;
     // A file given back its name must not be deleted by its CopyFile line
     // again after a power loss: from there on the count must hold.
     if (m_recording)
         Record(step.action == RemovalAction::MoveBack);
+    if (step.action == RemovalAction::None)
+        CDiagnosticLog::Write("passed over: %s", line);
+    else if (hashed >= 0 && m_kept.GetSize() > 0 && m_kept[m_kept.GetSize() - 1] == step.target)
+        CDiagnosticLog::Write("kept, changed since the installation: %s", step.target);
+    else if (result == kRemovalLeftAlone)
+        CDiagnosticLog::Write("left alone, the path leads elsewhere: %s", step.target);
+    else if (!result)
+        CDiagnosticLog::WriteFailure(step.target);
+    else if (result == kRemovalAtRestart)
+        CDiagnosticLog::Write("held: deleted at the next restart: %s", step.target);
+    else if (step.action == RemovalAction::MoveBack)
+        CDiagnosticLog::Write("undone: backup given its name back: %s to %s", step.source, step.target);
+    else
+        CDiagnosticLog::Write("undone: %s: %s",
+                              VekPackedText("file deleted\0directory removed\0key deleted\0\0shared file released\0",
+                                            static_cast<int>(step.action) - 1),
+                              step.target);
     return result;
 }
 
@@ -97,14 +173,21 @@ void CRemovalRun::Finish()
 {
     // A log that stays (held open, say) keeps the key and its count, so that
     // the next start does not take it for a log no removal has begun.
-    if (!m_recording || (!PlatDeleteFile(m_logPath) && PlatFileExists(m_logPath)))
+    if (!m_recording || (!PlatDeleteFile(m_logPath) && PlatFileExists(m_logPath))) {
+        CDiagnosticLog::Write(m_recording ? "the install log stays: its key keeps the count" : "finished");
         return;
+    }
+    // Its hashes go after it: a stop in between leaves a start that finds
+    // the log gone and only this end to do.
+    DeleteHashFile();
     // Its directory's CreateFolder line came while the log was in it (and
     // after a start that found the log gone, it is all that is left).
     char path[kSystemPathSize];
     if (LogDirectory(path, 0))
-        PlatRemoveDirectory(path);
+        RemoveDirectoryOrDefer(path);
     PlatDeleteKey(m_scope.Root(), m_seal.key);
+    CDiagnosticLog::Write("finished: install log, its directory and the key %s removed",
+                          static_cast<const char*>(m_seal.key));
 }
 
 int CRemovalRun::FinishInterrupted(const CInstallScope& scope, const char* product)

@@ -19,6 +19,7 @@
 // undone in one pass, as it always was.
 #pragma once
 
+#include "engine/ConfigHashes.h"
 #include "engine/InstallScope.h"
 #include "engine/LogSeal.h"
 #include "engine/RemovalStep.h"
@@ -32,8 +33,10 @@ class CRemovalRun
 public:
     CRemovalRun(const CInstallScope& scope, const char* logPath);
 
-    // Reads the log's lines, checked against the seal (ReadCheckedLog), and
-    // what an earlier removal of it recorded. When the log is gone but its
+    // Reads the log's lines, checked against the seal (ReadCheckedLog), the
+    // hashes of its configuration files (a hash file the seal refuses makes
+    // *check Changed, as a changed log does), and what an earlier removal of
+    // it recorded. When the log is gone but its
     // key still records a removal, only the end is left to do: no lines,
     // *check Matches. Returns 0 when there is nothing to read. May be
     // called again; it starts afresh.
@@ -49,12 +52,20 @@ public:
     // log and starts the record; a log removed in one pass is deleted here.
     void Begin();
     // Carries out the step of the next line (the recording key waits for
-    // Finish) and counts it. Returns CarryOutRemovalStep's result (1 for the
-    // key that waits).
+    // Finish) and counts it. A configuration file the user has changed since
+    // it was installed is not deleted but named in GetKept. Returns
+    // CarryOutRemovalStep's result (1 for the key that waits). A directory
+    // that stays only because a file in it waits for the restart is removed
+    // at the restart too (kRemovalAtRestart).
     int Undo(const RemovalStep& step);
+    // 1 when something waits for the next restart: the restart finishes the
+    // removal.
+    int RestartNeeded() const { return m_deferred.GetSize() > 0; }
     // Deletes the log and removes its directory (the removal of which the
     // log was in the way of), then deletes the key: the record goes last.
     void Finish();
+    // The configuration files left in place because the user changed them.
+    const CStringArray& GetKept() const { return m_kept; }
 
     // The installer's start: a removal of product that a kill left half
     // done (its Uninstall key still records it) is finished, as the
@@ -65,15 +76,23 @@ private:
     CRemovalRun(const CRemovalRun&) = delete;
     CRemovalRun& operator=(const CRemovalRun&) = delete;
 
+    // Deletes the hash file beside the log (the log is gone, or going).
+    void DeleteHashFile();
     // Writes the count into the key; flush: to disk before it returns.
     int Record(int flush);
     // The log's directory, its last separator left out when withSeparator
     // is 0, into path (kSystemPathSize bytes); 0 when it does not fit.
     int LogDirectory(char* path, int withSeparator) const;
+    // Removes a directory; one that holds a file waiting for the restart is
+    // scheduled after it (kRemovalAtRestart).
+    int RemoveDirectoryOrDefer(const char* path);
 
     const CInstallScope& m_scope;  // outlives the run
     const char* m_logPath;
     CStringArray m_lines;
+    CStringArray m_deferred;    // what waits for the restart, in order
+    CConfigHashes m_hashes;
+    CStringArray m_kept;
     LogSealKey m_seal;      // the key that records the removal, and its check value
     int m_recording;        // 0: one pass
     int m_done;             // lines undone; -1: no earlier removal

@@ -67,5 +67,12 @@ void ProgressStep(int position, int total, int* shownPosition, int* shownTotal);
 // (PlatResolvesToItself) is left alone, its backup too: removal stays inside
 // what was installed. The result is then kRemovalLeftAlone (0 when nothing
 // is there at all) and nothing is done.
+// A file that another process holds (PlatFileInUse) cannot be deleted now:
+// it is renamed aside in its own directory, so that its name is free, and
+// its deletion is scheduled for the next restart of the system (its own name
+// is scheduled when it cannot even be renamed). The result is then
+// kRemovalAtRestart, and *deferred (when not null, kPlatPathSize bytes) gets
+// the path that waits for the restart.
 const int kRemovalLeftAlone = -1;
-int CarryOutRemovalStep(const RemovalStep& step);
+const int kRemovalAtRestart = 2;
+int CarryOutRemovalStep(const RemovalStep& step, char* deferred = nullptr);

@@ -32,7 +32,7 @@ const char* Split(const char* line, char* a)
 
 }  // namespace
 
-CRollback::CRollback() : m_file(nullptr)
+CRollback::CRollback() : m_file(nullptr), m_atRestart(0)
 {
 }
 
@@ -51,6 +51,7 @@ void CRollback::Close()
 int CRollback::Open(const char* path)
 {
     m_entries.RemoveAll();
+    m_atRestart = 0;
     m_path = path;
     m_file = PlatOpenFile(path, "wb");
     return m_file != nullptr;
@@ -183,7 +184,9 @@ int CRollback::Finish()
     char a[kEntrySize];
     int cleared = 1;
     for (int i = 0; i < GetCount(); ++i) {
-        if (m_entries[i][0] == kTemp && (Split(m_entries[i], a), PlatFileExists(a)))
+        // (A name made free may since hold a file moved aside: that one is
+        // the aside entry's to delete, or to leave to the restart.)
+        if (m_entries[i][0] == kTemp && (Split(m_entries[i], a), PlatFileExists(a)) && PlatFileInUse(a) == kFileFree)
             PlatDeleteFile(a);
         if (m_entries[i][0] != kAside)
             continue;
@@ -197,8 +200,15 @@ int CRollback::Finish()
         }
         if (PlatIsDirectory(b))
             PlatRemoveDirectory(b);
-        else if (PlatFileExists(b))
+        else if (PlatFileExists(b) && PlatFileInUse(b) == kFileFree)
             PlatDeleteFile(b);
+        // Held still (a running program's image): deleted now it would stay
+        // until its holder ends, or not go at all; it goes at the restart,
+        // which the journal need not wait for.
+        else if (PlatFileExists(b) && PlatDeleteAtRestart(b)) {
+            ++m_atRestart;
+            continue;
+        }
         cleared &= !Exists(b);
     }
     Close();

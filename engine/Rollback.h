@@ -59,7 +59,10 @@ public:
     void UndoRange(int first, int last);
     // The run has committed: what it moved aside is deleted, then the
     // journal. 0 when the commit could not be noted (nothing is deleted then).
+    // A file moved aside that another process still holds is deleted at the
+    // next restart of the system instead; AtRestart counts them.
     int Finish();
+    int AtRestart() const { return m_atRestart; }
     // The run cannot finish: every entry undone, newest first; then the
     // journal is deleted (it stays when an undo step failed, for Recover).
     void RollBack();
@@ -78,4 +81,5 @@ private:
     CStringArray m_entries;
     CString m_path;
     FILE* m_file;
+    int m_atRestart;
 };

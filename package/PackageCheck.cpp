@@ -114,6 +114,23 @@ int CheckSolidBodies(CProjectRecord& record, long* damageAt)
     return blocks == (inflated + extension.blockSize - 1) / extension.blockSize;
 }
 
+// What the package's last eight bytes say: the length of the check block
+// that ends there, or 0.
+uint32_t ClaimedBlock(FILE* stream, long firstBody, long end)
+{
+    uint8_t tail[8];
+    if (end - firstBody >= 8 && fseek(stream, end - 8, SEEK_SET) == 0 && fread(tail, 1, 8, stream) == 8)
+        return CheckBlockLengthFromTail(tail);
+    return 0;
+}
+
+// The block stands where its end says; between the last body and the
+// block there may be an extension record, which the block covers.
+long BlockStart(uint32_t claimed, long last, long end)
+{
+    return claimed != 0 && end - last > static_cast<long>(claimed) ? end - static_cast<long>(claimed) : last;
+}
+
 int Damaged(PackageCheckReport* report, long at, const char* why)
 {
     report->damageAt = at;
@@ -176,15 +193,8 @@ int VerifyPackage(CProjectRecord& record, CCheckProgress* progress, PackageCheck
     long damageAt = -1;
     const long last = WalkBodies(record, &damageAt);
 
-    // What the package's last eight bytes say: a block ends here, or not.
-    uint32_t claimed = 0;
-    uint8_t tail[8];
-    if (end - firstBody >= 8 && fseek(stream, end - 8, SEEK_SET) == 0 && fread(tail, 1, 8, stream) == 8)
-        claimed = CheckBlockLengthFromTail(tail);
-    // The block stands where its end says; between the last body and the
-    // block there may be an extension record, which the block covers.
-    const long blockAt = claimed != 0 && end - last > static_cast<long>(claimed) ? end - static_cast<long>(claimed)
-                                                                                 : last;
+    const uint32_t claimed = ClaimedBlock(stream, firstBody, end);
+    const long blockAt = BlockStart(claimed, last, end);
 
     if (last < 0) {
         Damaged(report, damageAt, "a body runs past the end of the package");
@@ -230,4 +240,20 @@ int VerifyPackage(CProjectRecord& record, CCheckProgress* progress, PackageCheck
     }
     fseek(stream, resume, SEEK_SET);
     return sound;
+}
+
+int ReadPackageExtension(CProjectRecord& record)
+{
+    CPackageStream& package = record.m_stream;
+    FILE* stream = package.File();
+    const long resume = stream != nullptr ? ftell(stream) : -1;
+    if (resume < 0 || package.FirstBody() < package.Start())
+        return 0;
+    long damageAt;
+    const long last = WalkBodies(record, &damageAt);
+    const long end = package.DataEnd();
+    const long blockAt = last < 0 ? -1 : BlockStart(ClaimedBlock(stream, package.FirstBody(), end), last, end);
+    const int found = blockAt > last && package.ReadExtension(last, blockAt) > 0;
+    fseek(stream, resume, SEEK_SET);
+    return found;
 }

@@ -44,3 +44,11 @@ const long kCheckChunkSize = 256 * 1024;
 // block, or the CRC differs). The stream stands where it stood before.
 // progress and report may be null.
 int VerifyPackage(CProjectRecord& record, CCheckProgress* progress, PackageCheckReport* report);
+
+// Reads the extension record of a record that LoadProject accepted, before
+// the check (the record's texts need its encoding): walks the bodies, and
+// when a sound extension record lies behind the last one,
+// record.m_stream.Extension() holds what it says and 1 is returned. Else 0,
+// and the extension is empty. The CRC is not checked: VerifyPackage does
+// that. The stream stands where it stood before.
+int ReadPackageExtension(CProjectRecord& record);

@@ -59,21 +59,35 @@ const uint32_t kExtensionFieldHeaderSize = 8;
 const uint16_t kExtensionFieldRequired = 0x0001;
 
 // Field kinds. kExtensionTotalSize, kExtensionRowFlags and
-// kExtensionBodyCodec are written and read today; the others are given their
-// numbers here so that they stay apart.
+// kExtensionTextEncoding, kExtensionBodyCodec are written and read today; the
+// others are given their numbers here so that they stay apart.
 enum ExtensionKind {
     kExtensionTotalSize = 1,        // u64: the bytes of every file body, inflated
     kExtensionScope = 2,            // planned: where the product is installed (machine or user)
     kExtensionRowFlags = 3,         // one byte per file row, in row order: kRowFlag... bits
-    kExtensionConfigHash = 4,       // planned: per configuration file, its SHA-256
-    kExtensionTextEncoding = 5,     // planned: the encoding of the record's and the bodies' texts
+    kExtensionConfigHash = 4,       // reserved: the installer keeps those hashes beside the log (install.cfh)
+    kExtensionTextEncoding = 5,     // one byte: the encoding of the record's and the text bodies' texts (TextEncoding)
     kExtensionBodyCodec = 6,        // how file bodies are compressed, when not zlib (required)
 };
 const uint32_t kExtensionTotalSizeLength = 8;
+// The text encoding: 0 Windows-1252 (also without the field), 1 UTF-8
+// (package/TextCodec.h). zapack writes it, marked required, only for UTF-8,
+// so that an installer that reads texts as Windows-1252 refuses the package
+// rather than show and install other names.
+const uint32_t kExtensionTextEncodingLength = 1;
 // Row flags: a file several products may install, counted in the system's
 // shared-file counts rather than owned (written only when a row has it; rows
 // past the field's end have no flags, and bits not known here are passed over).
 const uint8_t kRowFlagShared = 0x01;
+// A configuration file (manifest mode "config"): installed when absent,
+// replaced only while it is byte for byte what the product wrote last, else
+// kept and the new version written beside it as NAME.new; removed only when
+// unchanged. Its row stores the backup mode, so an installer that knows no
+// row flags keeps the user's file as NAME.bak and gives it back on removal.
+const uint8_t kRowFlagConfig = 0x02;
+// A file installed and never removed (uninstall = false): no CopyFile line,
+// and a reinstall still counts it as the product's.
+const uint8_t kRowFlagKeepOnRemoval = 0x04;
 
 // The body codec field (kExtensionBodyCodec, marked required), when the file
 // bodies are not one zlib stream each:

@@ -317,6 +317,12 @@ int CPackageStream::ReadExtension(long at, long end, CExtensionFields* fields)
             field.number = LoadLittleEndian32(bytes) | static_cast<uint64_t>(LoadLittleEndian32(bytes + 4)) << 32;
             m_extension.hasTotalSize = 1;
             m_extension.totalSize = field.number;
+        } else if (field.kind == kExtensionTextEncoding) {
+            // An encoding this reader does not know makes every text unreadable.
+            if (field.length != kExtensionTextEncodingLength || !ReadBytes(bytes, 1) || bytes[0] > 1)
+                return -1;
+            field.number = bytes[0];
+            m_extension.textEncoding = bytes[0];
         } else if (field.kind == kExtensionRowFlags && field.length > 0) {
             m_extension.rowFlagsAt = ftell(m_file);
             m_extension.rowFlagsLength = field.length;

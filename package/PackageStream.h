@@ -27,6 +27,7 @@ struct PackageExtension
     uint64_t totalSize;     // the bytes of every file body, inflated
     long rowFlagsAt;        // where the row flags' bytes lie in the file
     uint32_t rowFlagsLength;    // 0: no row has flags
+    int textEncoding;       // kTextCp1252 or kTextUtf8
     int codec;                  // kBodyCodec...: zlib unless a body codec field says otherwise
     uint8_t lzmaProps[kLzmaPropsSize];  // solid LZMA: within the bounds of package/PackageLayout.h
     uint32_t dictionarySize;

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "framework/TextCodec.h"
 #include "package/Macro.h"
 #include "package/FileRow.h"
 #include "package/TextIndex.h"
@@ -27,7 +28,7 @@ void SkipStrings(CPackageStream& reader, char* buffer, int count)
 }  // namespace
 
 CProjectRecord::CProjectRecord()
-    : m_showReadme(0), m_showLicense(0), m_installUninstaller(0), m_askPassword(0), m_passwordCheck(0)
+    : m_textEncoding(kTextCp1252), m_showReadme(0), m_showLicense(0), m_installUninstaller(0), m_askPassword(0), m_passwordCheck(0)
 {
 }
 
@@ -78,6 +79,65 @@ int CProjectRecord::ReplaceMacro(char* text, int size, const char* mainDir) cons
     return ExpandMacros(text, size, values);
 }
 
+namespace {
+
+// One text of the record (or a body) into the run's encoding; see DecodeTexts.
+int DecodeText(CString& text, int encoding, int utf8Run, int body)
+{
+    if (encoding == kTextCp1252)
+        return WidenCp1252(text);
+    if (!IsUtf8Text(text))
+        return body;
+    if (utf8Run)
+        return 1;
+    // No code page takes more bytes for a character than UTF-8 does.
+    const int size = text.GetLength() + 1;
+    char* narrow = static_cast<char*>(malloc(static_cast<size_t>(size)));
+    const int n = narrow != nullptr ? PlatUtf8ToAnsi(text, narrow, size) : -1;
+    if (n >= 0)
+        text = narrow;
+    free(narrow);
+    return n >= 0 ? 1 : -1;
+}
+
+}  // namespace
+
+int CProjectRecord::DecodeTexts(int encoding, CString* readme, CString* licence)
+{
+    m_textEncoding = encoding;
+    const int utf8Run = PlatRunsUtf8();
+    if (encoding == kTextCp1252 && !utf8Run)
+        return 1;
+    CString* texts[] = {&m_product, &m_version, &m_company, &m_copyright, &m_storedDestDir,
+                        &m_runEntryLate, &m_runEntryEarly, readme, licence};
+    const int bodies = 2;   // the last two
+    int result = 1;
+    const int count = static_cast<int>(sizeof texts / sizeof texts[0]);
+    for (int i = 0; i < count; ++i) {
+        const int r = texts[i] != nullptr ? DecodeText(*texts[i], encoding, utf8Run, i >= count - bodies) : 1;
+        result = r < result ? r : result;
+    }
+    CStringArray* lists[] = {&m_files, &m_objectClasses, &m_objectTitles, &m_objectIds,
+                             &m_objectLocations, &m_objectWorkDirs, &m_objectPaths};
+    for (CStringArray* list : lists) {
+        for (int i = 0; i < list->GetSize(); ++i) {
+            const int r = DecodeText(list->ElementAt(i), encoding, utf8Run, 0);
+            result = r < result ? r : result;
+        }
+    }
+    // The directories are the system's, already in the run's encoding: only
+    // the stored text is converted, then expanded as LoadProject does.
+    const int size = m_storedDestDir.GetLength() + kWorkSize;
+    char* dest = static_cast<char*>(malloc(static_cast<size_t>(size)));
+    if (dest == nullptr)
+        return 0;
+    strcpy(dest, m_storedDestDir);
+    ReplaceMacro(dest, size, "");
+    m_destDir = dest;
+    free(dest);
+    return result;
+}
+
 void CProjectRecord::RemoveAllRows()
 {
     m_files.RemoveAll();
@@ -108,7 +168,7 @@ int CProjectRecord::LoadProject()
     SkipStrings(reader, buffer, 1);                         // licence source
 
     // %MAINDIR% in the stored destination stands for the empty text.
-    reader.String(buffer, kWorkSize);
+    m_storedDestDir = reader.String(buffer, kWorkSize);
     ReplaceMacro(buffer, kWorkSize, "");
     m_destDir = buffer;
 

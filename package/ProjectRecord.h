@@ -43,6 +43,19 @@ public:
     // body. Returns 0 otherwise, and no body has been read.
     int OpenToFirstBody(const char* exePath, CString* readme, CString* licence);
 
+// Texts
+    // Brings the record's texts and the two bodies (when given) from the
+    // package's encoding (kTextCp1252, kTextUtf8) into the one the run
+    // uses: UTF-8 where the programs run in UTF-8, the system's code page
+    // on an older Windows (where a Windows-1252 package stays as it is
+    // stored, as it always was). The destination is expanded again. Returns
+    // 1 when every text came through; 0 when a UTF-8 package's record holds
+    // a text that is not UTF-8 (damage); -1 when a text has no form in the
+    // system's code page. Bodies that are not UTF-8 are shown as they are.
+    int DecodeTexts(int encoding, CString* readme, CString* licence);
+    // The package's encoding, as DecodeTexts was given it.
+    int m_textEncoding;
+
 // Macro expansion, with mainDir for %MAINDIR% (the destination, which the
 // installation holds) and m_programFilesDir, m_windowsDir, m_systemDir.
     // Expands in place within size bytes; returns 1 when it fit, else 0 and the
@@ -62,6 +75,7 @@ public:
     uint32_t m_passwordCheck;
     CString m_runEntryLate;
     CString m_runEntryEarly;
+    CString m_storedDestDir;    // the destination as stored, before expansion
 
     // The open package; stands on the first body after LoadProject.
     CPackageStream m_stream;

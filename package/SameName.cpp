@@ -1,5 +1,8 @@
-// The name rule: Windows-1252 case folding, trailing dots and spaces, separators.
+// The name rule: case folding, trailing dots and spaces, separators.
 #include "package/SameName.h"
+
+#include "framework/TextCodec.h"
+#include "package/NameFold.h"
 
 namespace {
 
@@ -61,13 +64,24 @@ unsigned char FoldNameByte(unsigned char c)
 
 namespace {
 
+int s_utf8Names;
+
+}  // namespace
+
+void SetUtf8Names(int utf8)
+{
+    s_utf8Names = utf8;
+}
+
+namespace {
+
 // Reads path's key one byte at a time, so that the key can be written,
 // hashed or compared with another without a buffer.
 class CNameKeyReader
 {
 public:
     explicit CNameKeyReader(const char* path)
-        : m_at(path), m_start(nullptr), m_length(0), m_leading(LeadingSeparators(path))
+        : m_at(path), m_start(nullptr), m_length(0), m_leading(LeadingSeparators(path)), m_folded(0), m_foldedAt(0)
     {
     }
 
@@ -75,6 +89,8 @@ public:
     // separator is '\\': a component's bytes never fold to one.
     char Next()
     {
+        if (m_foldedAt < m_folded)
+            return m_fold[m_foldedAt++];
         if (m_leading > 0) {
             --m_leading;
             return '\\';
@@ -87,7 +103,22 @@ public:
                 return '\\';
         }
         --m_length;
-        return static_cast<char>(FoldNameByte(static_cast<unsigned char>(*m_start++)));
+        const unsigned char c = static_cast<unsigned char>(*m_start++);
+        if (!s_utf8Names)
+            return static_cast<char>(FoldNameByte(c));
+        if (c < 0x80)
+            return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        // A whole character folds; its bytes lie within the component, whose
+        // ends are ASCII. A byte that begins none stays as it is.
+        unsigned cp;
+        const int length = NextUtf8(m_start - 1, &cp);
+        if (length == 0)
+            return static_cast<char>(c);
+        m_start += length - 1;
+        m_length -= length - 1;
+        m_folded = PutUtf8(FoldNameCodePoint(cp), m_fold);
+        m_foldedAt = 1;
+        return m_fold[0];
     }
 
 private:
@@ -95,6 +126,9 @@ private:
     const char* m_start;    // the current component's next byte; null before the first
     int m_length;           // bytes of it still to come
     int m_leading;          // leading separators still to come
+    char m_fold[4];         // the folded character's UTF-8, being read out
+    int m_folded;
+    int m_foldedAt;
 };
 
 }  // namespace

@@ -48,6 +48,35 @@ int PlatReplaceFile(const char* from, const char* to);
 // GetFinalPathNameByHandleA where the system has it, GetFileAttributesA of
 // every component.)
 int PlatResolvesToItself(const char* path);
+// How another process holds an existing file, asked without changing it:
+// opened for deletion (CreateFileA with DELETE access and every sharing
+// mode) it is held when that fails for sharing; opened so, but not for
+// writing, it is held and may still be renamed (a running program's image,
+// or a handle that shares deletion only). A file that cannot be opened for
+// another reason, or is not there, counts as free: the commit finds out.
+enum PlatFileUse
+{
+    kFileFree = 0,
+    kFileHeld = 1,
+    kFileHeldRenamable = 2
+};
+int PlatFileInUse(const char* path);
+// Schedules the deletion of a file, or of a directory then empty, at the
+// next restart of the system (MoveFileExA(path, NULL,
+// MOVEFILE_DELAY_UNTIL_REBOOT); administrators only).
+int PlatDeleteAtRestart(const char* path);
+// The system's Restart Manager (rstrtmgr.dll, looked up at run time; a
+// system without it answers -1). PlatListHolders names the applications
+// that hold any of the count files, one per line (CR LF behind each), in
+// names (size bytes, whole lines only), and returns how many there are;
+// *closable is 1 when every one of them can be asked to close (none is
+// critical, none needs a restart of the system). PlatCloseHolders asks
+// them to close (RmShutdown, graceful: nothing is killed) and returns 1
+// when every one did; its session stays for PlatRestartHolders, which
+// starts again those that registered for it (RmRestart) and ends it.
+int PlatListHolders(const char* const* paths, int count, char* names, int size, int* closable);
+int PlatCloseHolders(const char* const* paths, int count);
+void PlatRestartHolders();
 // Writes the stream's buffer and then the file's to the disk (fflush,
 // FlushFileBuffers).
 int PlatFlushFile(FILE* stream);
@@ -122,6 +151,14 @@ int PlatCreateShellLink(const char* target, const char* arguments, const char* d
                         const char* workDir, const char* iconPath, const char* linkPath);
 
 void PlatSleep(int milliseconds);
+// 1 when the process's ANSI code page is UTF-8 (GetACP() == CP_UTF8, the
+// manifest's activeCodePage honoured): every A call then takes UTF-8. An
+// older Windows keeps the system's code page.
+int PlatRunsUtf8();
+// Converts a UTF-8 text into the ANSI code page, into out (size bytes).
+// Returns the length, or -1 when it does not fit or a character has no form
+// there (no best fit is taken: "?" would name another file).
+int PlatUtf8ToAnsi(const char* in, char* out, int size);
 // Writes text to the standard error handle, when the program has one.
 void PlatWriteStandardError(const char* text);
 
@@ -131,5 +168,11 @@ void PlatWriteStandardError(const char* text);
 // tests stop a run anywhere. Without it nothing happens.
 const unsigned kPlatStopCode = 99;
 void PlatChange();
+// The system's text for the calling thread's last error, without its line
+// end, into buffer (size bytes): "error <number>" when the system has none
+// (GetLastError, FormatMessageA). 0, and an empty text, when there is no
+// error to tell.
+int PlatLastErrorText(char* buffer, int size);
+
 // Today's local date (GetLocalTime).
 void PlatGetLocalDate(int* year, int* month, int* day);

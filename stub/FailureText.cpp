@@ -29,6 +29,20 @@ void AppendFailure(CString& text, InstallFailure kind, const char* path)
     text += VekPackedText(kFailureSuffixes, static_cast<int>(kind));
 }
 
+void AppendKeptConfigs(CString& text, const CStringArray& kept, const char* lineEnd)
+{
+    if (kept.GetSize() > 0) {
+        text += kKeptHeading;
+        text += lineEnd;
+    }
+    for (int i = 0; i + 1 < kept.GetSize(); i += 2) {
+        text += kept[i];
+        text += " -> ";
+        text += kept[i + 1];
+        text += lineEnd;
+    }
+}
+
 void FormatRollback(const CInstallEngine& engine, char* text, int size)
 {
     if (engine.m_runFailure == RunFailure::NoSpace) {
@@ -44,7 +58,10 @@ void FormatRollback(const CInstallEngine& engine, char* text, int size)
     static const char* const kWhat[] = {
         "", "", "the rollback journal could not be written", "a file could not be written whole (the disk may be full)",
         "the install log could not be written", "the uninstall key could not be written",
+        "files it replaces are in use",
         "the package's files could not be unpacked (it is damaged, or there is not enough memory)"};
+    // One text for each failure that reaches here (Cancelled, the last, does not).
+    static_assert(sizeof kWhat / sizeof *kWhat == static_cast<int>(RunFailure::Cancelled), "a text per failure");
     const int count = engine.m_journal.GetFailureCount();
     VekFormat(text, size, "The installation could not be completed: %s%s%s%s. It was rolled back: nothing was changed.",
               kWhat[static_cast<int>(engine.m_runFailure)], count > 0 ? " (" : "",

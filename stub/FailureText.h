@@ -34,5 +34,16 @@ void FormatRollback(const CInstallEngine& engine, char* text, int size);
 inline constexpr int kRecoveredRemoval = 3;
 void FormatRecovery(const char* product, int recovered, char* text, int size);
 
+// A run that replaced files still held: the completed page's sentence
+// behind its first text, /S's line on standard error.
+inline constexpr char kRestartNeededText[] = "A restart of the computer finishes the installation.";
+
+// The configuration files the user had changed, kept as they were, each
+// with the new version written beside it (CInstallEngine::m_keptConfigs):
+// the completed page and /S name them, one pair a line behind kKeptHeading,
+// each line ended by lineEnd.
+inline constexpr char kKeptHeading[] = "Kept as you changed them (the new version of each is beside it):";
+void AppendKeptConfigs(CString& text, const CStringArray& kept, const char* lineEnd);
+
 // The caption of the installer's message boxes.
 inline constexpr char kInstallCaption[] = "Install";

@@ -5,6 +5,8 @@
 
 #include "framework/WinApp.h"
 
+struct InstallCommand;
+
 class CInstallApp : public CWinApp
 {
 public:
@@ -13,4 +15,8 @@ public:
 
     virtual int InitInstance();     // 1: the framework goes on to Run
     virtual void Run();
+
+private:
+    // Opens the package and installs it as the command asks; the exit code.
+    int Install(const InstallCommand& command);
 };

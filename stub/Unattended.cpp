@@ -4,18 +4,31 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "engine/DiagnosticLog.h"
 #include "engine/Destination.h"
 #include "engine/InstallLog.h"
 #include "framework/Format.h"
+#include "framework/TextCodec.h"
 #include "platform/Platform.h"
 #include "engine/InstallSession.h"
 #include "stub/FailureText.h"
 #include "stub/PageFlow.h"
+#include "stub/ProgressWindow.h"
+
+#include <new>
 
 namespace {
 
+// A Windows-1252 package's run says what it says in the bytes it always did.
+int s_narrowOutput;
+
 const char kDamagedText[] = "The installation package is damaged or incomplete.\r\n";
 const char kPasswordText[] = "The package asks for a password, and /P= did not give the right one.\r\n";
+const char kDowngradeText[] = "A newer version of the product is installed (%s); /ALLOWDOWNGRADE installs %s over it.\r\n";
+
+// Pause after each file row with /PROGRESS, as the wizard's progress page
+// pauses: the window is there to be watched.
+const int kProgressPauseMs = 50;
 
 // The password edit's text is read into kShortTextSize bytes, so the wizard
 // checks at most kShortTextLimit characters; so does the unattended mode.
@@ -53,7 +66,10 @@ void ReportFailures(CInstallEngine& engine)
         CString item;
         AppendFailure(item, journal.GetFailureKind(i), journal.GetFailurePath(i));
         if (file != nullptr) {
-            fputs(static_cast<const char*>(item), file);
+            CString out(static_cast<const char*>(item));
+            if (s_narrowOutput)
+                NarrowLine(item, out.GetBuffer(0));
+            fputs(static_cast<const char*>(out), file);
             fputc('\n', file);
         }
         CString line((const char*)item);
@@ -75,13 +91,32 @@ void ReportFailures(CInstallEngine& engine)
 
 }  // namespace
 
+void SetNarrowOutput(int narrow)
+{
+    s_narrowOutput = narrow;
+}
+
 void WriteStandardError(const char* text)
 {
     HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
         return;
+    CString out(text);
+    if (s_narrowOutput)
+        NarrowLine(text, out.GetBuffer(0));
     DWORD written = 0;
-    ::WriteFile(handle, text, (DWORD)strlen(text), &written, nullptr);
+    ::WriteFile(handle, static_cast<const char*>(out), (DWORD)strlen(out), &written, nullptr);
+}
+
+int RunExitCode(const CInstallEngine& engine)
+{
+    if (engine.m_runFailure == RunFailure::InUse)
+        return kExitFilesInUse;
+    if (engine.m_runFailure != RunFailure::None)
+        return engine.m_runFailure == RunFailure::NoSpace ? kExitNoSpace : kExitRolledBack;
+    if (engine.m_journal.GetFailureCount() != 0)
+        return kExitSomeFailed;
+    return engine.m_restartNeeded ? kExitRestartNeeded : kExitInstalled;
 }
 
 int RunUnattended(CInstallSession& session, const InstallCommand& command)
@@ -97,6 +132,19 @@ int RunUnattended(CInstallSession& session, const InstallCommand& command)
         WriteStandardError(kPasswordText);
         return kExitPasswordRefused;
     }
+    // Refused before the destination is even made.
+    if (engine.IsDowngrade()) {
+        CDiagnosticLog::Write("downgrade from %s to %s: %s", static_cast<const char*>(engine.m_earlierVersion),
+                              static_cast<const char*>(record.m_version),
+                              command.flags & kSwitchAllowDowngrade ? "allowed by /ALLOWDOWNGRADE" : "refused");
+        if (!(command.flags & kSwitchAllowDowngrade)) {
+            char line[2 * kRowBufferSize + sizeof kDowngradeText];
+            VekFormat(line, sizeof line, kDowngradeText, static_cast<const char*>(engine.m_earlierVersion),
+                      static_cast<const char*>(record.m_version));
+            WriteStandardError(line);
+            return kExitDowngrade;
+        }
+    }
     // The session read the two text bodies with the record: the stream stands
     // on the first file body.
     // Without /D= the destination is what the wizard's edit would have
@@ -110,6 +158,7 @@ int RunUnattended(CInstallSession& session, const InstallCommand& command)
         char line[kRowBufferSize + 160];
         VekFormat(line, sizeof line, "The destination directory \"%s\" cannot be used: %s.\r\n", destination,
                   DestinationProblemText(problem));
+        CDiagnosticLog::Write("%.*s", (int)strlen(line) - 2, line);
         WriteStandardError(line);
         return kExitBadDestination;
     }
@@ -119,15 +168,45 @@ int RunUnattended(CInstallSession& session, const InstallCommand& command)
         strcat(line, "\r\n");
         WriteStandardError(line);
     }
-    // No window, and nobody to watch: no pauses.
-    if (!engine.RunInstallation(destination, nullptr, 0)) {
+    // Nobody to ask about files in use: held ones roll the run back unless
+    // /CLOSEAPPLICATIONS lets their applications be closed.
+    engine.m_closeApplications = (command.flags & kSwitchCloseApplications) != 0;
+    // No window, and nobody to watch: no pauses. /PROGRESS shows the
+    // progress window alone (a window that cannot be made leaves the run
+    // without one).
+    CProgressDlg* dialog = nullptr;
+    if (command.flags & kSwitchProgress) {
+        dialog = new (std::nothrow) CProgressDlg(kProgressIds, nullptr);
+        if (dialog != nullptr && dialog->Create(kProgressIds.templateId, nullptr) == 1) {
+            dialog->ShowWindow(SW_SHOW);
+            dialog->UpdateWindow();
+        } else {
+            delete dialog;
+            dialog = nullptr;
+        }
+    }
+    CProgressWindow window(dialog, 0);
+    const int run = engine.RunInstallation(destination, dialog != nullptr ? &window : nullptr,
+                                           dialog != nullptr ? kProgressPauseMs : 0);
+    if (dialog != nullptr) {
+        dialog->DestroyWindow();
+        delete dialog;
+    }
+    if (!run) {
         char line[kRowBufferSize + 300];
         FormatRollback(engine, line, sizeof line - 2);
         strcat(line, "\r\n");
         WriteStandardError(line);
-        return engine.m_runFailure == RunFailure::NoSpace ? kExitNoSpace : kExitRolledBack;
+        return RunExitCode(engine);
     }
 
     ReportFailures(engine);
-    return engine.m_journal.GetFailureCount() == 0 ? kExitInstalled : kExitSomeFailed;
+    CString kept;
+    AppendKeptConfigs(kept, engine.m_keptConfigs, "\r\n");
+    WriteStandardError(kept);
+    if (engine.m_journal.GetFailureCount() == 0 && engine.m_restartNeeded) {
+        WriteStandardError(kRestartNeededText);
+        WriteStandardError("\r\n");
+    }
+    return RunExitCode(engine);
 }

@@ -7,6 +7,7 @@
 
 #include "stub/CommandLine.h"
 
+class CInstallEngine;
 class CInstallSession;
 
 // The unattended installer's exit codes.
@@ -20,15 +21,26 @@ enum UnattendedExit
     kExitBadDestination = 5,    // the destination cannot be used: nothing was written
     kExitRolledBack = 6,        // the run could not finish and was rolled back: nothing was changed
     kExitNoSpace = 7,           // not enough free space on the destination's volume: nothing was written
-    kExitCancelled = 10         // the wizard's Cancel during the installation: rolled back, nothing was changed
+    kExitFilesInUse = 8,        // files it replaces are held by other programs: rolled back, nothing changed
+    kExitRestartNeeded = 9,     // installed; files that were held are deleted at the next restart
+    kExitCancelled = 10,        // cancelled by the user in the wizard: nothing changed (rolled back when it had begun)
+    kExitDowngrade = 12         // a newer version is installed, and /ALLOWDOWNGRADE was not given (nothing written)
 };
 
 // Installs the session's package as the wizard would with its defaults: the
 // password from the command, the licence accepted, the destination from the
-// command or else the one the session offers. No window is made. Returns
-// the exit code.
+// command or else the one the session offers. No window is made, but for the
+// progress window with /PROGRESS; an older version over a newer one is
+// refused unless /ALLOWDOWNGRADE. Returns the exit code.
 int RunUnattended(CInstallSession& session, const InstallCommand& command);
+
+// The exit code of a run that was made (or refused by its space check):
+// installed, some items failed, disk full or rolled back.
+int RunExitCode(const CInstallEngine& engine);
 
 // Writes text to the standard error handle the program was started with;
 // nothing when it has none (a windowed program usually has not).
 void WriteStandardError(const char* text);
+// From here on standard error and the failures list take a line in
+// Windows-1252 where it can be (NarrowLine): a Windows-1252 package's run.
+void SetNarrowOutput(int narrow);

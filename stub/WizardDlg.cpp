@@ -7,9 +7,11 @@
 #include <string.h>
 
 #include "engine/BuildPath.h"
+#include "engine/DiagnosticLog.h"
 #include "engine/Destination.h"
 #include "engine/InstallProgress.h"
 #include "engine/ui/ProgressDlg.h"
+#include "stub/ProgressWindow.h"
 #include "package/Macro.h"
 #include "platform/Platform.h"
 #include "framework/Button.h"
@@ -18,6 +20,7 @@
 #include "framework/PaintDC.h"
 #include "framework/WinApp.h"
 #include "stub/FailureText.h"
+#include "stub/InUseDlg.h"
 #include "stub/TitleFont.h"
 #include "stub/Unattended.h"
 #include "stub/resource.h"
@@ -167,39 +170,6 @@ void MakeRoomForPages(CDialog* wizard, CDialog* const* pages, int count, int dpi
 // Pause after each file row and at the end of the run.
 const int kRunPauseMs = 50;
 
-// The stub's progress template and its controls.
-const CProgressDlgIds kProgressIds = {
-    IDD_PROGRESS, IDC_PROGRESS_LINE1, IDC_PROGRESS_LINE2, IDC_PROGRESS_FRAME, IDC_PROGRESS_PERCENT
-};
-
-// The engine's view of the progress dialog.
-class CProgressWindow : public CInstallProgress
-{
-public:
-    explicit CProgressWindow(CProgressDlg* dialog) : m_dialog(dialog) {}
-
-    virtual void SetText(int line, const char* text)
-    {
-        CWnd* control = m_dialog->GetDlgItem(line == 0 ? kProgressIds.firstLine
-                                                       : kProgressIds.secondLine);
-        if (control != nullptr)
-            control->SetWindowTextA(text);
-    }
-    virtual void SetPosition(int position, int total) { m_dialog->SetPosition(position, total); }
-    // Cancel asks once; Yes rolls the run back.
-    virtual int Cancelled()
-    {
-        return m_dialog->PollCancel() &&
-               m_dialog->MessageBoxA("Do you want to cancel the installation? Nothing will be changed.",
-                                     kInstallCaption, MB_ICONQUESTION | MB_YESNO) == IDYES;
-    }
-    virtual void EndStaging() { m_dialog->EnableCancel(0); }
-    virtual void End() { m_dialog->EndDialog(1); }
-
-private:
-    CProgressDlg* m_dialog;
-};
-
 // Replaces every pattern in text (a kRowBufferSize buffer). Inserted text is not
 // searched again, so a value that itself holds the pattern cannot loop; an
 // occurrence whose replacement would not fit is left as it stands.
@@ -231,7 +201,8 @@ CWizardDlg::CWizardDlg(CInstallSession& session, CWnd* parent)
       m_session(session),
       m_currentPage(0),
       m_sideBitmap(nullptr),
-      m_progress(nullptr)
+      m_progress(nullptr),
+      m_cancelled(0)
 {
     for (int i = 0; i < kPageCount; i++)
         m_pages[i] = nullptr;
@@ -527,6 +498,9 @@ void CWizardDlg::OnCancel()
 {
     if (MessageBoxA("Do you want to abort this installation ?", kInstallCaption, MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
+    // Once the installation has run, a cancel only ends the program.
+    m_cancelled = m_currentPage < kPageCompleted;
+    CDiagnosticLog::Write(m_cancelled ? "cancelled by the user" : "closed by the user after the installation");
     DestroyWindow();
     ::PostQuitMessage(0);
 }
@@ -553,18 +527,46 @@ int CWizardDlg::RunInstallation()
         m_progress->UpdateWindow();
         shown = 1;
     }
-    CProgressWindow window(m_progress);
-    if (!Engine().RunInstallation(edit != nullptr ? destination : nullptr, shown ? &window : nullptr, kRunPauseMs)) {
+    CProgressWindow window(m_progress, shown);
+    // Files the commit replaces that other programs hold: the user decides.
+    CInUseDlg inUse(shown ? m_progress : nullptr);
+    Engine().m_inUseQuestion = &inUse;
+    const int installed =
+        Engine().RunInstallation(edit != nullptr ? destination : nullptr, shown ? &window : nullptr, kRunPauseMs);
+    Engine().m_inUseQuestion = nullptr;
+    if (!installed && Engine().m_runFailure == RunFailure::InUse) {
+        // The user's Cancel: rolled back, nothing to tell.
+        return 0;
+    }
+    if (installed && Engine().m_restartNeeded)
+        ShowRestartNeeded();
+    if (!installed) {
         char text[kRowBufferSize + 300];
         FormatRollback(Engine(), text, sizeof text);
         const int cancelled = Engine().m_runFailure == RunFailure::Cancelled;
         MessageBoxA(text, kInstallCaption, cancelled ? MB_ICONINFORMATION | MB_OK : MB_ICONERROR | MB_OK);
-        if (cancelled)
-            VekGetWinApp()->m_exitCode = kExitCancelled;
         return 0;
     }
     ReportFailures();
+    // The completed page names the configuration files kept as the user had them.
+    if (CWnd* control = PageControl(kPageCompleted, IDC_PAGE_TEXT3)) {
+        CString kept;
+        AppendKeptConfigs(kept, Engine().m_keptConfigs, "\n");
+        control->SetWindowTextA(kept);
+    }
     return 1;
+}
+
+void CWizardDlg::ShowRestartNeeded()
+{
+    CWnd* text = PageControl(kPageCompleted, IDC_PAGE_TEXT1);
+    if (text == nullptr)
+        return;
+    char line[kLogLineSize + 80];
+    text->GetWindowTextA(line, kLogLineSize);
+    strcat(line, " ");
+    strcat(line, kRestartNeededText);
+    text->SetWindowTextA(line);
 }
 
 void CWizardDlg::ReportFailures()

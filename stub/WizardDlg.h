@@ -30,6 +30,9 @@ public:
     virtual void OnPaint();         // paints the picture strip at (5, 5), scaled to the DPI
     virtual void OnBack();
 
+    // 1 once the user has cancelled the installation.
+    int Cancelled() const { return m_cancelled; }
+
 // Operations
     // Reads the next stored body of the package as text into a control of a
     // page; with a null page the body is passed over.
@@ -61,6 +64,7 @@ public:
     CDialog* m_pages[kPageCount];   // owned
     HBITMAP m_sideBitmap;           // bitmap resource 129
     CProgressDlg* m_progress;       // made by RunInstallation, owned
+    int m_cancelled;
 
 private:
     const CProjectRecord& Record() const { return m_session.m_record; }
@@ -74,6 +78,8 @@ private:
     // Puts text into the viewer of a page.
     void ShowText(int page, const CString& text);
     void ReportFailures();
+    // The completed page says, in one sentence, that a restart finishes the run.
+    void ShowRestartNeeded();
     // Checks the destination page's entry; a bad one is named in a warning
     // and 0 is returned.
     int DestinationAccepted();

@@ -3,6 +3,7 @@
 #include <new>
 #include <string.h>
 
+#include "engine/DiagnosticLog.h"
 #include "engine/InstallLog.h"
 #include "engine/InstallScope.h"
 #include "engine/LogSeal.h"
@@ -36,7 +37,9 @@ const char kFinishedLine[] = "An interrupted removal of this application has bee
 const int kExitRemoved = 0;
 const int kExitUnreadable = 1;
 const int kExitLogChanged = 2;
+const int kExitRestartNeeded = 9;   // removed; a restart deletes what was held
 const int kExitBadCommandLine = 4;
+const int kExitCancelled = 10;
 
 const char kBadCommandLine[] =
     "Bad command line: /LOG= needs a file (in double quotes when it holds spaces) and the install log behind it. "
@@ -87,8 +90,11 @@ void UndoLines(const CInstallScope& scope, CRemovalRun& run, CProgressDlg* progr
         PrepareRemovalStep(run.GetLine(i), scope.ProgramsFolder(), &step);
         SetLineText(firstLine, step.label);
         SetLineText(secondLine, step.operand);
-        if (run.Undo(step) == kRemovalLeftAlone)
+        const int result = run.Undo(step);
+        if (result == kRemovalLeftAlone)
             leftAlone.Add(step.target);
+        if (result == kRemovalAtRestart)
+            SetLineText(firstLine, kAtRestartLabel);
         if (pauseMs > 0)
             PlatSleep(pauseMs);
     }
@@ -123,6 +129,28 @@ void TellUnreadable(const char* logPath, const char* caption)
     PlatWriteStandardError(text);
 }
 
+// One line on standard error per path, each behind prefix.
+void WriteNamedLines(const char* prefix, const CStringArray& paths)
+{
+    for (int i = 0; i < paths.GetSize(); ++i) {
+        CString line(prefix);
+        line += paths[i];
+        line += "\r\n";
+        PlatWriteStandardError(line);
+    }
+}
+
+// Below the closing message's text: a heading and one path a line.
+void AppendNamed(CString& text, const char* heading, const CStringArray& paths)
+{
+    if (paths.GetSize() > 0)
+        text += heading;
+    for (int i = 0; i < paths.GetSize(); ++i) {
+        text += "\n";
+        text += paths[i];
+    }
+}
+
 // "/S <log>": the same removal without a question, a window or a pause.
 // Only a log that cannot be read, an interrupted removal finished and what
 // was left alone are told of, on standard error.
@@ -142,13 +170,75 @@ int RemoveUnattended(const CInstallScope& scope, const char* logPath)
     run.Finish();
     if (run.Interrupted())
         PlatWriteStandardError(kFinishedLine);
-    for (int i = 0; i < leftAlone.GetSize(); ++i) {
-        CString line(kLeftAloneLine);
-        line += leftAlone[i];
-        line += "\r\n";
-        PlatWriteStandardError(line);
+    WriteNamedLines(kLeftAloneLine, leftAlone);
+    WriteNamedLines(kKeptLine, run.GetKept());
+    if (run.RestartNeeded()) {
+        PlatWriteStandardError(kAtRestartText);
+        PlatWriteStandardError("\r\n");
+        return kExitRestartNeeded;
     }
     return kExitRemoved;
+}
+
+// The removal the user confirms, behind the progress window; the exit code.
+int RemoveWithWindows(const CInstallScope& scope, const char* logPath)
+{
+    // Nobody is asked to confirm a removal that would be refused. (A log that
+    // cannot be opened now is told of after the question, as before.)
+    CRemovalRun run(scope, logPath);
+    LogCheck check;
+    const int readFirst = run.Read(&check);
+    char caption[kLogLineSize];
+    ReadLogCaption(logPath, caption, sizeof caption);
+    if (readFirst && Refused(check)) {
+        TellRefused(check, logPath, caption);
+        return kExitLogChanged;
+    }
+
+    if (::MessageBoxA(nullptr, kConfirmText, caption, MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return kExitCancelled;
+
+    CProgressDlg* progress = new (std::nothrow) CProgressDlg(kProgressIds, nullptr);
+    if (progress == nullptr || progress->Create(IDD_PROGRESS, nullptr) != 1) {
+        delete progress;
+        TellNothingRemoved(RemovalFailure::NoProgressWindow, logPath, caption);
+        return kExitUnreadable;
+    }
+    progress->ShowWindow(SW_SHOW);
+
+    // Read again, and checked again: the lines acted on are the bytes checked.
+    const int read = run.Read(&check);
+    if (!read || Refused(check)) {
+        progress->ShowWindow(SW_HIDE);
+        if (read) {
+            TellRefused(check, logPath, caption);
+        } else {
+            TellUnreadable(logPath, caption);
+        }
+        delete progress;
+        return read ? kExitLogChanged : kExitUnreadable;
+    }
+
+    // The record of the lines still to undo is kept until the last of them
+    // (engine/RemovalRun.h), so that a removal stopped anywhere is finished by
+    // starting it again.
+    CStringArray leftAlone;
+    run.Begin();
+    UndoLines(scope, run, progress, kLinePauseMs, leftAlone);
+    run.Finish();
+
+    progress->ShowWindow(SW_HIDE);
+    CString done(run.Interrupted() ? kFinishedText : kDoneText);
+    AppendNamed(done, kLeftAloneText, leftAlone);
+    AppendNamed(done, kKeptText, run.GetKept());
+    if (run.RestartNeeded()) {
+        done += "\n\n";
+        done += kAtRestartText;
+    }
+    ::MessageBoxA(nullptr, done, kDoneCaption, MB_ICONEXCLAMATION | MB_OK);
+    // The program ends right after: the window goes with the process.
+    delete progress;
+    return run.RestartNeeded() ? kExitRestartNeeded : kExitRemoved;
 }
 
 }  // namespace
@@ -183,64 +273,31 @@ void CInstallApp::Run()
         return;
     }
     const char* logPath = command.installLog;
+    // The diagnostic log, when asked for, from here to the exit code.
+    char diagnostics[kRemovalLogLimit + 1];
+    if (command.logPath != nullptr) {
+        memcpy(diagnostics, command.logPath, (size_t)command.logPathLength);
+        diagnostics[command.logPathLength] = 0;
+        if (CDiagnosticLog::Open(diagnostics, "zaprem")) {
+            CDiagnosticLog::Write("start (%s)", quietLine != nullptr ? "unattended" : "with windows");
+            CDiagnosticLog::WriteCommandLine(line, nullptr, 0);
+            char caption[kLogLineSize];
+            ReadLogCaption(logPath, caption, sizeof caption);
+            CDiagnosticLog::Write("product: %s, scope: %s", caption,
+                                  scope.Root() == PlatRoot::User ? "user" : "machine");
+        }
+    }
+
     if (quietLine != nullptr) {
         m_exitCode = RemoveUnattended(scope, logPath);
-        return;
+        CDiagnosticLog::WriteResult(m_exitCode, 1);
+    } else {
+        // The windowed removal tells its outcome in a message box and has
+        // always exited with 0; the diagnostic log still names the outcome.
+        CDiagnosticLog::WriteResult(RemoveWithWindows(scope, logPath), 1);
+        CDiagnosticLog::Write("exit code 0: the user was told in a window");
     }
-
-    // Nobody is asked to confirm a removal that would be refused. (A log that
-    // cannot be opened now is told of after the question, as before.)
-    CRemovalRun run(scope, logPath);
-    LogCheck check;
-    const int readFirst = run.Read(&check);
-    char caption[kLogLineSize];
-    ReadLogCaption(logPath, caption, sizeof caption);
-    if (readFirst && Refused(check)) {
-        TellRefused(check, logPath, caption);
-        return;
-    }
-
-    if (::MessageBoxA(nullptr, kConfirmText, caption, MB_ICONQUESTION | MB_YESNO) != IDYES)
-        return;
-
-    CProgressDlg* progress = new (std::nothrow) CProgressDlg(kProgressIds, nullptr);
-    if (progress == nullptr || progress->Create(IDD_PROGRESS, nullptr) != 1) {
-        delete progress;
-        TellNothingRemoved(RemovalFailure::NoProgressWindow, logPath, caption);
-        return;
-    }
-    progress->ShowWindow(SW_SHOW);
-
-    // Read again, and checked again: the lines acted on are the bytes checked.
-    const int read = run.Read(&check);
-    if (!read || Refused(check)) {
-        progress->ShowWindow(SW_HIDE);
-        if (read) {
-            TellRefused(check, logPath, caption);
-        } else {
-            TellUnreadable(logPath, caption);
-        }
-        delete progress;
-        return;
-    }
-
-    // The record of the lines still to undo is kept until the last of them
-    // (engine/RemovalRun.h), so that a removal stopped anywhere is finished by
-    // starting it again.
-    CStringArray leftAlone;
-    run.Begin();
-    UndoLines(scope, run, progress, kLinePauseMs, leftAlone);
-    run.Finish();
-
-    progress->ShowWindow(SW_HIDE);
-    CString done(run.Interrupted() ? kFinishedText : kDoneText);
-    if (leftAlone.GetSize() > 0)
-        done += kLeftAloneText;
-    for (int i = 0; i < leftAlone.GetSize(); ++i) {
-        done += "\n";
-        done += leftAlone[i];
-    }
-    ::MessageBoxA(nullptr, done, kDoneCaption, MB_ICONEXCLAMATION | MB_OK);
-    // The program ends right after: the window goes with the process.
-    delete progress;
+    CDiagnosticLog::Write("end");
+    CDiagnosticLog::Close();
 }
+

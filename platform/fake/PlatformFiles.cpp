@@ -54,9 +54,30 @@ std::vector<std::string>& Links()
     return links;
 }
 
+// Held, but may be renamed (a running program's image): the hold moves with
+// the file.
+std::set<std::string>& HeldRenamable()
+{
+    static std::set<std::string> held;
+    return held;
+}
+
 bool IsHeld(const char* path)
 {
-    return HeldOpen().count(path) != 0;
+    return HeldOpen().count(path) != 0 || HeldRenamable().count(path) != 0;
+}
+
+// A move from a renamable held file is allowed: true, and the hold goes
+// along once the caller has moved it (FollowHold).
+bool MayMoveFrom(const char* path)
+{
+    return HeldOpen().count(path) == 0;
+}
+
+void FollowHold(const char* from, const char* to)
+{
+    if (HeldRenamable().erase(from))
+        HeldRenamable().insert(to);
 }
 
 // The write limit of a file: its own, else that of its directory.
@@ -116,13 +137,59 @@ void HoldOpen(const std::string& path)
     HeldOpen().insert(path);
 }
 
+void HoldRenamable(const std::string& path)
+{
+    HeldRenamable().insert(path);
+}
+
+void Release(const std::string& path)
+{
+    HeldOpen().erase(path);
+    HeldRenamable().erase(path);
+}
+
+void ReleaseAll()
+{
+    HeldOpen().clear();
+    HeldRenamable().clear();
+}
+
+}  // namespace fake
+
+namespace fake {
+namespace {
+std::set<std::string>& Unseen()
+{
+    static std::set<std::string> unseen;
+    return unseen;
+}
+}  // namespace
+
+void HideFromLook(const std::string& path)
+{
+    Unseen().insert(path);
+}
+}  // namespace fake
+
+int PlatFileInUse(const char* path)
+{
+    if (fake::Unseen().count(path))
+        return kFileFree;
+    if (fake::HeldOpen().count(path))
+        return kFileHeld;
+    return fake::HeldRenamable().count(path) ? kFileHeldRenamable : kFileFree;
+}
+
+namespace fake {
+
 std::set<std::string>& FailingDirectories();   // PlatformDirs.cpp
 
 void ResetFiles()
 {
     FailingDirectories().clear();
     WriteLimits().clear();
-    HeldOpen().clear();
+    ReleaseAll();
+    Unseen().clear();
     Links().clear();
 }
 
@@ -137,14 +204,15 @@ int PlatDeleteFile(const char* path)
 
 int PlatMoveFile(const char* from, const char* to)
 {
-    if (fake::IsHeld(from) || fake::IsHeld(to) || !fake::Change("move", std::string(from) + " " + to))
+    if (!fake::MayMoveFrom(from) || fake::IsHeld(to) || !fake::Change("move", std::string(from) + " " + to))
         return 0;
     // MoveFileA does not replace an existing file.
     const std::string target = fake::LocalPath(to);
     struct stat st;
-    if (lstat(target.c_str(), &st) == 0)
+    if (lstat(target.c_str(), &st) == 0 || rename(fake::LocalPath(from).c_str(), target.c_str()) != 0)
         return 0;
-    return rename(fake::LocalPath(from).c_str(), target.c_str()) == 0 ? 1 : 0;
+    fake::FollowHold(from, to);
+    return 1;
 }
 
 FILE* PlatOpenFile(const char* path, const char* mode)
@@ -239,13 +307,15 @@ int PlatMakeTempFile(const char* directory, char* path)
 
 int PlatReplaceFile(const char* from, const char* to)
 {
-    if (fake::IsHeld(from) || fake::IsHeld(to) || !fake::Change("replace", std::string(from) + " " + to))
+    if (!fake::MayMoveFrom(from) || fake::IsHeld(to) || !fake::Change("replace", std::string(from) + " " + to))
         return 0;
     const std::string target = fake::LocalPath(to);
     struct stat st;
-    if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    if ((stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ||
+        rename(fake::LocalPath(from).c_str(), target.c_str()) != 0)
         return 0;
-    return rename(fake::LocalPath(from).c_str(), target.c_str()) == 0 ? 1 : 0;
+    fake::FollowHold(from, to);
+    return 1;
 }
 
 int PlatFlushFile(FILE* stream)

@@ -2,7 +2,9 @@
 // platform, kept in memory (see FakePlatform.h).
 #include "platform/Platform.h"
 #include "platform/fake/FakePlatform.h"
+#include "framework/TextCodec.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,6 +15,7 @@ namespace fake {
 
 void ResetFiles();      // PlatformFiles.cpp
 void ResetSecurity();   // PlatformSecurity.cpp
+void ResetInUse();      // PlatformInUse.cpp
 
 namespace {
 
@@ -33,6 +36,7 @@ struct State
     int changes = 0, failFirst = 0, failLast = 0, flushes = 0;
     long long freeSpace = 1LL << 40;
     std::string standardError;
+    unsigned codePage = 1252;
     std::vector<std::string> changeLog;
 };
 
@@ -75,6 +79,7 @@ void Reset()
     TheState() = State();
     ResetFiles();
     ResetSecurity();
+    ResetInUse();
 }
 
 void SetWindowsDirectory(const char* path) { SetText(&TheState().hasWindows, &TheState().windows, path); }
@@ -302,9 +307,37 @@ void PlatSleep(int milliseconds)
     TheState().sleeps.push_back(milliseconds);
 }
 
+int PlatRunsUtf8()
+{
+    return TheState().codePage == 65001;
+}
+
+int PlatUtf8ToAnsi(const char* in, char* out, int size)
+{
+    if (TheState().codePage == 65001) {
+        const int n = static_cast<int>(strlen(in));
+        if (n >= size)
+            return out[0] = 0, -1;
+        memcpy(out, in, static_cast<size_t>(n) + 1);
+        return n;
+    }
+    return Utf8ToCp1252(in, out, size);
+}
+
+void fake::SetCodePage(unsigned codePage)
+{
+    TheState().codePage = codePage;
+}
+
 void PlatWriteStandardError(const char* text)
 {
     TheState().standardError += text;
+}
+
+int PlatLastErrorText(char* buffer, int size)
+{
+    snprintf(buffer, static_cast<size_t>(size), "%s", errno != 0 ? strerror(errno) : "");
+    return errno != 0;
 }
 
 void PlatGetLocalDate(int* year, int* month, int* day)

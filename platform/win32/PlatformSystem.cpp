@@ -1,6 +1,7 @@
 // System directories, the registry and Sleep on Win32.
 #include "platform/Platform.h"
 
+#include <stdlib.h>
 #include <windows.h>
 #include <string.h>
 
@@ -180,11 +181,50 @@ void PlatSleep(int milliseconds)
     Sleep(static_cast<DWORD>(milliseconds));
 }
 
+int PlatRunsUtf8()
+{
+    return GetACP() == CP_UTF8;
+}
+
+int PlatUtf8ToAnsi(const char* in, char* out, int size)
+{
+    out[0] = 0;
+    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, in, -1, NULL, 0);
+    wchar_t* wide = units > 0 ? static_cast<wchar_t*>(malloc(units * sizeof(wchar_t))) : NULL;
+    BOOL lost = FALSE;
+    int n = wide != NULL && MultiByteToWideChar(CP_UTF8, 0, in, -1, wide, units) == units
+                ? WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, out, size, NULL, &lost)
+                : 0;
+    free(wide);
+    if (n <= 0 || lost) {
+        out[0] = 0;
+        return -1;
+    }
+    return n - 1;
+}
+
 void PlatWriteStandardError(const char* text)
 {
     // Without a standard error handle (null or invalid) the write just fails.
     DWORD written;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(strlen(text)), &written, NULL);
+}
+
+int PlatLastErrorText(char* buffer, int size)
+{
+    const DWORD error = GetLastError();
+    buffer[0] = 0;
+    if (error == ERROR_SUCCESS)
+        return 0;
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, error, 0, buffer,
+                             static_cast<DWORD>(size), NULL);
+    while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r' || buffer[n - 1] == ' '))
+        n--;
+    if (n == 0)
+        wsprintfA(buffer, "error %lu", error);
+    else
+        buffer[n] = 0;
+    return 1;
 }
 
 void PlatGetLocalDate(int* year, int* month, int* day)

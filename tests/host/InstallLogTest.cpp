@@ -165,6 +165,46 @@ TEST_F(LogFileTest, ExampleInstallationWrittenNewestFirstAndReadBack)
     EXPECT_EQ(1, IsFullLogPath("C:\\MyApp"));
 }
 
+// A Windows-1252 package's log in a run that works in UTF-8: its lines go
+// out in Windows-1252 where they can, and a reader in UTF-8 takes both.
+TEST_F(LogFileTest, Windows1252LinesGoOutAsTheyWereAndComeBackInUtf8)
+{
+    fake::SetCodePage(65001);
+    CInstallJournal journal;
+    journal.SetNarrowLines(1);
+    journal.Add(LogLine::CreateFolder, "C:\\\xD0\xAE\xD1\x80\xD0\xB8\xD0\xB9");        // Юрий
+    journal.Add(LogLine::CopyFile, "C:\\\xD0\xAE\xD1\x80\xD0\xB8\xD0\xB9\\\xC3\x89t\xC3\xA9.txt");
+    journal.Add(LogLine::Application, "Caf\xC3\xA9", "1.0");
+    const std::string destDir = MakeDir("Narrow");
+    const std::string logPath = Path("Narrow/install.log");
+    ASSERT_EQ(1, journal.WriteLog(destDir.c_str()));
+    // The Application line is today's bytes; a line with Cyrillic cannot be.
+    EXPECT_EQ("Application Caf\xE9 1.0\n"
+              "CopyFile C:\\\xD0\xAE\xD1\x80\xD0\xB8\xD0\xB9\\\xC3\x89t\xC3\xA9.txt\n"
+              "CreateFolder C:\\\xD0\xAE\xD1\x80\xD0\xB8\xD0\xB9\n",
+              ReadFile(logPath));
+
+    CStringArray read;
+    ASSERT_EQ(1, ReadLogLines(logPath.c_str(), read));
+    ASSERT_EQ(3, read.GetSize());
+    EXPECT_STREQ("Application Caf\xC3\xA9 1.0", static_cast<const char*>(read[0]));
+    EXPECT_STREQ("CopyFile C:\\\xD0\xAE\xD1\x80\xD0\xB8\xD0\xB9\\\xC3\x89t\xC3\xA9.txt", static_cast<const char*>(read[1]));
+    char caption[kLogLineSize] = "Overwrite Me";
+    EXPECT_EQ(1, ReadLogCaption(logPath.c_str(), caption, sizeof caption));
+    EXPECT_STREQ("Caf\xC3\xA9 1.0", caption);
+
+    // Where the system keeps Windows-1252 the lines stay as they are read.
+    fake::SetCodePage(1252);
+    read.RemoveAll();
+    ASSERT_EQ(1, ReadLogLines(logPath.c_str(), read));
+    EXPECT_STREQ("Application Caf\xE9 1.0", static_cast<const char*>(read[0]));
+
+    // Without narrowing, the lines are the run's UTF-8.
+    journal.SetNarrowLines(0);
+    ASSERT_EQ(1, journal.WriteLog(destDir.c_str()));
+    EXPECT_EQ(0u, ReadFile(logPath).find("Application Caf\xC3\xA9 1.0\n"));
+}
+
 TEST_F(LogFileTest, WriteFailsWhenTheFileCannotBeCreated)
 {
     CInstallJournal journal;

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "framework/TextCodec.h"
+#include "package/NameFold.h"
 #include "package/SameName.h"
 
 namespace {
@@ -122,3 +124,58 @@ TEST(SameNameTest, PathsThatNameOneFile)
 }
 
 }  // namespace
+
+// UTF-8 texts fold over the whole Basic Multilingual Plane, as Windows
+// compares file names; the key stays no longer than the path.
+TEST(SameName, Utf8NamesFoldAsUnicodePairsThem)
+{
+    SetUtf8Names(1);
+    const struct { const char* a; const char* b; int same; } cases[] = {
+        {"C:\\Caf\xC3\xA9", "c:\\CAF\xC3\x89", 1},                               // é É
+        {"\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1", "\xCF\x89\xCE\x9C\xCE\x88\xCE\x93\xCE\x91", 1},  // Ωμέγα ωΜΈΓΑ
+        {"\xD0\xAE\xD1\x80\xD0\xB8\xD0\xB9", "\xD1\x8E\xD0\xA0\xD0\x98\xD0\x99", 1},   // Юрий юРИЙ
+        {"\xEF\xBC\xA1.txt", "\xEF\xBD\x81.TXT", 1},                               // Ａ ａ (fullwidth)
+        {"\xC9\x90", "\xE2\xB1\xAF", 1},                                           // ɐ Ɐ: two bytes against three
+        {"\xC2\xB5", "\xCE\xBC", 1},                                               // µ μ: both upper-case to Μ
+        {"\xC3\xBF", "\xC5\xB8", 1},                                               // ÿ Ÿ
+        {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "\xE6\x97\xA5\xE6\x9C\xAC.TXT. ", 1},     // 日本
+        {"\xCE\x9A", "\xCE\x8A", 0},                                               // Κ Ί: bytes the old fold joined
+        {"\xC3\x9F", "SS", 0},                                                     // ß
+        {"\xC4\xB1", "I", 0},                                                      // ı
+        {"\xC5\xBF", "S", 0},                                                      // ſ
+        {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", 0},                               // beyond the BMP: as Windows, no fold
+        {"a\xE9", "A\xC9", 0},                                                     // not UTF-8: bytes as they are
+        {"a\xE9", "A\xE9", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.same, IsSameName(c.a, c.b)) << c.a << " | " << c.b;
+        if (c.same) {
+            EXPECT_EQ(NameKeyHash(c.a), NameKeyHash(c.b)) << c.a;
+        }
+        for (const char* path : {c.a, c.b}) {
+            std::string key(strlen(path) + 1, '\x7f');
+            MakeNameKey(path, &key[0]);
+            EXPECT_LE(strlen(key.c_str()), strlen(path)) << path;
+        }
+    }
+    SetUtf8Names(0);
+}
+
+// Every letter of the table folds to a letter of the same class and no
+// longer, and folding twice changes nothing.
+TEST(SameName, FoldTableIsAClassMapping)
+{
+    for (unsigned cp = 0x80; cp < 0x10000; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            continue;
+        const unsigned f = FoldNameCodePoint(cp);
+        char a[4], b[4];
+        ASSERT_LE(PutUtf8(f, b), PutUtf8(cp, a)) << std::hex << cp;
+        ASSERT_EQ(f, FoldNameCodePoint(f)) << std::hex << cp;
+        ASSERT_GE(f, 0x80u) << std::hex << cp;
+    }
+    EXPECT_EQ(0x3A9u, FoldNameCodePoint(0x3C9));     // ω Ω
+    EXPECT_EQ(0x42Eu, FoldNameCodePoint(0x44E));     // ю Ю
+    EXPECT_EQ(0x13A0u, FoldNameCodePoint(0xAB70));   // Cherokee, an offset past 0x8000
+    EXPECT_EQ(0x65E5u, FoldNameCodePoint(0x65E5));   // 日 has no case
+}

@@ -682,7 +682,7 @@ bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::str
         OpenSource src;
         if (!Open(**text, src, error))
             return false;
-        TextBodyConverter converter(input.textIsUtf8);
+        TextBodyConverter converter(input.textIsUtf8, input.packageUtf8);
         ChunkFilter filter = [&converter](const char* data, size_t size, bool final, std::string& o, std::string& e) {
             return converter.Feed(data, size, final, o, e);
         };
@@ -724,7 +724,8 @@ bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::str
     // Behind the last body, where no reader of the bodies looks: the
     // extension record, then the check block.
     const std::string extension =
-        ExtensionRecordBytes(TotalSizeFieldBytes(fileBytes) + RowFlagsFieldBytes(input.record.files) + codecField);
+        ExtensionRecordBytes(TotalSizeFieldBytes(fileBytes) + RowFlagsFieldBytes(input.record.files) +
+                             TextEncodingFieldBytes(input.packageUtf8) + codecField);
     if (!sink.Write(extension.data(), extension.size()))
         return failWrite("cannot write " + options.output.string());
 

@@ -4,6 +4,8 @@
 // record loader, and the package with the installer's check.
 #include "tools/zapack/Lister.h"
 
+#include "framework/TextCodec.h"
+
 #include <errno.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -35,10 +37,13 @@ struct Damage
     std::string what;
 };
 
-std::string Quote(const std::string& cp1252)
+// A text as the terminal shows it: one that is UTF-8 (a UTF-8 package's, or
+// plain ASCII) as it is, any other as Windows-1252. The record is listed
+// before the extension record that says which it is.
+std::string Quote(const std::string& stored)
 {
     std::string out = "\"";
-    for (char c : Cp1252ToUtf8(cp1252)) {
+    for (char c : IsUtf8Text(stored.c_str()) ? stored : Cp1252ToUtf8(stored)) {
         unsigned char b = static_cast<unsigned char>(c);
         if (c == '"') {
             out += "\\\"";
@@ -390,6 +395,8 @@ public:
             fprintf(m_out, "  row flags    %u rows (shared files)\n", field.length);
         } else if (field.kind == kExtensionBodyCodec) {
             fprintf(m_out, "  body codec   solid LZMA (required)\n");
+        } else if (field.kind == kExtensionTextEncoding) {
+            fprintf(m_out, "  text         %s\n", field.number == kTextUtf8 ? "UTF-8" : "Windows-1252");
         } else {
             fprintf(m_out, "  field %-6u %u bytes, flags 0x%04X, not known here\n", field.kind, field.length,
                     field.flags);

@@ -47,6 +47,12 @@ struct ManifestError
     std::string message;
 };
 
+// Thrown in a Windows-1252 pass of package_encoding = "auto" when a text
+// needs UTF-8: the manifest is read again, storing UTF-8.
+struct NeedsUtf8
+{
+};
+
 size_t EditDistance(const std::string& a, const std::string& b)
 {
     std::vector<size_t> row(b.size() + 1);
@@ -270,11 +276,31 @@ private:
     void CheckPaths(const std::vector<FileEntry>& rows, const std::vector<RowPlace>& places) const;
     void CheckObjectPaths(const std::vector<Placed>& objects) const;
 
+    // Messages quote a stored text in UTF-8, whatever the package holds.
+    std::string Shown(const std::string& stored) const { return m_input.packageUtf8 ? stored : Cp1252ToUtf8(stored); }
+    // A readme or licence file that needs UTF-8 in a Windows-1252 pass.
+    void CheckTextBody(const fs::path& path) const;
+
     std::string m_name;
     fs::path m_base;
+public:
+    bool m_autoEncoding = false;
+private:
     const ManifestOptions& m_options;
     BuildInput& m_input;
 };
+
+void ManifestReader::CheckTextBody(const fs::path& path) const
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string body = text.str(), ignored, error;
+    if (body.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        body.erase(0, 3);   // the byte-order mark is dropped, not stored
+    if (!Utf8ToCp1252(body, ignored, error) && error.find("Windows-1252 cannot") != std::string::npos)
+        throw NeedsUtf8{};
+}
 
 void ManifestReader::CheckKeys(const Scope& s, std::initializer_list<const char*> allowed) const
 {
@@ -318,8 +344,17 @@ std::string ManifestReader::Convert(const toml::node& node, const std::string& k
                                     size_t limit) const
 {
     std::string text, error;
-    if (!Utf8ToCp1252(utf8, text, error))
+    if (m_input.packageUtf8) {
+        // Kept as it is; the conversion only finds what no package text holds.
+        std::string ignored;
+        if (!Utf8ToCp1252(utf8, ignored, error) && error.find("Windows-1252") == std::string::npos)
+            Fail(node, key, error);
+        text = utf8;
+    } else if (!Utf8ToCp1252(utf8, text, error)) {
+        if (m_autoEncoding && error.find("Windows-1252 cannot") != std::string::npos)
+            throw NeedsUtf8{};
         Fail(node, key, error);
+    }
     if (text.size() > limit)
         Fail(node, key, "is " + std::to_string(text.size()) + " bytes long; the package holds at most " +
                             std::to_string(limit));
@@ -384,7 +419,7 @@ void ManifestReader::CheckDestination(const toml::node& node, const std::string&
         macro = macro || StartsWithNoCase(expanded, m);
     if (drive || share || macro)
         return;
-    std::string message = "\"" + Cp1252ToUtf8(destination) + "\" is not an absolute directory";
+    std::string message = "\"" + Shown(destination) + "\" is not an absolute directory";
     if (expanded != destination)
         message += " (%MAINDIR% stands for the empty text here)";
     Fail(node, "destination", message + "; begin it with a drive (C:\\), \\\\server\\share, %PROGRAM%, %WINDOWS%, %OS% or %SYSTEM%");
@@ -473,29 +508,39 @@ std::string ManifestReader::RowPath(const toml::node& node, const std::string& k
 void ManifestReader::ReadFile(const toml::table& t, int index, std::vector<Placed>& rows)
 {
     Scope s{t, "file[" + std::to_string(index) + "]"};
-    CheckKeys(s, {"source", "target", "mode", "shared"});
+    CheckKeys(s, {"source", "target", "mode", "shared", "uninstall"});
     std::string source = *Utf8(s, "source", true);
     std::string target = *Utf8(s, "target", true);
     const toml::node& sourceNode = *Find(s, "source");
     const toml::node& targetNode = *Find(s, "target");
 
     int32_t mode = kEntryModeAlways;
+    bool config = false;
     if (std::optional<std::string> m = Utf8(s, "mode", false)) {
         mode = -1;
         for (int i = 0; i < 4; ++i)
             if (*m == kModeNames[i])
                 mode = i;
+        // A configuration file's row is stored in backup mode: an installer
+        // that knows no row flags then keeps the user's file as NAME.bak and
+        // the uninstaller gives it back, so no edit is lost either way.
+        if (*m == "config") {
+            mode = kEntryModeBackup;
+            config = true;
+        }
         if (mode < 0)
             Fail(*Find(s, "mode"), s.Key("mode"),
-                 "unknown mode \"" + *m + "\" (use always, if-newer, unless-older or backup)");
+                 "unknown mode \"" + *m + "\" (use always, if-newer, unless-older, backup or config)");
     }
+    const bool keep = !Boolean(s, "uninstall").value_or(true);
 
     // A shared file belongs to no one product: there is no file of the user's
     // to keep beside it, and a backup given back on removal would undo
     // another product's copy.
     const bool shared = Boolean(s, "shared").value_or(false);
     if (shared && mode == kEntryModeBackup)
-        Fail(*Find(s, "shared"), s.Key("shared"), "a shared file cannot be kept in backup mode (use always, if-newer or unless-older)");
+        Fail(*Find(s, "shared"), s.Key("shared"), std::string("a shared file cannot be kept in ") + (config ? "config" : "backup") +
+                                                      " mode (use always, if-newer or unless-older)");
 
     Placed placed(t.source().begin, index);
     // A single file, or "dir/**" (every file below dir) or "dir/PATTERN"
@@ -505,7 +550,7 @@ void ManifestReader::ReadFile(const toml::table& t, int index, std::vector<Place
     if (last != "**" && !HasWildcard(last)) {
         if (HasWildcard(source))
             Fail(sourceNode, s.Key("source"), "wildcards are allowed only in the last part of the path");
-        FileEntry row{kEntryKindFile, RowPath(targetNode, s.Key("target"), target), mode, shared};
+        FileEntry row{kEntryKindFile, RowPath(targetNode, s.Key("target"), target), mode, shared, config, keep};
         placed.files.push_back(row);
         placed.places.push_back({static_cast<long>(targetNode.source().begin.line), s.Key("target"), true});
         placed.sources.push_back({ReadableFile(sourceNode, s.Key("source"), source), Where(sourceNode, s.Key("source"))});
@@ -551,7 +596,7 @@ void ManifestReader::ReadFile(const toml::table& t, int index, std::vector<Place
         std::string relWindows = rel;
         std::replace(relWindows.begin(), relWindows.end(), '/', '\\');
         const std::string key = s.Key("target") + " (for " + rel + ")";
-        FileEntry row{kEntryKindFile, RowPath(targetNode, key, base + relWindows), mode, shared};
+        FileEntry row{kEntryKindFile, RowPath(targetNode, key, base + relWindows), mode, shared, config, keep};
         placed.files.push_back(row);
         placed.places.push_back({static_cast<long>(targetNode.source().begin.line), key, true});
         FILE* f = OpenFile(file, "rb");
@@ -709,9 +754,9 @@ void ManifestReader::CheckRows(const std::vector<FileEntry>& rows, const std::ve
 {
     std::map<std::string, size_t> targets, backups;
     auto where = [&](size_t i) {
-        return places[i].key + " (line " + std::to_string(places[i].line) + ", \"" + Cp1252ToUtf8(rows[i].path) + "\")";
+        return places[i].key + " (line " + std::to_string(places[i].line) + ", \"" + Shown(rows[i].path) + "\")";
     };
-    auto quoted = [&](size_t i) { return "\"" + Cp1252ToUtf8(rows[i].path) + "\""; };
+    auto quoted = [&](size_t i) { return "\"" + Shown(rows[i].path) + "\""; };
     for (size_t i = 0; i < rows.size(); ++i) {
         if (!places[i].fromFile)
             continue;
@@ -724,7 +769,7 @@ void ManifestReader::CheckRows(const std::vector<FileEntry>& rows, const std::ve
         auto backup = backups.emplace(PathKey(backupName), i);
         if (!backup.second)
             Fail(places[i].line, places[i].key,
-                 quoted(i) + " would be kept as \"" + Cp1252ToUtf8(backupName) + "\", the backup name of " +
+                 quoted(i) + " would be kept as \"" + Shown(backupName) + "\", the backup name of " +
                      where(backup.first->second) + " too");
         if (backup.first->first == target.first->first)
             Fail(places[i].line, places[i].key,
@@ -737,7 +782,7 @@ void ManifestReader::CheckRows(const std::vector<FileEntry>& rows, const std::ve
         if (backup == backups.end() || backup->second == i)
             continue;
         const size_t j = backup->second;
-        const std::string name = "\"" + Cp1252ToUtf8(BackupName(rows[j].path)) + "\"";
+        const std::string name = "\"" + Shown(BackupName(rows[j].path)) + "\"";
         if (i > j)
             Fail(places[i].line, places[i].key,
                  quoted(i) + " writes " + name + ", the backup name of " + where(j) + ", which keeps the file found there");
@@ -764,7 +809,7 @@ void ManifestReader::CheckPath(long line, const std::string& key, const std::str
         for (const char* macro : kMacroNames)
             known = known || VekEqualNoCase(word.c_str(), macro);
         if (!known)
-            Fail(line, key, "\"" + Cp1252ToUtf8(path) + "\": " + word +
+            Fail(line, key, "\"" + Shown(path) + "\": " + word +
                                 " is not a macro the installer knows (%MAINDIR%, %PROGRAM%, %WINDOWS%, %OS%, "
                                 "%SYSTEM%, %JRE%, %JREW%)");
         at = end;
@@ -776,7 +821,7 @@ void ManifestReader::CheckPath(long line, const std::string& key, const std::str
     for (const char* m : {"%MAINDIR%", "%PROGRAM%", "%WINDOWS%", "%OS%", "%SYSTEM%"})
         macro = macro || StartsWithNoCase(path, m);
     if (!drive && !share && !macro)
-        Fail(line, key, "\"" + Cp1252ToUtf8(path) + "\" is not a full path, so it would depend on the directory the " +
+        Fail(line, key, "\"" + Shown(path) + "\" is not a full path, so it would depend on the directory the " +
                             "installer is started from; begin " + what +
                             " with %MAINDIR%, %PROGRAM%, %WINDOWS%, %OS%, %SYSTEM%, a drive (C:\\) or \\\\server\\share");
 }
@@ -809,7 +854,7 @@ void ManifestReader::CheckPaths(const std::vector<FileEntry>& rows, const std::v
         }
         if (depth < 0)
             m_input.warnings.push_back(m_name + ":" + std::to_string(places[i].line) + ": " + places[i].key +
-                                       ": target \"" + Cp1252ToUtf8(rows[i].path) +
+                                       ": target \"" + Shown(rows[i].path) +
                                        "\" leaves the destination through \"..\"");
     }
 }
@@ -870,8 +915,22 @@ void ManifestReader::Read(const toml::table& top)
 {
     Scope s{top, ""};
     CheckKeys(s, {"product", "version", "company", "copyright", "destination", "readme", "licence",
-                  "text_encoding", "password", "uninstaller", "run_early", "run_late", "compression",
-                  "lzma_block_mib", "folder_rows", "file", "folder", "raw_file", "menu_folder", "shortcut", "raw_object", "raw"});
+                  "text_encoding", "package_encoding", "password", "uninstaller", "run_early", "run_late", "compression",
+                  "lzma_block_mib",
+                  "folder_rows", "file", "folder", "raw_file", "menu_folder", "shortcut", "raw_object", "raw",
+                  "package_manager"});
+    if (const toml::node* n = Find(s, "package_manager")) {
+        if (!n->is_table())
+            Fail(*n, "package_manager", "must be a table ([package_manager])");
+        Scope pm{*n->as_table(), "package_manager"};
+        CheckKeys(pm, {"identifier", "installer_url", "licence", "short_description", "locale"});
+        BuildInput::PackageManagerKeys& keys = m_input.packageManager;
+        keys.identifier = Utf8(pm, "identifier", false).value_or("");
+        keys.installerUrl = Utf8(pm, "installer_url", false).value_or("");
+        keys.licence = Utf8(pm, "licence", false).value_or("");
+        keys.shortDescription = Utf8(pm, "short_description", false).value_or("");
+        keys.locale = Utf8(pm, "locale", false).value_or("");
+    }
     Record& r = m_input.record;
     r.product = Plain(s, "product", kProductLimit, true);
     r.version = Plain(s, "version", kTextLimit, false);
@@ -906,6 +965,8 @@ void ManifestReader::Read(const toml::table& top)
             *t.flag = 1;
             // Only the file name: the record carries no path of the build machine.
             *t.source = Convert(n, t.key, fs::u8path(*path).filename().u8string(), kTextLimit);
+            if (m_autoEncoding && !m_input.packageUtf8 && m_input.textIsUtf8)
+                CheckTextBody(t.body->value().path);
         }
     }
 
@@ -1024,10 +1085,34 @@ void ManifestReader::Read(const toml::table& top)
 bool LoadManifestText(const std::string& text, const std::string& name, const fs::path& baseDir,
                       const ManifestOptions& options, BuildInput& input, std::string& error)
 {
-    input = BuildInput();
     try {
         toml::table top = toml::parse(text, std::string(name));
-        ManifestReader(name, baseDir, options, input).Read(top);
+        // "auto" stores Windows-1252 (the package as it always was) unless a
+        // text needs UTF-8; then the whole manifest is read again for UTF-8.
+        std::string encoding = "auto";
+        if (const toml::node* n = top.get("package_encoding")) {
+            if (!n->is_string() || (n->as_string()->get() != "auto" && n->as_string()->get() != "utf-8" &&
+                                    n->as_string()->get() != "windows-1252"))
+                throw ManifestError{name + ":" + std::to_string(n->source().begin.line) +
+                                    ": package_encoding: must be \"auto\", \"utf-8\" or \"windows-1252\""};
+            encoding = n->as_string()->get();
+        }
+        for (int pass = 0;; ++pass) {
+            input = BuildInput();
+            input.packageUtf8 = encoding == "utf-8" || pass > 0;
+            ManifestReader reader(name, baseDir, options, input);
+            reader.m_autoEncoding = encoding == "auto";
+            SetUtf8Names(input.packageUtf8);    // rows collide as the installer will see them
+            try {
+                reader.Read(top);
+                break;
+            } catch (const NeedsUtf8&) {
+            } catch (...) {
+                SetUtf8Names(0);
+                throw;
+            }
+        }
+        SetUtf8Names(0);
     } catch (const toml::parse_error& e) {
         error = name + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
         return false;

@@ -26,12 +26,28 @@ struct BuildInput
     std::optional<Source> readme;
     std::optional<Source> licence;
     bool textIsUtf8 = true;                 // readme and licence encoding
+    // The package stores its texts in UTF-8 (and says so in its extension
+    // record) rather than in Windows-1252: package_encoding = "utf-8", or
+    // "auto" when a text needs a character Windows-1252 has not.
+    bool packageUtf8 = false;
     std::vector<Source> fileSources;        // one per row of kind 1, in row order
     std::optional<Source> uninstaller;
     int compression = 9;                    // zlib level, unless lzma
     bool lzma = false;                      // the files as solid LZMA blocks
     uint32_t lzmaBlockSize = 64u << 20;     // inflated bytes per block
     std::vector<std::string> warnings;
+
+    // [package_manager]: what `zapack manifest` needs beyond the package
+    // (UTF-8, as written; empty when not given). The package does not carry it.
+    struct PackageManagerKeys
+    {
+        std::string identifier;         // Publisher.Package
+        std::string installerUrl;       // where the installer is downloaded from
+        std::string licence;            // the licence's name ("MIT", "Proprietary")
+        std::string shortDescription;
+        std::string locale;             // of the texts; empty: en-US
+    };
+    PackageManagerKeys packageManager;
 };
 
 struct ManifestOptions

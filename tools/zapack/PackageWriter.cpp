@@ -2,6 +2,8 @@
 // compressed bodies with their lengths patched in once known.
 #include "tools/zapack/PackageWriter.h"
 
+#include "framework/TextCodec.h"
+
 #include <string.h>
 #include <zlib.h>
 
@@ -68,13 +70,23 @@ std::string TotalSizeFieldBytes(uint64_t bytes)
     return ExtensionFieldBytes(kExtensionTotalSize, 0, value);
 }
 
+std::string TextEncodingFieldBytes(bool utf8)
+{
+    // Required: an installer that would read the texts as Windows-1252
+    // refuses the package instead.
+    return utf8 ? ExtensionFieldBytes(kExtensionTextEncoding, kExtensionFieldRequired, std::string(1, kTextUtf8))
+                : std::string();
+}
+
 std::string RowFlagsFieldBytes(const std::vector<FileEntry>& files)
 {
     std::string value;
     bool any = false;
     for (const FileEntry& f : files) {
-        value.push_back(static_cast<char>(f.shared ? kRowFlagShared : 0));
-        any = any || f.shared;
+        const uint8_t flags = (f.shared ? kRowFlagShared : 0) | (f.config ? kRowFlagConfig : 0) |
+                              (f.keep ? kRowFlagKeepOnRemoval : 0);
+        value.push_back(static_cast<char>(flags));
+        any = any || flags != 0;
     }
     return any ? ExtensionFieldBytes(kExtensionRowFlags, 0, value) : std::string();
 }

@@ -61,6 +61,8 @@ struct FileEntry
     std::string path;
     int32_t mode = 0;       // stored only for kind 1
     bool shared = false;    // kRowFlagShared in the extension record's row flags
+    bool config = false;    // kRowFlagConfig: mode "config", stored as backup
+    bool keep = false;      // kRowFlagKeepOnRemoval: uninstall = false
 };
 
 // An object entry as stored: its kind, then the strings that kind carries.
@@ -169,6 +171,9 @@ std::string TotalSizeFieldBytes(uint64_t bytes);
 // The row flags field: one byte per file row; empty when no row has a flag,
 // so that such a package's bytes are those it had before row flags.
 std::string RowFlagsFieldBytes(const std::vector<FileEntry>& files);
+// The text-encoding field of a UTF-8 package; nothing for Windows-1252, which
+// a package without the field is.
+std::string TextEncodingFieldBytes(bool utf8);
 
 // MS-DOS date and time of a broken-down time; years outside 1980..2107 are
 // clamped to the nearest representable stamp.

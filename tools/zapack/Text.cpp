@@ -1,6 +1,8 @@
 // UTF-8 to Windows-1252 and CR LF line ends.
 #include "tools/zapack/Text.h"
 
+#include "framework/TextCodec.h"
+
 #include <stdio.h>
 
 namespace zapack {
@@ -127,6 +129,12 @@ bool TextBodyConverter::Feed(const char* data, size_t size, bool final, std::str
 {
     for (size_t i = 0; i < size; ++i) {
         unsigned char b = static_cast<unsigned char>(data[i]);
+        if (!m_utf8 && m_utf8Output) {
+            char bytes[4];
+            for (int k = 0, n = PutUtf8(CodePointOfCp1252(b), bytes); k < n; ++k)
+                Emit(static_cast<unsigned char>(bytes[k]), out);
+            continue;
+        }
         if (!m_utf8) {
             Emit(b, out);
             continue;
@@ -143,6 +151,12 @@ bool TextBodyConverter::Feed(const char* data, size_t size, bool final, std::str
         m_atStart = false;
         if (first && cp == 0xFEFF)
             continue;
+        if (m_utf8Output) {
+            char bytes[4];
+            for (int k = 0, n = PutUtf8(cp, bytes); k < n; ++k)
+                Emit(static_cast<unsigned char>(bytes[k]), out);
+            continue;
+        }
         int c = Cp1252FromCodePoint(cp);
         if (c < 0) {
             error = "line " + std::to_string(m_line) + " contains " + Describe(cp) +

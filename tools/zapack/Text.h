@@ -40,13 +40,16 @@ private:
 class TextBodyConverter
 {
 public:
-    explicit TextBodyConverter(bool utf8Input) : m_utf8(utf8Input) {}
+    // utf8Output: the body of a UTF-8 package, stored as UTF-8 (a
+    // Windows-1252 input converted to it).
+    explicit TextBodyConverter(bool utf8Input, bool utf8Output = false) : m_utf8(utf8Input), m_utf8Output(utf8Output) {}
     bool Feed(const char* data, size_t size, bool final, std::string& out, std::string& error);
 
 private:
     bool Emit(int byte, std::string& out);
 
     bool m_utf8;
+    bool m_utf8Output;
     bool m_atStart = true;
     bool m_lastWasCr = false;
     Utf8Decoder m_decoder;

@@ -10,6 +10,7 @@
 
 #include "tools/zapack/Builder.h"
 #include "tools/zapack/Lister.h"
+#include "tools/zapack/PackageManagerManifest.h"
 #include "tools/zapack/Platform.h"
 
 #ifndef ZAPACK_VERSION
@@ -250,6 +251,24 @@ int Build(const std::string& manifest, std::string output, const std::string& st
     return 0;
 }
 
+int WriteManifests(const std::string& manifest, const std::string& installer, const std::string& directory,
+                   const zapack::BuildInput::PackageManagerKeys& keys)
+{
+    zapack::ManifestOptions options;
+    options.defaultUninstaller = DefaultProgram("ZAPACK_ZAPREM", ZAPACK_DEFAULT_ZAPREM, "zaprem.exe");
+    zapack::BuildInput input;
+    std::string error;
+    std::vector<std::filesystem::path> written;
+    if (!zapack::LoadManifest(manifest, options, input, error) ||
+        !zapack::WritePackageManagerManifests(input, keys, installer, directory, written, error)) {
+        fprintf(stderr, "zapack: %s\n", error.c_str());
+        return 1;
+    }
+    for (const auto& path : written)
+        printf("%s\n", path.string().c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -298,8 +317,27 @@ int main(int argc, char** argv)
     list->add_option("FILE", listed, "A package (install.1) or a self-extracting installer (.exe)")->required();
     list->footer("Exits with 1 when the package is damaged, naming the byte offset.");
 
+    std::string pmManifest, pmInstaller, pmDirectory = ".";
+    zapack::BuildInput::PackageManagerKeys pmKeys;
+    CLI::App* pm = app.add_subcommand("manifest", "Write the Windows package manager's manifests of a built installer");
+    pm->add_option("MANIFEST", pmManifest, "The package manifest (TOML) the installer was built from")->required();
+    pm->add_option("--installer", pmInstaller, "The built installer (setup.exe), whose SHA-256 goes into the manifest")
+        ->required();
+    pm->add_option("-o,--output", pmDirectory, "Directory for the three YAML files (default: the current one)");
+    pm->add_option("--identifier", pmKeys.identifier, "Package identifier, Publisher.Package "
+                                                      "(default: package_manager.identifier)");
+    pm->add_option("--installer-url", pmKeys.installerUrl, "Where the installer is downloaded from "
+                                                           "(default: package_manager.installer_url)");
+    pm->add_option("--licence", pmKeys.licence, "The licence's name (default: package_manager.licence)");
+    pm->add_option("--short-description", pmKeys.shortDescription,
+                   "One line about the product (default: package_manager.short_description)");
+    pm->add_option("--locale", pmKeys.locale, "Language of the texts (default: package_manager.locale, else en-US)");
+    pm->footer("Writes nothing when a required key is missing. Schema version 1.10.0; docs/unattended.md, "
+               "\"Package managers\", lists what is written.");
+
     // CLI11 calls any unknown word "not expected"; a mistyped subcommand is named.
-    if (argc > 1 && argv[1][0] != '-' && strcmp(argv[1], "build") != 0 && strcmp(argv[1], "list") != 0) {
+    if (argc > 1 && argv[1][0] != '-' && strcmp(argv[1], "build") != 0 && strcmp(argv[1], "list") != 0 &&
+        strcmp(argv[1], "manifest") != 0) {
         std::string what = std::string("unknown subcommand \"") + argv[1] + "\" (use build or list)";
         return UsageError(what.c_str());
     }
@@ -313,5 +351,7 @@ int main(int argc, char** argv)
 
     if (*build)
         return Build(manifest, output, stub, uninstaller, threads, quiet, signArgs);
+    if (*pm)
+        return WriteManifests(pmManifest, pmInstaller, pmDirectory, pmKeys);
     return zapack::ListPackage(listed, stdout, stderr);
 }

@@ -6,6 +6,9 @@
 #include "engine/InstallSession.h"
 #include "package/PackageCheck.h"
 #include "platform/Platform.h"
+#include "framework/TextCodec.h"
+#include "package/CheckBlock.h"
+#include "platform/fake/FakePlatform.h"
 #include "tools/zapack/CheckBlockWriter.h"
 #include "tools/zapack/PackageWriter.h"
 #include "tools/zapack/SolidCompressor.h"
@@ -522,6 +525,70 @@ TEST_F(PackageInstall, LyingSolidStreamsAreRolledBack)
         EXPECT_EQ(RunFailure::Package, engine.m_runFailure);
         EXPECT_FALSE(Exists("C:/Forged"));
         EXPECT_FALSE(Exists("C:/WINDOWS/ZAPREM.EXE"));
+    }
+}
+
+// A package of these texts, with the text-encoding field when utf8, its
+// extension record and check block as zapack writes them.
+std::string TextPackage(const std::string& product, const std::string& dest, const std::string& file,
+                        const std::string& readme, bool utf8)
+{
+    zapack::Record r;
+    r.product = product;
+    r.destination = dest;
+    r.readmeFlag = 1;
+    r.files = {{0, file, 0}};
+    r.objects.push_back({4, {"", product, "<" + product + ">"}});
+    zapack::MemorySink sink;
+    EXPECT_TRUE(zapack::WriteRecord(sink, r).has_value());
+    std::string error;
+    EXPECT_TRUE(zapack::WriteStoredBody(sink, zapack::ReadFromString(readme), error));
+    std::string package = sink.bytes + zapack::ExtensionRecordBytes(zapack::TextEncodingFieldBytes(utf8));
+    uint8_t block[kCheckBlockMax];
+    const uint32_t n = MakeCheckBlock(zapack::BytesCheckCrc(package.data(), package.size()), package.size(), 0, block);
+    return package + std::string(reinterpret_cast<const char*>(block), n);
+}
+
+TEST_F(PackageInstall, TextsComeInTheEncodingTheRunUses)
+{
+    const std::string omega = "\xCE\xA9", eAcute = "\xC3\xA9";
+    const struct
+    {
+        const char* name;
+        unsigned codePage;
+        bool utf8;
+        std::string stored;     // product, folder title and file name
+        int sound, unshown;
+        std::string loaded;
+    } cases[] = {
+        {"Windows-1252, run in UTF-8", 65001, false, "Caf\xE9", 1, 0, "Caf" + eAcute},
+        {"Windows-1252 where the system keeps Windows-1252", 1252, false, "Caf\xE9", 1, 0, "Caf\xE9"},
+        {"UTF-8, run in UTF-8", 65001, true, "Tally " + omega, 1, 0, "Tally " + omega},
+        {"UTF-8 the system's code page can hold", 1252, true, "Caf" + eAcute, 1, 0, "Caf\xE9"},
+        {"UTF-8 the system's code page cannot hold", 1252, true, "Tally " + omega, 0, 1, ""},
+        {"UTF-8 that is not UTF-8", 65001, true, "Caf\xE9", 0, 0, ""},
+        {"UTF-8 cut inside a character", 65001, true, "Tally \xCE", 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::Reset();
+        fake::SetCodePage(c.codePage);
+        const std::string bytes = TextPackage(c.stored, "%PROGRAM%\\" + c.stored, "%MAINDIR%\\" + c.stored + ".txt",
+                                              "readme " + c.stored, c.utf8);
+        CInstallSession session;
+        session.m_record.m_stream.Attach(testbytes::StreamOf(bytes));
+        EXPECT_EQ(c.sound, session.Open(nullptr));
+        EXPECT_EQ(c.unshown, session.TextsUnshown());
+        if (!c.sound)
+            continue;
+        const CProjectRecord& record = session.m_record;
+        EXPECT_EQ(c.loaded, static_cast<const char*>(record.m_product));
+        EXPECT_EQ("C:\\Program Files\\" + c.loaded, static_cast<const char*>(record.m_destDir));
+        EXPECT_EQ("1 %MAINDIR%\\" + c.loaded + ".txt", static_cast<const char*>(record.m_files[0]));
+        EXPECT_EQ(c.loaded, static_cast<const char*>(record.m_objectTitles[0]));
+        EXPECT_EQ("OBJECTID=<" + c.loaded + ">", static_cast<const char*>(record.m_objectIds[0]));
+        EXPECT_EQ("readme " + c.loaded, static_cast<const char*>(session.m_readmeText));
+        EXPECT_EQ(1, VerifyPackage(session.m_record, nullptr, nullptr));
     }
 }
 

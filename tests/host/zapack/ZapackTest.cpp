@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/TextCodec.h"
 #include "package/CheckBlock.h"
 #include "package/Constants.h"
 #include "package/FieldReader.h"
@@ -506,7 +507,12 @@ TEST_F(ZapackTest, BadInputIsRefusedWithoutOutput)
         {head + "company = \"" + std::string(512, 'c') + "\"\n", "m.toml:3: company: is 512 bytes long; the package holds at most 511"},
         {head + "[[file]]\nsource = \"app.exe\"\ntarget = '" + std::string(510, 't') + "'\n", "m.toml:5: file[0].target: is 510 bytes long; the package holds at most 509"},
         {head + "[[menu_folder]]\nid = \"" + std::string(503, 'i') + "\"\ntitle = \"T\"\n", "m.toml:4: menu_folder[0].id: is 503 bytes long; the package holds at most 502"},
-        {head + "copyright = \"\u2713 done\"\n", "m.toml:3: copyright: contains U+2713, which Windows-1252 cannot represent"},
+        // Refused only where the manifest asks for Windows-1252; "auto" stores UTF-8.
+        {head + "copyright = \"\u2713 done\"\npackage_encoding = \"windows-1252\"\n",
+         "m.toml:3: copyright: contains U+2713, which Windows-1252 cannot represent"},
+        {head + "package_encoding = \"utf-16\"\n", "m.toml:3: package_encoding: must be \"auto\", \"utf-8\" or \"windows-1252\""},
+        {head + "package_encoding = \"utf-8\"\n[[menu_folder]]\nid = \"<\u0394\\u0001>\"\ntitle = \"T\"\n",
+         "m.toml:5: menu_folder[0].id: contains the control character 0x01 at byte 3"},
         {head + "[[shortcut]]\nparent = \"<NONE>\"\ntitle = \"T\"\npath = 'X'\n", "m.toml:4: shortcut[0].parent: \"<NONE>\" names no earlier [[menu_folder]]"},
         {head + "[[shortcut]]\nparent = \"<LATER>\"\ntitle = \"T\"\npath = 'X'\n[[menu_folder]]\nid = \"<LATER>\"\ntitle = \"L\"\n",
          "m.toml:4: shortcut[0].parent: \"<LATER>\" names no earlier [[menu_folder]]"},
@@ -729,6 +735,38 @@ TEST_F(ZapackTest, SharedRowsAreFlaggedInTheExtensionRecord)
     Result run = Zapack("list shared.1");
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_NE(std::string::npos, run.out.find("  row flags    3 rows (shared files)")) << run.out;
+}
+
+// mode = "config" stores the backup mode (what an installer that knows no
+// row flags does with it loses nothing) and kRowFlagConfig; uninstall =
+// false kRowFlagKeepOnRemoval. A shared file cannot be a configuration file.
+TEST_F(ZapackTest, ConfigAndKeptRowsAreFlaggedOverTheBackupMode)
+{
+    WriteFile(m_dir / "a.txt", "a");
+    const std::string head = "product = \"P\"\ndestination = 'C:\\D'\nuninstaller = false\n";
+    WriteFile(m_dir / "conf.toml", head + "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\app.ini'\nmode = \"config\"\n"
+                                          "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\data.db'\nuninstall = false\n"
+                                          "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\both.ini'\nmode = \"config\"\n"
+                                          "uninstall = false\n");
+    ASSERT_EQ(0, Zapack("build conf.toml -o conf.1").status);
+    CProjectRecord record;
+    record.m_stream.Attach(fopen((m_dir / "conf.1").c_str(), "rb"));
+    ASSERT_EQ(1, record.LoadProject());
+    ASSERT_EQ(3, record.m_files.GetSize());
+    EXPECT_STREQ("03%MAINDIR%\\app.ini", record.m_files[0]);
+    EXPECT_STREQ("00%MAINDIR%\\data.db", record.m_files[1]);
+    EXPECT_STREQ("03%MAINDIR%\\both.ini", record.m_files[2]);
+    ASSERT_EQ(1, VerifyPackage(record, nullptr, nullptr));
+    unsigned char flags[3] = {0xEE, 0xEE, 0xEE};
+    ASSERT_EQ(1, record.m_stream.ReadRowFlags(flags, 3));
+    EXPECT_EQ(kRowFlagConfig, flags[0]);
+    EXPECT_EQ(kRowFlagKeepOnRemoval, flags[1]);
+    EXPECT_EQ(kRowFlagConfig | kRowFlagKeepOnRemoval, flags[2]);
+
+    WriteFile(m_dir / "bad.toml", head + "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\x.ini'\nmode = \"config\"\nshared = true\n");
+    Result bad = Zapack("build bad.toml -o bad.1");
+    EXPECT_NE(0, bad.status);
+    EXPECT_NE(std::string::npos, bad.err.find("a shared file cannot be kept in config mode")) << bad.err;
 }
 
 TEST_F(ZapackTest, DotDotWarnsAndRawRowsStayAsWritten)
@@ -1200,3 +1238,215 @@ TEST_F(ZapackTest, HelpAndVersion)
 }
 
 }  // namespace
+
+TEST_F(ZapackTest, TextsWindows1252CannotHoldAreStoredAsUtf8)
+{
+    WriteFile(m_dir / "a.txt", "a");
+    WriteFile(m_dir / "readme.txt", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n");     // Привет
+    const std::string greek = "\xCE\xA4\xCE\xB1\xCE\xBB\xCE\xBB\xCF\x85 \xCE\xA9";         // Ταλλυ Ω
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC";                                // 日本
+    const std::string rows = "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\" + japanese + "\\" + japanese +
+                             ".txt'\n";
+    WriteFile(m_dir / "utf8.toml", "product = \"" + greek + "\"\ndestination = '%PROGRAM%\\" + greek +
+                                       "'\nreadme = \"readme.txt\"\nuninstaller = false\n" + rows);
+    ASSERT_EQ(0, Zapack("build utf8.toml -o utf8.1").status);
+
+    CProjectRecord record;
+    record.m_stream.Attach(fopen((m_dir / "utf8.1").c_str(), "rb"));
+    ASSERT_EQ(1, record.LoadProject());
+    EXPECT_EQ(greek, static_cast<const char*>(record.m_product));
+    EXPECT_EQ("%PROGRAM%\\" + greek, static_cast<const char*>(record.m_storedDestDir));
+    ASSERT_EQ(2, record.m_files.GetSize());
+    EXPECT_EQ("00%MAINDIR%\\" + japanese + "\\" + japanese + ".txt", static_cast<const char*>(record.m_files[1]));
+    char* readme = record.m_stream.NextTextBody(1);
+    EXPECT_STREQ("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\n", readme);
+    free(readme);
+    ASSERT_EQ(1, VerifyPackage(record, nullptr, nullptr));
+    EXPECT_EQ(kTextUtf8, record.m_stream.Extension().textEncoding);
+    Result run = Zapack("list utf8.1");
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("  text         UTF-8")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find(greek)) << run.out;
+
+    // The same texts in Windows-1252 reach the same package as before: no
+    // field, the texts in their bytes; "utf-8" stores them as UTF-8 all the same.
+    WriteFile(m_dir / "latin.toml", "product = \"Caf\xC3\xA9\"\ndestination = 'C:\\D'\nuninstaller = false\n");
+    WriteFile(m_dir / "forced.toml", "product = \"Caf\xC3\xA9\"\ndestination = 'C:\\D'\nuninstaller = false\n"
+                                     "package_encoding = \"utf-8\"\n");
+    WriteFile(m_dir / "named.toml", "product = \"Caf\xC3\xA9\"\ndestination = 'C:\\D'\nuninstaller = false\n"
+                                    "package_encoding = \"windows-1252\"\n");
+    for (const char* name : {"latin", "forced", "named"})
+        ASSERT_EQ(0, Zapack(std::string("build ") + name + ".toml -o " + name + ".1").status) << name;
+    EXPECT_EQ(ReadFile(m_dir / "latin.1"), ReadFile(m_dir / "named.1"));
+    const std::string latin = ReadFile(m_dir / "latin.1"), forced = ReadFile(m_dir / "forced.1");
+    EXPECT_NE(std::string::npos, latin.find("Caf\xE9"));
+    EXPECT_NE(std::string::npos, forced.find("Caf\xC3\xA9"));
+    const std::string field = zapack::ExtensionFieldBytes(kExtensionTextEncoding, kExtensionFieldRequired, "\x01");
+    EXPECT_EQ(std::string::npos, latin.find(field));
+    EXPECT_NE(std::string::npos, forced.find(field));
+
+    // Limits count the stored bytes: 64 Greek letters are 128 bytes of UTF-8.
+    std::string omegas;
+    for (int i = 0; i < 64; ++i)
+        omegas += "\xCE\xA9";
+    WriteFile(m_dir / "long.toml", "product = \"" + omegas + "\"\ndestination = 'C:\\D'\nuninstaller = false\n");
+    run = Zapack("build long.toml -o long.1");
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos, run.err.find("product: is 128 bytes long; the package holds at most 127")) << run.err;
+}
+
+// `zapack manifest`: the package manager's three YAML files, read back with
+// Debian's YAML parser.
+const char kPackageManagerManifest[] = R"(product = "MyApp"
+version = "1.10.2"
+company = "Acme Caf\u00e9"
+copyright = "(c) Acme"
+destination = '%PROGRAM%\MyApp'
+uninstaller = false
+[[file]]
+source = "app.exe"
+target = '%MAINDIR%\APP.EXE'
+[package_manager]
+identifier = "Acme.MyApp"
+installer_url = "https://example.com/MyApp-1.10.2.exe"
+licence = "Proprietary"
+short_description = "An application: with \"quotes\" and a colon"
+)";
+
+// Checks the files as the package manager's schema 1.10.0 requires them and
+// prints "ok", or what is wrong.
+const char kYamlCheck[] = R"(import hashlib, sys, yaml
+out, installer = sys.argv[1], sys.argv[2]
+def load(name):
+    with open(out + "/" + name, encoding="utf-8") as f:
+        return yaml.safe_load(f)
+v = load("Acme.MyApp.yaml")
+i = load("Acme.MyApp.installer.yaml")
+l = load("Acme.MyApp.locale.en-US.yaml")
+problems = []
+def need(doc, name, keys):
+    for k in keys:
+        if k not in doc or doc[k] in (None, ""):
+            problems.append(name + " lacks " + k)
+need(v, "version", ["PackageIdentifier", "PackageVersion", "DefaultLocale", "ManifestType", "ManifestVersion"])
+need(i, "installer", ["PackageIdentifier", "PackageVersion", "Installers", "ManifestType", "ManifestVersion",
+                      "InstallerType", "InstallerSwitches", "ExpectedReturnCodes", "InstallerSuccessCodes", "Scope",
+                      "ProductCode", "AppsAndFeaturesEntries"])
+need(l, "defaultLocale", ["PackageIdentifier", "PackageVersion", "PackageLocale", "Publisher", "PackageName",
+                          "License", "ShortDescription", "ManifestType", "ManifestVersion"])
+for doc, kind in ((v, "version"), (i, "installer"), (l, "defaultLocale")):
+    if doc.get("ManifestType") != kind or doc.get("ManifestVersion") != "1.10.0":
+        problems.append(kind + ": type or version " + repr((doc.get("ManifestType"), doc.get("ManifestVersion"))))
+    if doc.get("PackageIdentifier") != "Acme.MyApp" or doc.get("PackageVersion") != "1.10.2":
+        problems.append(kind + ": identifier or version")
+entry = i["Installers"][0]
+for k in ("Architecture", "InstallerUrl", "InstallerSha256"):
+    if k not in entry:
+        problems.append("installer entry lacks " + k)
+with open(installer, "rb") as f:
+    sha = hashlib.sha256(f.read()).hexdigest().upper()
+if entry.get("InstallerSha256") != sha:
+    problems.append("sha256 %s is not the file's %s" % (entry.get("InstallerSha256"), sha))
+expect = {"InstallerType": "exe", "Scope": "machine", "ProductCode": "MyApp"}
+for k, want in expect.items():
+    if i.get(k) != want:
+        problems.append("%s is %r" % (k, i.get(k)))
+sw = i["InstallerSwitches"]
+want = {"Silent": "/S", "SilentWithProgress": "/S /PROGRESS", "InstallLocation": '"/D=<INSTALLPATH>"',
+        "Log": '"/LOG=<LOGPATH>"'}
+if sw != want:
+    problems.append("switches %r" % sw)
+codes = {c["InstallerReturnCode"]: c["ReturnResponse"] for c in i["ExpectedReturnCodes"]}
+want = {1: "contactSupport", 2: "invalidParameter", 4: "invalidParameter", 5: "invalidParameter",
+        6: "contactSupport", 7: "diskFull", 8: "fileInUse", 9: "rebootRequiredToFinish", 10: "cancelledByUser",
+        11: "cancelledByUser", 12: "downgrade"}
+if codes != want or i["InstallerSuccessCodes"] != [3]:
+    problems.append("codes %r %r" % (codes, i["InstallerSuccessCodes"]))
+arp = i["AppsAndFeaturesEntries"][0]
+if (arp.get("DisplayName"), arp.get("DisplayVersion"), arp.get("Publisher")) != ("MyApp 1.10.2", "1.10.2", "Acme Caf\u00e9"):
+    problems.append("entry %r" % arp)
+if entry.get("InstallerUrl") != "https://example.com/MyApp-1.10.2.exe" or entry.get("Architecture") != "x86":
+    problems.append("entry %r" % entry)
+if (l["Publisher"], l["PackageName"], l["License"], l["ShortDescription"]) != (
+        "Acme Caf\u00e9", "MyApp", "Proprietary", 'An application: with "quotes" and a colon'):
+    problems.append("locale %r" % l)
+print("\n".join(problems) if problems else "ok")
+)";
+
+TEST_F(ZapackTest, ManifestWritesThePackageManagersYamlFiles)
+{
+    WriteFile(m_dir / "app.toml", kPackageManagerManifest);
+    WriteFile(m_dir / "app.exe", "MZ application");
+    WriteFile(m_dir / "check.py", kYamlCheck);
+    ASSERT_EQ(0, Zapack("build app.toml -o install.1").status);
+    const Result run = Zapack("manifest app.toml --installer install.1 -o out");
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("out/Acme.MyApp.yaml\nout/Acme.MyApp.installer.yaml\nout/Acme.MyApp.locale.en-US.yaml\n", run.out);
+    const std::string command = "cd '" + m_dir.string() + "' && python3 check.py out install.1 >check.txt 2>&1";
+    ASSERT_EQ(0, system(command.c_str())) << ReadFile(m_dir / "check.txt");
+    EXPECT_EQ("ok\n", ReadFile(m_dir / "check.txt"));
+
+    // The command line takes the place of the table's keys.
+    const Result given = Zapack("manifest app.toml --installer install.1 -o given --identifier Other.Name "
+                                "--locale de-DE --installer-url http://example.org/s.exe");
+    ASSERT_EQ(0, given.status) << given.err;
+    const std::string installer = ReadFile(m_dir / "given/Other.Name.installer.yaml");
+    EXPECT_NE(std::string::npos, installer.find("PackageIdentifier: \"Other.Name\"\n")) << installer;
+    EXPECT_NE(std::string::npos, installer.find("InstallerUrl: \"http://example.org/s.exe\"\n")) << installer;
+    EXPECT_TRUE(fs::exists(m_dir / "given/Other.Name.locale.de-DE.yaml"));
+}
+
+TEST_F(ZapackTest, ManifestIsRefusedWithoutWhatThePackageManagerRequires)
+{
+    WriteFile(m_dir / "app.exe", "MZ application");
+    WriteFile(m_dir / "install.1", "any installer");
+    const std::string manifest = kPackageManagerManifest;
+    auto without = [&](const std::string& line) {
+        std::string text = manifest;
+        const size_t at = text.find(line);
+        EXPECT_NE(std::string::npos, at) << line;
+        return text.erase(at, text.find('\n', at) + 1 - at);
+    };
+    auto with = [&](const std::string& line, const std::string& replacement) {
+        std::string text = manifest;
+        const size_t at = text.find(line);
+        return text.replace(at, text.find('\n', at) - at, replacement);
+    };
+    const struct
+    {
+        int line;
+        std::string text;
+        std::string arguments;
+        std::string says;
+    } cases[] = {
+        {__LINE__, without("identifier ="), "", "missing the package identifier"},
+        {__LINE__, without("installer_url ="), "", "missing the installer's download address"},
+        {__LINE__, without("licence ="), "", "missing the licence's name"},
+        {__LINE__, without("short_description ="), "", "missing a short description"},
+        {__LINE__, without("version ="), "", "missing the product's version"},
+        {__LINE__, without("company ="), "", "missing the publisher"},
+        {__LINE__, with("identifier =", "identifier = \"AcmeMyApp\""), "", "is not of the form Publisher.Package"},
+        {__LINE__, with("identifier =", "identifier = \"Acme.My App\""), "", "is not of the form Publisher.Package"},
+        {__LINE__, manifest, "--identifier Acme..App", "is not of the form Publisher.Package"},
+        {__LINE__, with("installer_url =", "installer_url = \"ftp://example.com/a.exe\""), "", "no http:// or https:// URL"},
+        {__LINE__, manifest, "--locale ../x", "is no language tag"},
+        {__LINE__, "package_manager = 1\n" + manifest.substr(0, manifest.find("[package_manager]")), "",
+         "package_manager: must be a table"},
+        {__LINE__, with("licence =", "licence = \"MIT\"\nlicense = \"MIT\""), "", "unknown key (did you mean licence?)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line));
+        WriteFile(m_dir / "app.toml", c.text);
+        const Result run = Zapack("manifest app.toml --installer install.1 -o out " + c.arguments);
+        EXPECT_EQ(1, run.status);
+        EXPECT_NE(std::string::npos, run.err.find(c.says)) << run.err;
+        EXPECT_FALSE(fs::exists(m_dir / "out"));
+    }
+    // A missing key may come from the command line instead.
+    WriteFile(m_dir / "app.toml", without("licence ="));
+    EXPECT_EQ(0, Zapack("manifest app.toml --installer install.1 -o out --licence MIT").status);
+    EXPECT_NE(std::string::npos, ReadFile(m_dir / "out/Acme.MyApp.locale.en-US.yaml").find("License: \"MIT\"\n"));
+    // And the installer must be there to be hashed.
+    EXPECT_EQ(1, Zapack("manifest app.toml --installer nothing.exe -o none --licence MIT").status);
+    EXPECT_FALSE(fs::exists(m_dir / "none"));
+}

@@ -54,7 +54,8 @@ std::string DescribeFile(const std::string& path, const std::string& name, bool 
     if (!ReadFileBytes(path, &bytes))
         return "unreadable";
     std::string s = Fingerprint(bytes);
-    if (stamped && lower != "install.log") {
+    // The log and its hash file are written afresh by every run.
+    if (stamped && lower != "install.log" && lower != "install.cfh") {
         WORD date = 0, time = 0;
         GetFileDosTime(path, &date, &time);
         s += ", " + FormatDosStamp(date, time);

@@ -19,12 +19,12 @@ bool NextExpectingBox(const Process& p, MessageBoxInfo* box)
     return Next(p) && WaitMessageBox(p, box) && AnswerMessageBox(p, *box, IDOK);
 }
 
-bool CancelYes(Process& p)
+bool CancelYes(Process& p, unsigned long expected)
 {
     MessageBoxInfo box;
     DWORD code = 1;
     return Click(FindWizard(p), IDCANCEL) && WaitMessageBox(p, &box) && AnswerMessageBox(p, box, IDYES) &&
-           p.WaitExit(&code) && code == 0;
+           p.WaitExit(&code) && code == expected;
 }
 
 InstallRun DriveInstall(Process& p, const std::string& destination)
@@ -73,10 +73,15 @@ InstallRun DriveInstall(Process& p, const std::string& destination)
         }
     }
 
-    // The installation: a warning, or straight to the completed page.
+    // The installation: a warning, or straight to the completed page; or,
+    // before the commit, the window of files in use.
+    HWND inUse = nullptr;
     bool done = p.WaitFor(
         [&]() {
-            if (FindMessageBox(p))
+            for (HWND w : p.TopWindows())
+                if (Child(w, IDC_IN_USE_NAMES) && Sync(w))
+                    inUse = w;
+            if (FindMessageBox(p) || inUse)
                 return true;
             HWND w = FindWizard(p);
             return w && IsWindowEnabled(w) && PageIndex(VisiblePage(w)) == kCompleted;
@@ -84,6 +89,12 @@ InstallRun DriveInstall(Process& p, const std::string& destination)
         "the end of the installation", kWaitMs);
     if (!done) {
         run.trouble = "the installation did not end within 20 s";
+        return run;
+    }
+    if (inUse) {
+        run.inUse = GetText(inUse, IDC_IN_USE_NAMES);
+        if (!Click(inUse, IDCANCEL))
+            run.trouble = "cannot cancel the files-in-use window";
         return run;
     }
     if (FindMessageBox(p)) {

@@ -123,7 +123,7 @@ std::vector<std::string> ExpectedFacts(const Case& c)
         std::vector<std::string> facts = {"wizard shown"};
         if (!c.welcomeFact.empty())
             facts.push_back(c.welcomeFact);
-        facts.push_back("cancelled, exit 0");
+        facts.push_back("cancelled, exit 10");
         facts.push_back("nothing written");
         return facts;
     }

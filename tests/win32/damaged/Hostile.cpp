@@ -286,7 +286,8 @@ std::string CancelFact(Process& p)
         !AnswerMessageBox(p, box, IDYES))
         return "cannot cancel";
     const std::string exit = ExitFact(p);
-    return exit == "exit 0" ? "cancelled, exit 0" : "cancelled, " + exit;
+    // A cancel is the user's: exit code 10.
+    return exit == "exit 0x0000000a" ? "cancelled, exit 10" : "cancelled, " + exit;
 }
 
 Sight WaitFirstSight(Process& p, MessageBoxInfo* box, int timeoutMs)

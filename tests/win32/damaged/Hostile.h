@@ -114,7 +114,7 @@ bool ParseWarning(const gd::MessageBoxInfo& box, std::vector<std::string>* items
 // Windows directory as %WINDOWS%, a long path by its length.
 std::string ShortItem(const std::string& item, const std::string& destination);
 
-// Cancel on the wizard and Yes to the question: "cancelled, exit 0", or
+// Cancel on the wizard and Yes to the question: "cancelled, exit 10", or
 // what went wrong.
 std::string CancelFact(gd::Process& p);
 

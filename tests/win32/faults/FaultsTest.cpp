@@ -245,7 +245,12 @@ protected:
             if (!run.trouble.empty())
                 observed.push_back(run.trouble);
             std::vector<std::string> items;
-            if (!run.warned) {
+            if (!run.inUse.empty()) {
+                std::string names;
+                for (size_t at = 0, end; (end = run.inUse.find("\r\n", at)) != std::string::npos; at = end + 2)
+                    names += (names.empty() ? "" : ", ") + ShortItem(run.inUse.substr(at, end - at), dest);
+                observed.push_back("files in use: " + names + ", cancelled");
+            } else if (!run.warned) {
                 observed.push_back("no warning");
             } else if (ParseWarning(run.warning, &items)) {
                 for (std::string& i : items)
@@ -374,7 +379,10 @@ TEST_F(Faults, TargetsThatCannotBeWritten)
     Run(readOnlyBackup);
 
     // Held open by this test program, without sharing, until the
-    // installation has ended; the removal comes after it was let go.
+    // installation has ended; the removal comes after it was let go. Such a
+    // file can be neither replaced nor renamed: before its commit the run
+    // shows the window of files in use, whose Cancel rolls it all back (exit
+    // code 10); nothing is installed, so there is no log to remove.
     for (const char* name : {"FIRST.TXT", "KEEP.DAT"}) {
         static HANDLE held = INVALID_HANDLE_VALUE;
         const std::string path = dest + "\\" + name;
@@ -391,16 +399,13 @@ TEST_F(Faults, TargetsThatCannotBeWritten)
             CloseHandle(held);
             held = INVALID_HANDLE_VALUE;
         };
-        std::vector<std::string> whole = {"FIRST.TXT", "KEEP.DAT", "sub\\LAST.TXT", "%WINDOWS%\\ZAPREM.EXE"};
-        whole.erase(std::find(whole.begin(), whole.end(), name));
+        open.remove = false;
         open.expected = {"wizard shown",
-                         std::string("warning names ") + name,
-                         "whole: " + Join(whole, ", "),
+                         std::string("files in use: ") + name + ", cancelled",
+                         "no file whole",
                          std::string("earlier ") + name + " intact",
-                         "exit 0",
-                         "nothing written elsewhere",
-                         kRemoved,
-                         std::string("after removal left: ") + name + " (earlier)"};
+                         "exit 0x0000000a",   // 10: cancelled by the user
+                         "nothing written elsewhere"};
         Run(open);
     }
 }
@@ -619,7 +624,8 @@ TEST_F(Faults, InstalledLogIsSealed)
                                                 "whole: FIRST.TXT, KEEP.DAT, sub\\LAST.TXT, %WINDOWS%\\ZAPREM.EXE",
                                                 "exit 0", "nothing written elsewhere",
                                                 "check value is the log's SHA-256"};
-    const std::string kept = "after removal left: FIRST.TXT, KEEP.DAT, install.log, sub\\, sub\\LAST.TXT";
+    // (KEEP.DAT's backup mode gives the package its hash file beside the log.)
+    const std::string kept = "after removal left: FIRST.TXT, KEEP.DAT, install.cfh, install.log, sub\\, sub\\LAST.TXT";
     // One byte: the CopyFile line of FIRST.TXT names FIRST.TXU instead.
     auto oneByte = [](std::string* bytes) {
         const size_t at = bytes->find("FIRST.TXT");

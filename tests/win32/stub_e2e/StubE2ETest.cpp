@@ -640,7 +640,8 @@ TEST(Install, CancelOnTheCompletedPageStillAsksAndKeepsTheInstallation)
     Case c("cancel-completed", "Flags 000", dest);
     ASSERT_TRUE(c.Open("flags-000.1"));
     ASSERT_TRUE(InstallThrough(c.P(), {kWelcome, kDestination, kReady, kCompleted}));
-    ASSERT_TRUE(CancelYes(c.P()));
+    // Installed: the exit code stays 0.
+    ASSERT_TRUE(CancelYes(c.P(), 0));
     EXPECT_EQ(Contents(dest + "\\APP.EXE"), "E2E application body\n");
     // No uninstaller in this package: nothing in the Windows directory or
     // the registry.

@@ -221,6 +221,7 @@ std::vector<Expected> ExpectedTemplates()
         { 1008, kPageStyle, 20, 40, 206, 166, "", 8, "Helv", Page("Installation Completed !", 2, {
             { kText, 5, 33, 193, 36, 204, "Static", "%PRODUCT% %VERSION% has been successfully installed." },
             { kText, 5, 83, 193, 22, 205, "Static", "Press the Finish button to exit this installation." },
+            { kText, 5, 108, 193, 56, 209, "Static", "" },
         }) },
         { 1009, kFrameStyle, -1, 0, 213, 55, "Installing", 8, "MS Sans Serif", {
             { kText, 9, 8, 189, 8, 217, "Static", "Text" },

@@ -1114,3 +1114,305 @@ TEST(Transaction, SetupFinishesAnInterruptedRemovalFirst)
     std::sort(removed.begin(), removed.end());
     EXPECT_EQ(LeftOnPurpose(before), removed) << "after removal:\n" << Lines(removed);
 }
+// ---------------------------------------------------------------- files in use
+
+namespace {
+
+// The list of renames and deletions the system carries out at its next start
+// (REG_MULTI_SZ below HKLM), one entry per text; empty when there is none.
+std::vector<std::string> PendingRenames()
+{
+    std::vector<std::string> texts;
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_QUERY_VALUE,
+                      &key) != ERROR_SUCCESS)
+        return texts;
+    std::vector<char> data(64 * 1024);
+    DWORD type = 0, size = static_cast<DWORD>(data.size() - 2);
+    if (RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, &type, (BYTE*)data.data(), &size) ==
+            ERROR_SUCCESS &&
+        type == REG_MULTI_SZ) {
+        data[size] = data[size + 1] = 0;
+        for (const char* t = data.data(); t < data.data() + size; t += strlen(t) + 1)
+            texts.push_back(t);
+    }
+    RegCloseKey(key);
+    return texts;
+}
+
+bool Pending(const std::vector<std::string>& pending, const std::string& path)
+{
+    return std::find(pending.begin(), pending.end(), "\\??\\" + path) != pending.end();
+}
+
+// The file names of the directory that begin with prefix (ASCII case ignored).
+std::vector<std::string> NamesIn(const std::string& dir, const std::string& prefix)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((dir + "\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (Lower(found.cFileName).compare(0, prefix.size(), Lower(prefix)) == 0)
+            names.push_back(found.cFileName);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return names;
+}
+
+// Wine's restart of the prefix: what waits for the next start is done.
+void RestartPrefix()
+{
+    QuietRun restart = RunQuiet("wineboot.exe -r");
+    EXPECT_TRUE(restart.ended);
+}
+
+// A program file of version 1 held open by this process during the upgrade
+// to version 2 (the installer's look before the commit finds it); share:
+// what the holder lets others do.
+class HeldFile
+{
+public:
+    HeldFile(const std::string& path, DWORD share)
+        : m_handle(CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr))
+    {
+    }
+    ~HeldFile() { Release(); }
+    bool Held() const { return m_handle != INVALID_HANDLE_VALUE; }
+    void Release()
+    {
+        if (m_handle != INVALID_HANDLE_VALUE)
+            CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+class FilesInUse : public ::testing::Test
+{
+protected:
+    FilesInUse()
+        : m_dest(ProgramFilesDir() + "\\Round Trip Upgrade"),
+          m_one("upgrade-v1", {m_dest, ProgramsFolder() + "\\Round Trip Upgrade"}, {"Round Trip Upgrade"}),
+          m_two("upgrade-v2", {}, {})
+    {
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_one.Prepare("pkg:upgrade-v1-setup.exe"));
+        ASSERT_TRUE(m_two.Prepare("pkg:upgrade-v2-setup.exe"));
+        // An undisturbed upgrade first: what every upgrade must end in.
+        ASSERT_EQ(0u, m_one.Run(" /S").code);
+        ASSERT_EQ(0u, m_two.Run(" /S").code);
+        m_upgraded = TakeSnapshot();
+        m_newApp = Contents(App());
+        ASSERT_EQ(0u, RunQuiet(Remove()).code);
+        ASSERT_EQ(0u, m_one.Run(" /S").code);
+        m_first = TakeSnapshot();
+        m_oldApp = Contents(App());
+        ASSERT_NE(m_oldApp, m_newApp);
+    }
+    void TearDown() override { RunQuiet(Remove()); }
+
+    std::string App() const { return m_dest + "\\APP.EXE"; }
+    std::string Remove() const { return Zaprem() + " /S " + m_dest + "\\install.log"; }
+    // The wizard of version 2 driven to its ready page and Next pressed there.
+    bool StartUpgradeWizard(Process& p)
+    {
+        if (!p.Start(Quote(m_two.Setup()), m_two.Dir()))
+            return false;
+        for (int page : {kWelcome, kDestination, kReady}) {
+            WizardState s;
+            if (!WaitPage(p, page, &s) || !Click(s.wizard, kIdNext))
+                return false;
+        }
+        return true;
+    }
+    // The files-in-use window, once it is up.
+    static HWND WaitInUseWindow(const Process& p)
+    {
+        HWND found = nullptr;
+        p.WaitFor(
+            [&]() {
+                for (HWND w : p.TopWindows())
+                    if (ClassOf(w) == "#32770" && Child(w, IDC_IN_USE_NAMES) && Sync(w))
+                        found = w;
+                return found != nullptr;
+            },
+            "the files-in-use window");
+        return found;
+    }
+    std::string m_dest;
+    Scratch m_one, m_two;
+    Snapshot m_upgraded, m_first;
+    std::string m_newApp, m_oldApp;
+};
+
+// Held without sharing: /S rolls the upgrade back with exit code 8 and says
+// which file; /CLOSEAPPLICATIONS cannot help where the Restart Manager names
+// no application (Wine's answers every question with an empty list).
+TEST_F(FilesInUse, HeldFileRollsTheUnattendedUpgradeBack)
+{
+    for (const char* tail : {" /S", " /S /CLOSEAPPLICATIONS"}) {
+        SCOPED_TRACE(tail);
+        HeldFile held(App(), FILE_SHARE_READ);
+        ASSERT_TRUE(held.Held());
+        QuietRun upgrade = m_two.Run(tail);
+        held.Release();
+        EXPECT_EQ(8u, upgrade.code);
+        EXPECT_TRUE(upgrade.shown.empty()) << upgrade.Shown();
+        EXPECT_NE(std::string::npos, upgrade.error.find("files it replaces are in use (" + App() + ")")) << upgrade.error;
+        EXPECT_NE(std::string::npos, upgrade.error.find("It was rolled back: nothing was changed.")) << upgrade.error;
+        const std::vector<std::string> diff = Diff(m_first, TakeSnapshot());
+        EXPECT_TRUE(diff.empty()) << "against version 1:\n" << Lines(diff);
+        EXPECT_EQ(m_oldApp, Contents(App()));
+    }
+}
+
+// The wizard's window lists the held file (Wine's Restart Manager names no
+// application, so there is nothing it could close: no Close button); Retry
+// after the holder let go installs version 2 whole.
+TEST_F(FilesInUse, WizardListsTheHeldFileAndRetrySucceedsOnceItIsFree)
+{
+    HeldFile held(App(), FILE_SHARE_READ);
+    ASSERT_TRUE(held.Held());
+    Process p;
+    ASSERT_TRUE(StartUpgradeWizard(p));
+    HWND window = WaitInUseWindow(p);
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ(App() + "\r\n", GetText(window, IDC_IN_USE_NAMES));
+    EXPECT_NE(std::string::npos, GetText(window, IDC_IN_USE_TEXT).find("in use by other programs"));
+    EXPECT_FALSE(IsControlVisible(window, IDC_IN_USE_CLOSE));
+    EXPECT_TRUE(IsControlVisible(window, IDOK));
+    // Retry while it is still held: the window comes back.
+    ASSERT_TRUE(Click(window, IDOK));
+    ASSERT_TRUE(p.WaitFor([&]() { return !IsWindow(window); }, "the window to close"));
+    window = WaitInUseWindow(p);
+    ASSERT_NE(nullptr, window);
+    held.Release();
+    ASSERT_TRUE(Click(window, IDOK));
+    WizardState s;
+    ASSERT_TRUE(WaitPage(p, kCompleted, &s));
+    EXPECT_EQ(std::string::npos, GetText(s.page, IDC_PAGE_TEXT1).find("restart")) << GetText(s.page, IDC_PAGE_TEXT1);
+    ASSERT_TRUE(Click(s.wizard, kIdNext));
+    DWORD code = 1;
+    ASSERT_TRUE(p.WaitExit(&code));
+    EXPECT_EQ(0u, code);
+    const std::vector<std::string> diff = Diff(m_upgraded, TakeSnapshot());
+    EXPECT_TRUE(diff.empty()) << "against an undisturbed upgrade:\n" << Lines(diff);
+}
+
+// Cancel in the window rolls the run back: version 1 stays whole, and the
+// wizard's run ends with exit code 10.
+TEST_F(FilesInUse, WizardCancelLeavesVersionOneWhole)
+{
+    HeldFile held(App(), FILE_SHARE_READ);
+    ASSERT_TRUE(held.Held());
+    Process p;
+    ASSERT_TRUE(StartUpgradeWizard(p));
+    HWND window = WaitInUseWindow(p);
+    ASSERT_NE(nullptr, window);
+    ASSERT_TRUE(Click(window, IDCANCEL));
+    DWORD code = 0;
+    ASSERT_TRUE(p.WaitExit(&code));
+    EXPECT_EQ(10u, code);
+    held.Release();
+    const std::vector<std::string> diff = Diff(m_first, TakeSnapshot());
+    EXPECT_TRUE(diff.empty()) << "against version 1:\n" << Lines(diff);
+    EXPECT_EQ(m_oldApp, Contents(App()));
+}
+
+// Held by a handle that shares deletion (as a running program's image may be
+// renamed): the commit renames it aside in its own directory, puts version
+// 2's file in its place and leaves the old one to the system's next start;
+// /S says a restart finishes the installation (exit code 9). After Wine's
+// restart of the prefix the old file is gone and the installation is the
+// undisturbed upgrade's.
+TEST_F(FilesInUse, HeldFileThatMayBeRenamedIsReplacedAndDeletedAtTheRestart)
+{
+    HeldFile held(App(), FILE_SHARE_READ | FILE_SHARE_DELETE);
+    ASSERT_TRUE(held.Held());
+    QuietRun upgrade = m_two.Run(" /S");
+    EXPECT_EQ(9u, upgrade.code) << upgrade.error;
+    EXPECT_EQ("A restart of the computer finishes the installation.\r\n", upgrade.error);
+    EXPECT_EQ(m_newApp, Contents(App()));
+    const std::vector<std::string> aside = NamesIn(m_dest, "zap");
+    ASSERT_EQ(1u, aside.size());
+    const std::string old = m_dest + "\\" + aside[0];
+    EXPECT_EQ(m_oldApp, Contents(old));
+    EXPECT_TRUE(Pending(PendingRenames(), old)) << Lines(PendingRenames());
+    held.Release();
+    RestartPrefix();
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(old.c_str()));
+    EXPECT_FALSE(Pending(PendingRenames(), old));
+    const std::vector<std::string> diff = Diff(m_upgraded, TakeSnapshot());
+    EXPECT_TRUE(diff.empty()) << "against an undisturbed upgrade:\n" << Lines(diff);
+}
+
+// The same through the wizard: no window asks (nothing blocks the commit),
+// the completed page says in one sentence that a restart finishes the
+// installation, and the run ends with exit code 9.
+TEST_F(FilesInUse, WizardSaysARestartFinishesTheInstallation)
+{
+    HeldFile held(App(), FILE_SHARE_READ | FILE_SHARE_DELETE);
+    ASSERT_TRUE(held.Held());
+    Process p;
+    ASSERT_TRUE(StartUpgradeWizard(p));
+    WizardState s;
+    ASSERT_TRUE(WaitPage(p, kCompleted, &s));
+    EXPECT_EQ("Round Trip Upgrade 2.0 has been successfully installed. A restart of the computer finishes the "
+              "installation.",
+              GetText(s.page, IDC_PAGE_TEXT1));
+    ASSERT_TRUE(Click(s.wizard, kIdNext));
+    DWORD code = 0;
+    ASSERT_TRUE(p.WaitExit(&code));
+    EXPECT_EQ(9u, code);
+    EXPECT_EQ(m_newApp, Contents(App()));
+    held.Release();
+    RestartPrefix();
+    EXPECT_TRUE(NamesIn(m_dest, "zap").empty());
+}
+
+// zaprem /S with a program file held: it is renamed aside (when its holder
+// shares deletion) or left under its name, and deleted with the product's
+// directory at the restart; the rest goes now, and the exit code 9 and the
+// line on standard error say that a restart finishes the removal.
+TEST_F(FilesInUse, ZapremLeavesAHeldFileAndItsDirectoryToTheRestart)
+{
+    struct Case
+    {
+        const char* name;
+        DWORD share;
+        bool renamed;
+    };
+    for (const Case& c : {Case{"shares deletion", FILE_SHARE_READ | FILE_SHARE_DELETE, true},
+                          Case{"shares nothing but reading", FILE_SHARE_READ, false}}) {
+        SCOPED_TRACE(c.name);
+        HeldFile held(App(), c.share);
+        ASSERT_TRUE(held.Held());
+        QuietRun removal = RunQuiet(Remove());
+        EXPECT_EQ(9u, removal.code) << removal.error;
+        EXPECT_EQ("A restart of the computer finishes the removal.\r\n", removal.error);
+        EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, ProductKey("Round Trip Upgrade")));
+        const std::vector<std::string> pending = PendingRenames();
+        const std::vector<std::string> aside = NamesIn(m_dest, "zap");
+        if (c.renamed) {
+            EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(App().c_str()));
+            ASSERT_EQ(1u, aside.size());
+            EXPECT_TRUE(Pending(pending, m_dest + "\\" + aside[0])) << Lines(pending);
+        } else {
+            EXPECT_TRUE(aside.empty());
+            EXPECT_TRUE(Pending(pending, App())) << Lines(pending);
+        }
+        EXPECT_TRUE(Pending(pending, m_dest)) << Lines(pending);
+        held.Release();
+        RestartPrefix();
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(m_dest.c_str()));
+        ASSERT_EQ(0u, m_one.Run(" /S").code);
+    }
+}
+
+}  // namespace
