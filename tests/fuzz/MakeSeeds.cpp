@@ -9,7 +9,9 @@
 // with directory values); OUT/log the install logs of installing each sound
 // package on the host twice into the same place (the second log holds the
 // Rename lines of files that were there); a package that would write outside
-// that place is not installed.
+// that place is not installed; OUT/solid, for each sound solid LZMA package,
+// the solid body reader's input (tests/fuzz/SolidFuzzer.cpp): the file rows'
+// count, the body codec field's value and the first file body.
 #include <dirent.h>
 #include <limits.h>
 #include <stdio.h>
@@ -186,6 +188,35 @@ std::string WithLaterField(const std::string& bytes, CProjectRecord& record, int
     return package + std::string(reinterpret_cast<const char*>(block), n);
 }
 
+// The solid body reader's seed of a sound solid package; true when there is
+// none to write.
+bool SolidSeed(const std::string& out, const std::string& name, CProjectRecord& record)
+{
+    if (!VerifyPackage(record, nullptr, nullptr) || record.m_stream.Extension().codec != kBodyCodecSolidLzma)
+        return true;
+    const PackageExtension& extension = record.m_stream.Extension();
+    int rows = 0;
+    for (int i = 0; i < record.m_files.GetSize(); ++i)
+        rows += record.m_files[i].GetAt(0) == '0';
+    if (rows == 0 || !record.m_stream.SeekTo(record.m_stream.FirstBody()))
+        return true;
+    for (int text : {record.m_showReadme, record.m_showLicense})
+        if (text == 1)
+            record.m_stream.SkipBody(kBodyStored);
+    PackageBody body;
+    if (record.m_stream.NextFileBody(&body) <= 0)
+        return false;
+    std::string seed(1, static_cast<char>(rows - 1));
+    seed.push_back(static_cast<char>(kBodyCodecSolidLzma));
+    seed.append(reinterpret_cast<const char*>(extension.lzmaProps), kLzmaPropsSize);
+    for (int i = 0; i < 4; ++i)
+        seed.push_back(static_cast<char>(extension.blockSize >> (8 * i)));
+    std::string bytes(body.length, '\0');
+    if (body.length > 0 && fread(&bytes[0], 1, body.length, record.m_stream.File()) != body.length)
+        return false;
+    return WriteBytes(out + "/solid/" + name, seed + bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -199,7 +230,7 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         AddPackages(argv[i], &packages);
     fuzz::RemoveTree(out);
-    for (const char* sub : {"", "/record", "/bodies", "/macro", "/log"})
+    for (const char* sub : {"", "/record", "/bodies", "/macro", "/log", "/solid"})
         mkdir((out + sub).c_str(), 0777);
 
     // Installations run in a scratch directory where "C:\..." is "C:/...".
@@ -236,6 +267,8 @@ int main(int argc, char** argv)
                 ++failures;
         }
         if (!MacroSeeds(out, name, record))
+            ++failures;
+        if (!SolidSeed(out, name, record))
             ++failures;
 
         const std::string place = std::string(scratch) + "/" + name;
