@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""Solid LZMA packages against zlib and the peer's solid LZMA: package size,
+install time under Wine and packing time, on payload (a), on real PE files
+(the Windows DLLs of Debian's Wine) and, when asked, on payload (c).
+
+Run by hand, in a Wine prefix of its own (as make bench does for run.py):
+    scripts/setup-deps bench
+    scripts/wine-session build/bench/wine python3 bench/lzma.py \
+        --host build/host --win build/win32 --work build/bench
+
+For each payload:
+  zlib-9   zapack, zlib level 9 (today's packages)
+  lzma     zapack, compression = "lzma" (64 MiB blocks, one thread each),
+           packed with -j 1 and with the default (one thread per core); the
+           two outputs are compared byte for byte
+  peer     the peer's packer (bench/peer.nsi.in) with SetCompressor /SOLID
+           lzma and a 64 MiB dictionary, the same dictionary ours uses
+Each package is installed `--runs` times with /S into C:\\bench\\out (the
+contenders alternating, the directory deleted and `sync` run before each run,
+one warm-up run each that also compares every file with the payload). The
+table goes to bench/lzma-results.md and its figures to bench/lzma-results.json.
+"""
+import argparse
+import json
+import os
+import statistics
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import run  # noqa: E402  (the benchmark's own helpers)
+
+PE_DIR = "/usr/lib/i386-linux-gnu/wine/i386-windows"
+MANIFEST = """product = "BenchOurs"
+version = "1.0"
+company = "Bench"
+destination = 'C:\\bench\\out'
+uninstaller = true
+compression = {compression}
+[[file]]
+source = "{source}/**"
+target = '%MAINDIR%'
+"""
+PEER_SOLID = "SetCompressor /SOLID lzma\nSetCompressorDictSize 64"
+
+
+class SolidBench(run.Bench):
+    def pe_payload(self):
+        files = {}
+        for base, _, names in os.walk(PE_DIR):
+            for n in names:
+                p = os.path.join(base, n)
+                if os.path.isfile(p) and not os.path.islink(p):
+                    files[os.path.relpath(p, PE_DIR)] = [os.path.getsize(p), run.sha256_file(p)]
+        return {"key": run.sha256_text(json.dumps(files, sort_keys=True)), "dir": PE_DIR, "files": files,
+                "bytes": sum(v[0] for v in files.values())}
+
+    def pack(self, name, payload, who, compression, threads=None):
+        d = os.path.join(self.work, "solid", name, who)
+        os.makedirs(d, exist_ok=True)
+        exe = os.path.join(d, "setup.exe")
+        with open(os.path.join(d, "m.toml"), "w") as f:
+            f.write(MANIFEST.format(source=os.path.relpath(payload["dir"], d), compression=compression))
+        cmd = [self.zapack, "build", os.path.join(d, "m.toml"), "-o", exe, "--stub", self.stub,
+               "--uninstaller", self.zaprem]
+        if threads:
+            cmd += ["-j", str(threads)]
+        os.sync()
+        t0 = time.monotonic()
+        run.run_checked(cmd, env=dict(os.environ, SOURCE_DATE_EPOCH=run.SOURCE_DATE_EPOCH))
+        seconds = time.monotonic() - t0
+        run.run_checked([self.zapack, "list", exe])
+        return {"exe": exe, "size": os.path.getsize(exe), "pack_seconds": round(seconds, 1)}
+
+    def pack_peer_solid(self, name, payload):
+        d = os.path.join(self.work, "solid", name, "peer")
+        os.makedirs(d, exist_ok=True)
+        exe = os.path.join(d, "setup.exe")
+        script = self.peer_script(payload, exe).replace("SetCompressor zlib", PEER_SOLID)
+        nsi = os.path.join(d, "peer.nsi")
+        with open(nsi, "w") as f:
+            f.write(script)
+        os.sync()
+        t0 = time.monotonic()
+        run.run_checked(["makensis", "-V2", "-NOCD", nsi])
+        seconds = time.monotonic() - t0
+        return {"exe": exe, "size": os.path.getsize(exe), "pack_seconds": round(seconds, 1)}
+
+    def install(self, name, exe, full):
+        self.clear_dest()
+        r = self.timed(["wine", exe, "/S", "/D=" + run.DEST_WIN], os.path.dirname(exe), timeout=self.args.timeout)
+        if r["rc"] != 0:
+            run.die("%s: %s exited %d" % (name, exe, r["rc"]))
+        self.verify(name, exe, full)
+        return r
+
+    def measure_set(self, name, payload):
+        self.payloads = {name: payload}
+        row = {"label": name, "bytes": payload["bytes"], "files": len(payload["files"])}
+        run.log(name, ": packing zlib-9")
+        row["zlib"] = self.pack(name, payload, "zlib", 9)
+        run.log(name, ": packing lzma -j 1")
+        one = self.pack(name, payload, "lzma-j1", '"lzma"', threads=1)
+        run.log(name, ": packing lzma, default threads")
+        row["lzma"] = self.pack(name, payload, "lzma", '"lzma"')
+        row["lzma"]["pack_seconds_j1"] = one["pack_seconds"]
+        with open(one["exe"], "rb") as a, open(row["lzma"]["exe"], "rb") as b:
+            row["lzma"]["same_bytes_j1"] = a.read() == b.read()
+        if not self.args.no_peer:
+            run.log(name, ": packing the peer's solid lzma")
+            row["peer"] = self.pack_peer_solid(name, payload)
+        who = [w for w in ("zlib", "lzma", "peer") if w in row]
+        for w in who:
+            self.install(name, row[w]["exe"], True)     # warm-up, every file compared
+        runs = {w: [] for w in who}
+        for i in range(self.args.runs):
+            for w in who[i % len(who):] + who[:i % len(who)]:
+                runs[w].append(self.install(name, row[w]["exe"], False)["wall"])
+        for w in who:
+            row[w]["install_seconds"] = round(statistics.median(runs[w]), 2)
+            row[w]["install_runs"] = runs[w]
+        return row
+
+
+def markdown(rows, cores):
+    out = ["| payload | package | zlib-9 | ours, solid LZMA | peer, solid LZMA | LZMA: ours / peer |",
+           "|---|---|---:|---:|---:|---:|"]
+    for r in rows:
+        peer = r.get("peer")
+        out.append("| %s | size (MB) | %.1f | %.1f | %s | %s |" % (
+            r["label"], r["zlib"]["size"] / 1e6, r["lzma"]["size"] / 1e6,
+            "%.1f" % (peer["size"] / 1e6) if peer else "-",
+            "%.3f" % (r["lzma"]["size"] / peer["size"]) if peer else "-"))
+        out.append("| | install (s, median) | %.2f | %.2f | %s | |" % (
+            r["zlib"]["install_seconds"], r["lzma"]["install_seconds"],
+            "%.2f" % peer["install_seconds"] if peer else "-"))
+        out.append("| | packing (s) | %.1f | %.1f with -j 1, %.1f with %d threads%s | %s | %s |" % (
+            r["zlib"]["pack_seconds"], r["lzma"]["pack_seconds_j1"], r["lzma"]["pack_seconds"], cores,
+            "" if r["lzma"]["same_bytes_j1"] else " (BYTES DIFFER)",
+            "%.1f" % peer["pack_seconds"] if peer else "-",
+            "peer / ours: %.1f x" % (peer["pack_seconds"] / r["lzma"]["pack_seconds"]) if peer else "-"))
+    return "\n".join(out) + "\n"
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--host", default=os.path.join(run.ROOT, "build", "host"))
+    ap.add_argument("--win", default=os.path.join(run.ROOT, "build", "win32"))
+    ap.add_argument("--work", default=os.path.join(run.ROOT, "build", "bench"))
+    ap.add_argument("--out", default=run.BENCH)
+    ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--sets", default="large,pe", help="large (a), pe (Wine's DLLs), huge (c)")
+    ap.add_argument("--no-peer", action="store_true")
+    ap.add_argument("--timeout", type=float, default=900)
+    args = ap.parse_args()
+    args.skip, args.sets_list = "", args.sets.split(",")
+    bench = SolidBench(argparse.Namespace(host=args.host, win=args.win, work=args.work, out=args.out, skip="",
+                                          sets="", timeout=args.timeout))
+    bench.args = args
+    bench.build_tools()
+    rows = []
+    for name in args.sets_list:
+        payload = bench.pe_payload() if name == "pe" else bench.payload(name)
+        row = bench.measure_set(name, payload)
+        row["label"] = "real PE files (%d of Wine's DLLs)" % len(payload["files"]) if name == "pe" else \
+            run.SETS[name]["label"]
+        rows.append(row)
+    cores = os.cpu_count() or 1
+    text = markdown(rows, cores)
+    with open(os.path.join(args.out, "lzma-results.md"), "w") as f:
+        f.write(text)
+    with open(os.path.join(args.out, "lzma-results.json"), "w") as f:
+        json.dump({"cores": cores, "rows": rows}, f, indent=1)
+    print(text)
+
+
+if __name__ == "__main__":
+    main()
