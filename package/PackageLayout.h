@@ -58,18 +58,26 @@ const uint32_t kExtensionFieldHeaderSize = 8;
 // package: one that does not know the kind refuses the package.
 const uint16_t kExtensionFieldRequired = 0x0001;
 
-// Field kinds. kExtensionTotalSize and kExtensionRowFlags are written and
-// read today; the others are given their numbers here so that they stay
-// apart.
+// Field kinds. kExtensionTotalSize, kExtensionScope and kExtensionRowFlags
+// are written and read today; the others are given their numbers here so
+// that they stay apart.
 enum ExtensionKind {
     kExtensionTotalSize = 1,        // u64: the bytes of every file body, inflated
-    kExtensionScope = 2,            // planned: where the product is installed (machine or user)
+    kExtensionScope = 2,            // one byte, a PackageScope: where the product is installed
     kExtensionRowFlags = 3,         // one byte per file row, in row order: kRowFlag... bits
     kExtensionConfigHash = 4,       // planned: per configuration file, its SHA-256
     kExtensionTextEncoding = 5,     // planned: the encoding of the record's and the bodies' texts
     kExtensionBodyCodec = 6,        // planned: how file bodies are compressed, when not zlib
 };
 const uint32_t kExtensionTotalSizeLength = 8;
+// The scope byte. A package without it (or without an extension record)
+// installs for the machine as the record alone describes it.
+enum PackageScope {
+    kScopeMachine = 0,      // every user's: HKLM, the common Programs folder, elevated
+    kScopeUser = 1,         // the installing user's alone: HKCU, no elevation
+    kScopeEither = 2,       // chosen when installing
+};
+const uint32_t kExtensionScopeLength = 1;
 // Row flags: a file several products may install, counted in the system's
 // shared-file counts rather than owned (written only when a row has it; rows
 // past the field's end have no flags, and bits not known here are passed over).

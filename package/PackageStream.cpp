@@ -299,6 +299,14 @@ int CPackageStream::ReadExtension(long at, long end, CExtensionFields* fields)
             field.number = LoadLittleEndian32(bytes) | static_cast<uint64_t>(LoadLittleEndian32(bytes + 4)) << 32;
             m_extension.hasTotalSize = 1;
             m_extension.totalSize = field.number;
+        } else if (field.kind == kExtensionScope) {
+            // A scope this installer does not know is not guessed at.
+            if (field.length != kExtensionScopeLength || !ReadBytes(bytes, kExtensionScopeLength) ||
+                bytes[0] > kScopeEither)
+                return -1;
+            field.number = bytes[0];
+            m_extension.hasScope = 1;
+            m_extension.scope = bytes[0];
         } else if (field.kind == kExtensionRowFlags && field.length > 0) {
             m_extension.rowFlagsAt = ftell(m_file);
             m_extension.rowFlagsLength = field.length;

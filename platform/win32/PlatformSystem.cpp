@@ -2,6 +2,8 @@
 #include "platform/Platform.h"
 
 #include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
 #include <string.h>
 
 namespace {
@@ -69,6 +71,83 @@ int PlatGetProgramsFolder(char* buffer, int size)
 {
     return QueryStringValue(PlatRoot::User, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                             "Programs", buffer, size);
+}
+
+int PlatGetCommonProgramsFolder(char* buffer, int size)
+{
+    char path[MAX_PATH];
+    if (SHGetFolderPathA(NULL, CSIDL_COMMON_PROGRAMS, NULL, SHGFP_TYPE_CURRENT, path) != S_OK)
+        return 0;
+    const size_t length = strlen(path);
+    if (size <= 0 || length + 1 > static_cast<size_t>(size))
+        return 0;
+    memcpy(buffer, path, length + 1);
+    return 1;
+}
+
+int PlatGetUserProgramFilesDir(char* buffer, int size)
+{
+    if (size <= 0)
+        return 0;
+    // Windows 7 and later know the folder by id; the call is looked up, as
+    // older systems' shell32 lacks it.
+    typedef HRESULT(WINAPI * KnownFolderPath)(REFGUID, DWORD, HANDLE, PWSTR*);
+    static const GUID kUserProgramFiles = {0x5cd7aee2, 0x2219, 0x4a67, {0xb8, 0x5d, 0x6c, 0x9c, 0xe1, 0x56, 0x60, 0xcb}};
+    const KnownFolderPath known = reinterpret_cast<KnownFolderPath>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("shell32.dll"), "SHGetKnownFolderPath")));
+    PWSTR wide = NULL;
+    if (known && known(kUserProgramFiles, 0, NULL, &wide) == S_OK) {
+        const int n = WideCharToMultiByte(CP_ACP, 0, wide, -1, buffer, size, NULL, NULL);
+        CoTaskMemFree(wide);
+        if (n > 0)
+            return 1;
+    }
+    char path[MAX_PATH];
+    if (SHGetFolderPathA(NULL, CSIDL_LOCAL_APPDATA, NULL, SHGFP_TYPE_CURRENT, path) != S_OK)
+        return 0;
+    const size_t length = strlen(path);
+    if (length + sizeof "\\Programs" > static_cast<size_t>(size))
+        return 0;
+    memcpy(buffer, path, length);
+    memcpy(buffer + length, "\\Programs", sizeof "\\Programs");
+    return 1;
+}
+
+int PlatIsElevated()
+{
+    HANDLE token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return 1;
+    TOKEN_ELEVATION elevation;
+    DWORD length = 0;
+    const BOOL known = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &length);
+    CloseHandle(token);
+    // A system without the class has no elevation to ask for.
+    return !known || elevation.TokenIsElevated != 0;
+}
+
+int PlatRunElevated(const char* parameters, uint32_t* exitCode)
+{
+    char self[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(NULL, self, sizeof self);
+    if (n == 0 || n >= sizeof self)
+        return 0;
+    SHELLEXECUTEINFOA run;
+    memset(&run, 0, sizeof run);
+    run.cbSize = sizeof run;
+    run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    run.lpVerb = "runas";
+    run.lpFile = self;
+    run.lpParameters = parameters;
+    run.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExA(&run) || run.hProcess == NULL)
+        return 0;
+    WaitForSingleObject(run.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(run.hProcess, &code);
+    CloseHandle(run.hProcess);
+    *exitCode = code;
+    return 1;
 }
 
 PlatKey PlatCreateKey(PlatRoot root, const char* subkey)

@@ -560,7 +560,8 @@ bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::str
     // Behind the last body, where no reader of the bodies looks: the
     // extension record, then the check block.
     const std::string extension =
-        ExtensionRecordBytes(TotalSizeFieldBytes(fileBytes) + RowFlagsFieldBytes(input.record.files));
+        ExtensionRecordBytes(TotalSizeFieldBytes(fileBytes) + ScopeFieldBytes(input.scope) +
+                             RowFlagsFieldBytes(input.record.files));
     if (!sink.Write(extension.data(), extension.size()))
         return failWrite("cannot write " + options.output.string());
 

@@ -29,6 +29,7 @@ struct BuildInput
     std::vector<Source> fileSources;        // one per row of kind 1, in row order
     std::optional<Source> uninstaller;
     int compression = 9;
+    int scope = 0;                          // a PackageScope (package/PackageLayout.h)
     std::vector<std::string> warnings;
 };
 

@@ -68,6 +68,11 @@ std::string TotalSizeFieldBytes(uint64_t bytes)
     return ExtensionFieldBytes(kExtensionTotalSize, 0, value);
 }
 
+std::string ScopeFieldBytes(int scope)
+{
+    return ExtensionFieldBytes(kExtensionScope, 0, std::string(1, static_cast<char>(scope)));
+}
+
 std::string RowFlagsFieldBytes(const std::vector<FileEntry>& files)
 {
     std::string value;
