@@ -36,7 +36,7 @@ class CInstallEngine
     // First in the object: they are read everywhere, and short offsets keep
     // those reads small.
     const CProjectRecord& m_record;
-    const CInstallScope m_scope;
+    CInstallScope m_scope;
     // The record's package, read forward from its first file body on: the
     // record itself is only read.
     CPackageStream& m_stream;
@@ -45,6 +45,10 @@ public:
     // record stays the caller's and must outlive the engine.
     explicit CInstallEngine(CProjectRecord& record, const CInstallScope& scope = CInstallScope::Machine());
     ~CInstallEngine();
+    // Before Recover and OfferDestination: the scope the installation goes
+    // into (CInstallSession::Prepare).
+    void SetScope(const CInstallScope& scope);
+    const CInstallScope& Scope() const { return m_scope; }
 
 // The destination
     // Once the record is loaded: its destination is the one offered, or the

@@ -6,7 +6,22 @@ CInstallSession::CInstallSession() : m_engine(m_record), m_packageSound(0), m_re
 
 int CInstallSession::Open(const char* exePath)
 {
+    if (OpenRecord(exePath))
+        Prepare(CInstallScope::Machine());
+    return m_packageSound;
+}
+
+int CInstallSession::OpenRecord(const char* exePath)
+{
     m_packageSound = m_record.OpenToFirstBody(exePath, &m_readmeText, &m_licenceText);
+    return m_packageSound;
+}
+
+void CInstallSession::Prepare(const CInstallScope& scope)
+{
+    m_engine.SetScope(scope);
+    if (scope.GetKind() == CInstallScope::kUser)
+        m_record.UseUserProgramFiles();
     // An interrupted run of this product is undone (or finished) first, so
     // that the earlier installation found next is whole. A reinstallation
     // or upgrade starts where the product already is.
@@ -14,5 +29,4 @@ int CInstallSession::Open(const char* exePath)
         m_recovered = m_engine.Recover();
         m_engine.OfferDestination();
     }
-    return m_packageSound;
 }

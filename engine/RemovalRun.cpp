@@ -84,7 +84,7 @@ int CRemovalRun::Undo(const RemovalStep& step)
 {
     int result = 1;
     if (!(m_recording && step.action == RemovalAction::DeleteKey && VekEqualNoCase(step.target, m_seal.key)))
-        result = CarryOutRemovalStep(step);
+        result = CarryOutRemovalStep(step, m_scope.Root());
     ++m_done;
     // A file given back its name must not be deleted by its CopyFile line
     // again after a power loss: from there on the count must hold.

@@ -49,6 +49,9 @@ int CProjectRecord::OpenToFirstBody(const char* exePath, CString* readme, CStrin
     m_systemDir = directory;
     PlatGetProgramFilesDir(directory, kRowBufferSize);
     m_programFilesDir = directory;
+    directory[0] = 0;
+    PlatGetUserProgramFilesDir(directory, kRowBufferSize);
+    m_userProgramFilesDir = directory;
 
     if (!opened || !LoadProject())
         return 0;
@@ -75,7 +78,20 @@ int CProjectRecord::ReplaceMacro(char* text, int size, const char* mainDir) cons
     values.programDir = m_programFilesDir;
     values.windowsDir = m_windowsDir;
     values.systemDir = m_systemDir;
+    values.userProgramDir = m_userProgramFilesDir;
     return ExpandMacros(text, size, values);
+}
+
+void CProjectRecord::UseUserProgramFiles()
+{
+    m_programFilesDir = m_userProgramFilesDir;
+    char buffer[kWorkSize];
+    const size_t length = m_storedDestDir.GetLength();
+    if (length + 1 > sizeof buffer)
+        return;
+    memcpy(buffer, static_cast<const char*>(m_storedDestDir), length + 1);
+    if (ReplaceMacro(buffer, kWorkSize, ""))
+        m_destDir = buffer;
 }
 
 void CProjectRecord::RemoveAllRows()
@@ -108,7 +124,7 @@ int CProjectRecord::LoadProject()
     SkipStrings(reader, buffer, 1);                         // licence source
 
     // %MAINDIR% in the stored destination stands for the empty text.
-    reader.String(buffer, kWorkSize);
+    m_storedDestDir = reader.String(buffer, kWorkSize);
     ReplaceMacro(buffer, kWorkSize, "");
     m_destDir = buffer;
 

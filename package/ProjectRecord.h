@@ -69,6 +69,12 @@ public:
     CString m_windowsDir;
     CString m_programFilesDir;
     CString m_systemDir;
+    CString m_userProgramFilesDir;  // %USERPROGRAM%
+    CString m_storedDestDir;        // the destination as stored, for UseUserProgramFiles
+
+    // An installation for the user alone: %PROGRAM% is the user's own
+    // program-files directory, and the destination is expanded again with it.
+    void UseUserProgramFiles();
 
     CStringArray m_files;
     CStringArray m_objectClasses;

@@ -71,7 +71,8 @@ int PlatGetUserProgramFilesDir(char* buffer, int size);
 
 // Elevation
 // 1 when the process runs with administrator rights (its token is elevated),
-// and also where the system knows no elevation.
+// and also where the system knows no elevation, and in a program that
+// PlatRunElevated started (it may not ask again).
 int PlatIsElevated();
 // Starts this program again with administrator rights (ShellExecuteExA,
 // verb "runas") on parameters, waits for it and puts its exit code into

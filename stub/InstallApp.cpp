@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "engine/InstallSession.h"
+#include "engine/ScopeChoice.h"
 #include "framework/Format.h"
 #include "platform/Platform.h"
 #include "stub/CommandLine.h"
@@ -32,6 +33,55 @@ void FindExecutablePath(const char* exeName, CString& exePath)
         if (n > 0 && n < sizeof modulePath)
             exePath = modulePath;
     }
+}
+
+const char kElevationRefusedText[] =
+    "Installing for all users needs administrator rights, and they were not given. Nothing was installed.";
+const char kSwitchRefusedText[] = "This package cannot be installed in the scope the command line asks for.";
+const char kOtherScopeFormat[] =
+    "%s is installed %s already. Remove that installation first to install it %s.";
+const char kForAllUsers[] = "for all users";
+const char kForYouAlone[] = "for you alone";
+
+// Tells of a refusal on standard error (/S) or in a message box.
+void Tell(const char* text, int quiet)
+{
+    if (quiet) {
+        WriteStandardError(text);
+        WriteStandardError("\r\n");
+    } else {
+        ::MessageBoxA(nullptr, text, kInstallCaption, MB_ICONERROR | MB_OK);
+    }
+}
+
+// The scope the package goes into, before anything is written; with
+// administrator rights for the machine (the program starts itself again
+// with them when it has not). Returns -1 when this run goes on, else the
+// exit code.
+int EnterScope(CInstallSession& session, const char* commandLine, int quiet)
+{
+    ScopeChoice choice;
+    uint32_t code;
+    const ScopeEntry entry = EnterInstallScope(session, commandLine, 0, 0, &choice, &code);
+    if (entry == ScopeEntry::Entered)
+        return -1;
+    if (entry == ScopeEntry::RanElevated)
+        return static_cast<int>(code);
+    if (entry == ScopeEntry::ElevationRefused) {
+        Tell(kElevationRefusedText, quiet);
+        return kExitElevationRefused;
+    }
+    if (choice.verdict == ScopeVerdict::SwitchRefused) {
+        Tell(kSwitchRefusedText, quiet);
+        return kExitBadCommandLine;
+    }
+    // Installed in the other scope already.
+    char text[kRowBufferSize + sizeof kOtherScopeFormat + 2 * sizeof kForAllUsers];
+    const int forUser = choice.kind == CInstallScope::kUser;
+    VekFormat(text, sizeof text, kOtherScopeFormat, static_cast<const char*>(session.m_record.m_product),
+              forUser ? kForYouAlone : kForAllUsers, forUser ? kForAllUsers : kForYouAlone);
+    Tell(text, quiet);
+    return kExitOtherScope;
 }
 
 }  // namespace
@@ -73,7 +123,18 @@ void CInstallApp::Run()
     CString exePath;
     FindExecutablePath(m_exeName, exePath);
     CInstallSession session;
-    session.Open(exePath);
+    session.OpenRecord(exePath);
+    // The whole package is checked before any page or write: a damaged one
+    // is refused as a damaged record is. The window only without /S.
+    if (session.PackageIsSound() && !CheckPackageAtStart(session.m_record, command.kind != kCommandUnattended))
+        session.RefusePackage();
+    if (session.PackageIsSound()) {
+        const int exit = EnterScope(session, m_commandLine, command.kind == kCommandUnattended);
+        if (exit >= 0) {
+            m_exitCode = exit;
+            return;
+        }
+    }
     if (session.Recovered()) {
         char line[kRowBufferSize + 80];
         FormatRecovery(session.m_record.m_product, session.Recovered(), line, sizeof line - 2);
@@ -84,10 +145,6 @@ void CInstallApp::Run()
             ::MessageBoxA(nullptr, line, kInstallCaption, MB_ICONINFORMATION | MB_OK);
         }
     }
-    // The whole package is checked before any page or write: a damaged one
-    // is refused as a damaged record is. The window only without /S.
-    if (session.PackageIsSound() && !CheckPackageAtStart(session.m_record, command.kind != kCommandUnattended))
-        session.RefusePackage();
     if (command.kind == kCommandUnattended) {
         m_exitCode = RunUnattended(session, command);
         return;

@@ -19,7 +19,9 @@ enum UnattendedExit
     kExitBadCommandLine = 4,    // nothing was read or written
     kExitBadDestination = 5,    // the destination cannot be used: nothing was written
     kExitRolledBack = 6,        // the run could not finish and was rolled back: nothing was changed
-    kExitNoSpace = 7            // not enough free space on the destination's volume: nothing was written
+    kExitNoSpace = 7,           // not enough free space on the destination's volume: nothing was written
+    kExitElevationRefused = 11, // the machine's installation needs administrator rights, and they were refused
+    kExitOtherScope = 13        // installed in the other scope already: nothing was written (remove it first)
 };
 
 // Installs the session's package as the wizard would with its defaults: the

@@ -35,6 +35,9 @@ const char kFinishedLine[] = "An interrupted removal of this application has bee
 const int kExitRemoved = 0;
 const int kExitUnreadable = 1;
 const int kExitLogChanged = 2;
+const int kExitElevationRefused = 11;
+const char kElevationRefusedText[] =
+    "Removing this application needs administrator rights, and they were not given. Nothing was removed.";
 
 // Pause after every line, whatever it did.
 const int kLinePauseMs = 50;
@@ -163,9 +166,27 @@ int CInstallApp::InitInstance()
 void CInstallApp::Run()
 {
     // The whole command line is the log's path: a path with spaces needs no quotes.
-    const CInstallScope scope = CInstallScope::Machine();
-    const char* logPath = m_commandLine != nullptr ? m_commandLine : "";
-    if (const char* quietLog = scope.QuietLogPath(logPath)) {
+    const char* commandLine = m_commandLine != nullptr ? m_commandLine : "";
+    const char* quietLog = CInstallScope::Machine().QuietLogPath(commandLine);
+    const char* logPath = quietLog ? quietLog : commandLine;
+    // The key that names the log says whose installation it is; one of the
+    // machine is removed with administrator rights, which the program asks
+    // for by starting itself again.
+    const CInstallScope scope = FindLogScope(logPath);
+    if (scope.IsMachineWide() && !PlatIsElevated()) {
+        uint32_t code;
+        if (PlatRunElevated(commandLine, &code)) {
+            m_exitCode = static_cast<int>(code);
+        } else {
+            if (quietLog)
+                PlatWriteStandardError(kElevationRefusedText);
+            else
+                ::MessageBoxA(nullptr, kElevationRefusedText, kDoneCaption, MB_ICONERROR | MB_OK);
+            m_exitCode = kExitElevationRefused;
+        }
+        return;
+    }
+    if (quietLog) {
         m_exitCode = RemoveUnattended(scope, quietLog);
         return;
     }

@@ -113,8 +113,16 @@ int PlatGetUserProgramFilesDir(char* buffer, int size)
     return 1;
 }
 
+// Set for the program PlatRunElevated starts: where the system gave it no
+// more rights than its parent (a system without elevation), it must not ask
+// again, or it would start itself forever.
+const char kElevatedVariable[] = "ONDRIX_ELEVATED";
+
 int PlatIsElevated()
 {
+    char asked[4];
+    if (GetEnvironmentVariableA(kElevatedVariable, asked, sizeof asked) > 0)
+        return 1;
     HANDLE token;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
         return 1;
@@ -140,7 +148,10 @@ int PlatRunElevated(const char* parameters, uint32_t* exitCode)
     run.lpFile = self;
     run.lpParameters = parameters;
     run.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExA(&run) || run.hProcess == NULL)
+    SetEnvironmentVariableA(kElevatedVariable, "1");
+    const BOOL started = ShellExecuteExA(&run);
+    SetEnvironmentVariableA(kElevatedVariable, NULL);
+    if (!started || run.hProcess == NULL)
         return 0;
     WaitForSingleObject(run.hProcess, INFINITE);
     DWORD code = 0;

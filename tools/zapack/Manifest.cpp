@@ -381,7 +381,7 @@ void ManifestReader::CheckDestination(const toml::node& node, const std::string&
                        expanded[2] == '\\';
     const bool share = expanded.compare(0, 2, "\\\\") == 0;
     bool macro = false;
-    for (const char* m : {"%PROGRAM%", "%WINDOWS%", "%OS%", "%SYSTEM%"})
+    for (const char* m : {"%PROGRAM%", "%WINDOWS%", "%OS%", "%SYSTEM%", "%USERPROGRAM%"})
         macro = macro || StartsWithNoCase(expanded, m);
     if (drive || share || macro)
         return;
@@ -767,14 +767,14 @@ void ManifestReader::CheckPath(long line, const std::string& key, const std::str
         if (!known)
             Fail(line, key, "\"" + Cp1252ToUtf8(path) + "\": " + word +
                                 " is not a macro the installer knows (%MAINDIR%, %PROGRAM%, %WINDOWS%, %OS%, "
-                                "%SYSTEM%, %JRE%, %JREW%)");
+                                "%SYSTEM%, %JRE%, %JREW%, %USERPROGRAM%)");
         at = end;
     }
     const char letter = AsciiUpper(path.empty() ? 0 : path[0]);
     const bool drive = path.size() >= 3 && letter >= 'A' && letter <= 'Z' && path[1] == ':' && IsSeparator(path[2]);
     const bool share = path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
     bool macro = false;
-    for (const char* m : {"%MAINDIR%", "%PROGRAM%", "%WINDOWS%", "%OS%", "%SYSTEM%"})
+    for (const char* m : {"%MAINDIR%", "%PROGRAM%", "%WINDOWS%", "%OS%", "%SYSTEM%", "%USERPROGRAM%"})
         macro = macro || StartsWithNoCase(path, m);
     if (!drive && !share && !macro)
         Fail(line, key, "\"" + Cp1252ToUtf8(path) + "\" is not a full path, so it would depend on the directory the " +
