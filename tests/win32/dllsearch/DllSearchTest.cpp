@@ -361,7 +361,7 @@ TEST_P(Manifest, RunsWithTheUsersRightsAndNamesTheSupportedWindows)
     SIZE_T size = 0;
     EXPECT_TRUE(QueryActCtxW(0, context, nullptr, RunlevelInformationInActivationContext, &level,
                              sizeof level, &size));
-    EXPECT_EQ(ACTCTX_RUN_LEVEL_REQUIRE_ADMIN, level.RunLevel);
+    EXPECT_EQ(ACTCTX_RUN_LEVEL_AS_INVOKER, level.RunLevel);
     EXPECT_EQ(0u, level.UiAccess);
 
     // Two layouts are in use: {GUID, type} elements after the count, and, in
