@@ -1,12 +1,17 @@
 // The installer's command line. One that does not begin with a switch (after
 // leading spaces: empty, or any text not starting with '/') opens the wizard,
 // as the installer always did. "/?" (alone, or behind /S) asks for
-// the usage. Any other line of switches must be the unattended form
+// the usage. Any other line of switches must be
 //
-//     /S [/P=<password>] [/D=<directory>]
+//     /S [switch...] [/P=<password>] [/D=<directory>]     (unattended)
+//     switch...                                          (the wizard, with them)
 //
-// with the switches in this order, separated by spaces and spelled in this
-// letter case. The password is the text behind "/P=" up to the first " /D="
+// with /S, the switches, /P= and /D= in this order, separated by spaces and
+// spelled in this letter case. A switch is a flag word of kCommandSwitches
+// (any order, repeats harmless) or /LOG=<file>: the file in double quotes as
+// /D= takes them, or unquoted up to the next " /" (or " "/") or the end of
+// the line, trailing spaces dropped; a later /LOG= replaces an earlier. The
+// password is the text behind "/P=" up to the first " /D="
 // or the end of the line, exactly (inner and trailing spaces included). The
 // directory is the text behind "/D=" to the end of the line, spaces included;
 // it must not be empty, may hold at most kCommandDirectoryLimit characters
@@ -45,8 +50,25 @@ enum CommandProblem
     kProblemUnknownText,        // behind /S: text that is no /P= or /D= in its place
     kProblemEmptyDirectory,     // /D= with nothing behind it
     kProblemLongDirectory,      // more than kCommandDirectoryLimit characters
-    kProblemQuotedDirectory     // a double quote in an unquoted directory, or a quote that does not close
+    kProblemQuotedDirectory,    // a double quote in an unquoted value, or a quote that does not close
+    kProblemWizardText,         // without /S: text that is no switch the wizard takes
+    kProblemEmptyLog,           // /LOG= with nothing behind it
+    kProblemLongLog             // more than kCommandLogLimit characters
 };
+
+// The flag switches, as bits of InstallCommand::flags.
+enum CommandSwitch
+{
+    kSwitchProgress = 1,            // /PROGRESS: /S shows the progress window
+    kSwitchCloseApplications = 2,   // /CLOSEAPPLICATIONS
+    kSwitchAllUsers = 4,            // /ALLUSERS
+    kSwitchCurrentUser = 8,         // /CURRENTUSER
+    kSwitchAllowDowngrade = 16      // /ALLOWDOWNGRADE
+};
+
+// The most characters /LOG= may give: a path the system takes without a
+// long-path prefix.
+const int kCommandLogLimit = 259;
 
 struct InstallCommand
 {
@@ -61,6 +83,10 @@ struct InstallCommand
     // destination then.
     const char* directory;
     int directoryLength;
+    unsigned flags;             // CommandSwitch bits
+    // The file behind /LOG= (not zero-terminated), or null without /LOG=.
+    const char* logPath;
+    int logPathLength;
 };
 
 // Reads a command line (null counts as empty).
@@ -69,6 +95,10 @@ InstallCommand ParseCommandLine(const char* line);
 // The directory of /D= as a zero-terminated text in buffer (at least
 // kCommandDirectoryLimit + 1 bytes), or null without /D=.
 const char* CommandDirectory(const InstallCommand& command, char* buffer);
+
+// The file of /LOG= as a zero-terminated text in buffer (at least
+// kCommandLogLimit + 1 bytes), or null without /LOG=.
+const char* CommandLogPath(const InstallCommand& command, char* buffer);
 
 // What /? shows: the switches and the exit codes, lines ending with CR LF.
 extern const char kCommandUsageText[];

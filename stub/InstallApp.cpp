@@ -58,11 +58,13 @@ void Tell(const char* text, int quiet)
 // administrator rights for the machine (the program starts itself again
 // with them when it has not). Returns -1 when this run goes on, else the
 // exit code.
-int EnterScope(CInstallSession& session, const char* commandLine, int quiet)
+int EnterScope(CInstallSession& session, const char* commandLine, const InstallCommand& command)
 {
+    const int quiet = command.kind == kCommandUnattended;
     ScopeChoice choice;
     uint32_t code;
-    const ScopeEntry entry = EnterInstallScope(session, commandLine, 0, 0, &choice, &code);
+    const ScopeEntry entry = EnterInstallScope(session, commandLine, (command.flags & kSwitchAllUsers) != 0,
+                                               (command.flags & kSwitchCurrentUser) != 0, &choice, &code);
     if (entry == ScopeEntry::Entered)
         return -1;
     if (entry == ScopeEntry::RanElevated)
@@ -129,7 +131,7 @@ void CInstallApp::Run()
     if (session.PackageIsSound() && !CheckPackageAtStart(session.m_record, command.kind != kCommandUnattended))
         session.RefusePackage();
     if (session.PackageIsSound()) {
-        const int exit = EnterScope(session, m_commandLine, command.kind == kCommandUnattended);
+        const int exit = EnterScope(session, m_commandLine, command);
         if (exit >= 0) {
             m_exitCode = exit;
             return;

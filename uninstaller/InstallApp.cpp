@@ -6,6 +6,7 @@
 #include "engine/InstallLog.h"
 #include "engine/InstallScope.h"
 #include "engine/LogSeal.h"
+#include "engine/RemovalCommand.h"
 #include "engine/RemovalRun.h"
 #include "engine/RemovalStep.h"
 #include "engine/ui/ProgressDlg.h"
@@ -35,7 +36,12 @@ const char kFinishedLine[] = "An interrupted removal of this application has bee
 const int kExitRemoved = 0;
 const int kExitUnreadable = 1;
 const int kExitLogChanged = 2;
+const int kExitBadCommandLine = 4;
 const int kExitElevationRefused = 11;
+
+const char kBadCommandLine[] =
+    "Bad command line: /LOG= needs a file (in double quotes when it holds spaces) and the install log behind it. "
+    "Usage: zaprem.exe [/S] [/LOG=<file>] <install log>\r\n";
 const char kElevationRefusedText[] =
     "Removing this application needs administrator rights, and they were not given. Nothing was removed.";
 
@@ -165,20 +171,30 @@ int CInstallApp::InitInstance()
 
 void CInstallApp::Run()
 {
-    // The whole command line is the log's path: a path with spaces needs no quotes.
-    const char* commandLine = m_commandLine != nullptr ? m_commandLine : "";
-    const char* quietLog = CInstallScope::Machine().QuietLogPath(commandLine);
-    const char* logPath = quietLog ? quietLog : commandLine;
+    // The rest of the command line behind the switches is the log's path: a
+    // path with spaces needs no quotes.
+    const char* line = m_commandLine != nullptr ? m_commandLine : "";
+    const char* quietLine = CInstallScope::Machine().QuietLogPath(line);
+    const RemovalCommand command = ParseRemovalCommand(quietLine != nullptr ? quietLine : line);
+    if (command.bad) {
+        if (quietLine != nullptr)
+            PlatWriteStandardError(kBadCommandLine);
+        else
+            ::MessageBoxA(nullptr, kBadCommandLine, kDoneCaption, MB_ICONERROR | MB_OK);
+        m_exitCode = kExitBadCommandLine;
+        return;
+    }
+    const char* logPath = command.installLog;
     // The key that names the log says whose installation it is; one of the
     // machine is removed with administrator rights, which the program asks
-    // for by starting itself again.
+    // for by starting itself again on the same command line.
     const CInstallScope scope = FindLogScope(logPath);
     if (scope.IsMachineWide() && !PlatIsElevated()) {
         uint32_t code;
-        if (PlatRunElevated(commandLine, &code)) {
+        if (PlatRunElevated(line, &code)) {
             m_exitCode = static_cast<int>(code);
         } else {
-            if (quietLog)
+            if (quietLine != nullptr)
                 PlatWriteStandardError(kElevationRefusedText);
             else
                 ::MessageBoxA(nullptr, kElevationRefusedText, kDoneCaption, MB_ICONERROR | MB_OK);
@@ -186,8 +202,8 @@ void CInstallApp::Run()
         }
         return;
     }
-    if (quietLog) {
-        m_exitCode = RemoveUnattended(scope, quietLog);
+    if (quietLine != nullptr) {
+        m_exitCode = RemoveUnattended(scope, logPath);
         return;
     }
 

@@ -186,3 +186,124 @@ TEST(StubCommandLine, UsageNamesEverySwitchAndExitCode)
 }
 
 }  // namespace
+
+namespace {
+
+std::string LogPath(const InstallCommand& c)
+{
+    return c.logPath != nullptr ? std::string(c.logPath, (size_t)c.logPathLength) : kNone;
+}
+
+// The switches between /S and /P=, or alone for the wizard: flag words in any
+// order, and /LOG= with its file.
+TEST(StubCommandLine, Switches)
+{
+    const std::string log259 = "C:\\" + std::string(256, 'l');
+    const struct
+    {
+        int line;
+        std::string text;
+        CommandKind kind;
+        unsigned flags;
+        std::string log;          // kNone: no /LOG=
+        std::string password;     // kNone: no /P=
+        std::string directory;    // kNone: no /D=
+    } cases[] = {
+        { __LINE__, "/S /PROGRESS", kCommandUnattended, kSwitchProgress, kNone, kNone, kNone },
+        { __LINE__, "/S /ALLOWDOWNGRADE /PROGRESS  /CLOSEAPPLICATIONS", kCommandUnattended,
+          kSwitchAllowDowngrade | kSwitchProgress | kSwitchCloseApplications, kNone, kNone, kNone },
+        { __LINE__, "/S /ALLUSERS /D=C:\\x", kCommandUnattended, kSwitchAllUsers, kNone, kNone, "C:\\x" },
+        { __LINE__, "/S /CURRENTUSER /P=pw /D=C:\\x", kCommandUnattended, kSwitchCurrentUser, kNone, "pw", "C:\\x" },
+        { __LINE__, "/S /PROGRESS /PROGRESS", kCommandUnattended, kSwitchProgress, kNone, kNone, kNone },
+        // /LOG=: unquoted up to the next " /", trailing spaces dropped; or quoted.
+        { __LINE__, "/S /LOG=C:\\setup.txt", kCommandUnattended, 0, "C:\\setup.txt", kNone, kNone },
+        { __LINE__, "/S /LOG=C:\\a b\\setup.txt /PROGRESS", kCommandUnattended, kSwitchProgress, "C:\\a b\\setup.txt", kNone, kNone },
+        { __LINE__, "/S /LOG=C:\\x.txt  /P=pw /D=C:\\y", kCommandUnattended, 0, "C:\\x.txt", "pw", "C:\\y" },
+        { __LINE__, "/S /LOG=C:\\x.txt \"/D=C:\\a b\"", kCommandUnattended, 0, "C:\\x.txt", kNone, "C:\\a b" },
+        { __LINE__, "/S \"/LOG=C:\\a b.txt\" /PROGRESS", kCommandUnattended, kSwitchProgress, "C:\\a b.txt", kNone, kNone },
+        { __LINE__, "/S /LOG=\"C:\\a /b.txt\"", kCommandUnattended, 0, "C:\\a /b.txt", kNone, kNone },
+        { __LINE__, "/S /LOG=C:\\1.txt /LOG=C:\\2.txt", kCommandUnattended, 0, "C:\\2.txt", kNone, kNone },
+        { __LINE__, "/S /LOG=" + log259, kCommandUnattended, 0, log259, kNone, kNone },
+        // Behind /P= the rest is the password's, as always.
+        { __LINE__, "/S /P=pw /PROGRESS", kCommandUnattended, 0, kNone, "pw /PROGRESS", kNone },
+        // Without /S: the wizard, with the switches.
+        { __LINE__, "/PROGRESS", kCommandWizard, kSwitchProgress, kNone, kNone, kNone },
+        { __LINE__, " /LOG=C:\\w.txt /ALLUSERS ", kCommandWizard, kSwitchAllUsers, "C:\\w.txt", kNone, kNone },
+        // Refused.
+        { __LINE__, "/S /progress", kCommandBad, 0, kNone, kNone, kNone },
+        { __LINE__, "/S /PROGRESSX", kCommandBad, 0, kNone, kNone, kNone },
+        { __LINE__, "/S /D=C:\\x /PROGRESS", kCommandUnattended, 0, kNone, kNone, "C:\\x /PROGRESS" },
+        { __LINE__, "/S /LOG=", kCommandBad, 0, kNone, kNone, kNone },
+        { __LINE__, "/S /LOG=  /PROGRESS", kCommandBad, 0, kNone, kNone, kNone },
+        { __LINE__, "/S /LOG=\"\"", kCommandBad, 0, kNone, kNone, kNone },
+        { __LINE__, "/S /LOG=\"C:\\x", kCommandBad, 0, kNone, kNone, kNone },
+        { __LINE__, "/S /LOG=C:\\x\"y", kCommandBad, 0, kNone, kNone, kNone },
+        { __LINE__, "/S /LOG=\"C:\\x\"y", kCommandBad, 0, kNone, kNone, kNone },
+        { __LINE__, "/S /LOG=" + log259 + "x", kCommandBad, 0, kNone, kNone, kNone },
+        { __LINE__, "/S /log=C:\\x", kCommandBad, 0, kNone, kNone, kNone },
+        { __LINE__, "/PROGRESS /S", kCommandBad, 0, kNone, kNone, kNone },
+        { __LINE__, "/PROGRESS /D=C:\\x", kCommandBad, 0, kNone, kNone, kNone },
+        { __LINE__, "/PROGRESS /?", kCommandBad, 0, kNone, kNone, kNone },
+        { __LINE__, "/S /PROGRESS /?", kCommandBad, 0, kNone, kNone, kNone },
+        { __LINE__, "/PROGRESS setup", kCommandBad, 0, kNone, kNone, kNone },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line) + ": " + c.text);
+        const InstallCommand got = ParseCommandLine(c.text.c_str());
+        EXPECT_EQ(c.kind, got.kind);
+        if (c.kind == kCommandBad)
+            continue;
+        EXPECT_EQ(c.flags, got.flags);
+        EXPECT_EQ(c.log, LogPath(got));
+        EXPECT_EQ(c.password, Password(got));
+        EXPECT_EQ(c.directory, Directory(got));
+    }
+    // The old forms carry no switches.
+    EXPECT_EQ(0u, ParseCommandLine("/S /P=x /D=C:\\y").flags);
+    EXPECT_EQ(nullptr, ParseCommandLine("/S /P=x /D=C:\\y").logPath);
+    char buffer[kCommandLogLimit + 1];
+    EXPECT_STREQ("C:\\a b.txt", CommandLogPath(ParseCommandLine("/S /LOG=\"C:\\a b.txt\" /D=C:\\x"), buffer));
+    EXPECT_EQ(nullptr, CommandLogPath(ParseCommandLine("/S"), buffer));
+}
+
+TEST(StubCommandLine, SwitchRefusalsSayWhatIsWrong)
+{
+    const struct
+    {
+        int line;
+        std::string text;
+        CommandProblem problem;
+        std::string says;
+    } cases[] = {
+        { __LINE__, "/S /LOG=", kProblemEmptyLog, "/LOG= gives no file" },
+        { __LINE__, "/S /LOG=C:\\" + std::string(257, 'l'), kProblemLongLog,
+          "the file behind /LOG= is longer than 259 characters" },
+        { __LINE__, "/S /LOG=\"C:\\x", kProblemQuotedDirectory,
+          "a double quote out of place (a quoted value ends with its closing quote)" },
+        { __LINE__, "/S /LOG=\"C:\\x\"y", kProblemUnknownText,
+          "\"y\" is not /P=<password> or /D=<directory> in its place" },
+        { __LINE__, "/PROGRESS /P=secret", kProblemWizardText,
+          "\"/P=secret\" is not a switch the wizard takes (/P= and /D= need /S first)" },
+        { __LINE__, "/ALLUSERS", kProblemNone, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line) + ": " + c.text);
+        const InstallCommand command = ParseCommandLine(c.text.c_str());
+        if (c.problem == kProblemNone) {
+            EXPECT_EQ(kCommandWizard, command.kind);
+            continue;
+        }
+        ASSERT_EQ(kCommandBad, command.kind);
+        EXPECT_EQ(c.problem, command.problem);
+        char line[320];
+        DescribeCommandProblem(command, line, sizeof line);
+        EXPECT_EQ("Bad command line: " + c.says + ". Usage: setup.exe [/S [/P=<password>] [/D=<directory>]]\r\n",
+                  std::string(line));
+    }
+    const std::string usage = kCommandUsageText;
+    for (const char* text : {"/PROGRESS", "/CLOSEAPPLICATIONS", "/ALLUSERS", "/CURRENTUSER", "/ALLOWDOWNGRADE",
+                             "/LOG=<file>", "10 cancelled", "12 newer version"})
+        EXPECT_NE(std::string::npos, usage.find(text)) << text;
+}
+
+}  // namespace
