@@ -90,15 +90,20 @@ int PlatGetUserProgramFilesDir(char* buffer, int size)
     if (size <= 0)
         return 0;
     // Windows 7 and later know the folder by id; the call is looked up, as
-    // older systems' shell32 lacks it.
+    // older systems' shell32 lacks it. Its text is freed by ole32, which the
+    // programs never import (see PlatformShellLink.cpp).
     typedef HRESULT(WINAPI * KnownFolderPath)(REFGUID, DWORD, HANDLE, PWSTR*);
+    typedef void(WINAPI * TaskMemFree)(LPVOID);
     static const GUID kUserProgramFiles = {0x5cd7aee2, 0x2219, 0x4a67, {0xb8, 0x5d, 0x6c, 0x9c, 0xe1, 0x56, 0x60, 0xcb}};
     const KnownFolderPath known = reinterpret_cast<KnownFolderPath>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("shell32.dll"), "SHGetKnownFolderPath")));
+    HMODULE ole = known ? LoadLibraryA("ole32.dll") : NULL;
+    const TaskMemFree release =
+        ole ? reinterpret_cast<TaskMemFree>(reinterpret_cast<void*>(GetProcAddress(ole, "CoTaskMemFree"))) : NULL;
     PWSTR wide = NULL;
-    if (known && known(kUserProgramFiles, 0, NULL, &wide) == S_OK) {
+    if (release && known(kUserProgramFiles, 0, NULL, &wide) == S_OK) {
         const int n = WideCharToMultiByte(CP_ACP, 0, wide, -1, buffer, size, NULL, NULL);
-        CoTaskMemFree(wide);
+        release(wide);
         if (n > 0)
             return 1;
     }

@@ -560,7 +560,7 @@ bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::str
     // Behind the last body, where no reader of the bodies looks: the
     // extension record, then the check block.
     const std::string extension =
-        ExtensionRecordBytes(TotalSizeFieldBytes(fileBytes) + ScopeFieldBytes(input.scope) +
+        ExtensionRecordBytes(TotalSizeFieldBytes(fileBytes) + (input.scopeField ? ScopeFieldBytes(input.scope) : std::string()) +
                              RowFlagsFieldBytes(input.record.files));
     if (!sink.Write(extension.data(), extension.size()))
         return failWrite("cannot write " + options.output.string());

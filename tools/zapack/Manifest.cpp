@@ -867,8 +867,13 @@ void ManifestReader::ReadRaw(const Scope& s)
 {
     CheckKeys(s, {"leading_value", "destination", "readme_source", "licence_source", "file_count", "object_count",
                   "reserved_texts", "reserved_list", "reserved_list_count", "reserved_texts_after",
-                  "reserved_value", "checksum_adjust"});
+                  "reserved_value", "checksum_adjust", "scope_field"});
     Record& r = m_input.record;
+    if (auto v = Boolean(s, "scope_field")) {
+        if (!*v && m_input.scope != kScopeMachine)
+            Fail(*Find(s, "scope_field"), s.Key("scope_field"), "a package without the scope field is the machine's");
+        m_input.scopeField = *v;
+    }
     if (auto v = Integer(s, "leading_value", INT32_MIN, INT32_MAX))
         r.leadingValue = static_cast<int32_t>(*v);
     if (Find(s, "destination"))

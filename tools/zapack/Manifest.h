@@ -30,6 +30,7 @@ struct BuildInput
     std::optional<Source> uninstaller;
     int compression = 9;
     int scope = 0;                          // a PackageScope (package/PackageLayout.h)
+    bool scopeField = true;                 // false: the extension record has no scope field
     std::vector<std::string> warnings;
 };
 

@@ -784,6 +784,23 @@ TEST_F(ZapackTest, ScopeIsStoredListedAndBoundsWhereAUserPackageWrites)
         EXPECT_EQ(0u, run.err.find("zapack: " + c.expected)) << run.err;
         EXPECT_FALSE(fs::exists(m_dir / "out.1"));
     }
+    // [raw] scope_field = false: a package as made before the scope, which
+    // installs as its record alone describes it; only the machine's.
+    WriteFile(m_dir / "m.toml", head + row + "[raw]\nscope_field = false\n");
+    ASSERT_EQ(0, Zapack("build m.toml -o out.1").status);
+    {
+        CProjectRecord record;
+        record.m_stream.Attach(fopen((m_dir / "out.1").c_str(), "rb"));
+        ASSERT_EQ(1, record.LoadProject());
+        ASSERT_EQ(1, VerifyPackage(record, nullptr, nullptr));
+        EXPECT_EQ(1, record.m_stream.Extension().found);
+        EXPECT_EQ(0, record.m_stream.Extension().hasScope);
+    }
+    WriteFile(m_dir / "m.toml", head + user + row + "[raw]\nscope_field = false\n");
+    Result run = Zapack("build m.toml -o out.1");
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(0u, run.err.find("zapack: m.toml:9: raw.scope_field: a package without the scope field is the machine's"))
+        << run.err;
     // The same places are a machine package's to write, and a path that only
     // begins like the Windows directory is no user's problem.
     WriteFile(m_dir / "m.toml", head + "[[file]]\nsource = \"a.txt\"\ntarget = '%SYSTEM%\\x.dll'\nshared = true\n");
