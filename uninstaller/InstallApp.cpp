@@ -10,6 +10,7 @@
 #include "engine/RemovalRun.h"
 #include "engine/RemovalStep.h"
 #include "engine/ui/ProgressDlg.h"
+#include "framework/Ascii.h"
 #include "platform/Platform.h"
 #include "uninstaller/RemovalText.h"
 #include "uninstaller/resource.h"
@@ -73,6 +74,22 @@ void SetLineText(CWnd* line, const char* text)
 // Undoes the lines the run has not undone yet, in file order; progress (may
 // be null) shows each step. What leads elsewhere through a link is left
 // alone and named in leftAlone.
+// A user's installation keeps its uninstaller beside the log, and the log
+// names it: the running program cannot delete its own image, but it can
+// move it into the temporary directory, so that the destination can go.
+void MoveOwnImageAside(const char* target)
+{
+    char self[kPlatPathSize], temp[kPlatPathSize], directory[kPlatPathSize];
+    const DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
+    if (n == 0 || n >= sizeof self || !VekEqualNoCase(self, target))
+        return;
+    const DWORD length = GetTempPathA(sizeof directory, directory);
+    if (length == 0 || length >= sizeof directory || !PlatMakeTempFile(directory, temp))
+        return;
+    if (!PlatReplaceFile(self, temp))
+        PlatDeleteFile(temp);
+}
+
 void UndoLines(const CInstallScope& scope, CRemovalRun& run, CProgressDlg* progress, int pauseMs,
                CStringArray& leftAlone)
 {
@@ -90,6 +107,8 @@ void UndoLines(const CInstallScope& scope, CRemovalRun& run, CProgressDlg* progr
         PrepareRemovalStep(run.GetLine(i), scope.ProgramsFolder(), &step);
         SetLineText(firstLine, step.label);
         SetLineText(secondLine, step.operand);
+        if (!scope.IsMachineWide() && step.action == RemovalAction::Delete)
+            MoveOwnImageAside(step.target);
         if (run.Undo(step) == kRemovalLeftAlone)
             leftAlone.Add(step.target);
         if (pauseMs > 0)

@@ -24,7 +24,7 @@ const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Expl
 const auto* const kPrefixReady = ::testing::AddGlobalTestEnvironment(new PrefixReady({"setup.exe", "zaprem.exe"}));
 
 // Runs command (the whole command line) in dir; its exit code, or -1.
-long Run(const std::string& command, const std::string& dir = "")
+long RunCommand(const std::string& command, const std::string& dir = "")
 {
     Process p;
     if (!p.Start(command, dir))
@@ -41,8 +41,12 @@ protected:
         m_scratch = TempDir() + "\\scope";
         Clean();
         ASSERT_TRUE(MakeDirs(m_scratch));
-        // The user's program files are there before, as on Windows 10.
+        // The user's program files and Uninstall key are there before, as on
+        // Windows 10 (the parent key, like the machine's, is never removed).
         ASSERT_TRUE(MakeDirs(UserProgramFilesDir()));
+        HKEY key;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CURRENT_USER, kUninstallKey, &key));
+        RegCloseKey(key);
         ASSERT_FALSE(CommonProgramsFolder().empty());
     }
     void TearDown() override { Clean(); }
@@ -51,6 +55,7 @@ protected:
     {
         RemoveTree(m_scratch);
         RemoveTree("C:\\scope-elsewhere");
+        DeleteFileA((WindowsDir() + "\\ZAPREM.EXE").c_str());
         for (const char* product : {"Scope user", "Scope machine", "Scope either"}) {
             for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER})
                 DeleteRegTree(root, ProductKey(product));
@@ -66,7 +71,7 @@ protected:
     {
         const std::string setup = m_scratch + "\\" + name + "-setup.exe";
         EXPECT_TRUE(CopyFileA((std::string(kPackages) + "\\" + name + "-setup.exe").c_str(), setup.c_str(), FALSE));
-        return Run(Quote(setup) + " /S" + arguments, m_scratch);
+        return RunCommand(Quote(setup) + " /S" + arguments, m_scratch);
     }
 
     // The entry's quiet removal, below root.
@@ -74,7 +79,7 @@ protected:
     {
         std::string command;
         EXPECT_TRUE(ReadRegString(root, ProductKey(product), "QuietUninstallString", &command)) << product;
-        return command.empty() ? -1 : Run(command);
+        return command.empty() ? -1 : RunCommand(command);
     }
 
     std::string m_scratch;
@@ -167,7 +172,7 @@ TEST_F(Scope, PackageWithoutTheExtensionRecordKeepsTheUsersProgramsFolder)
     ASSERT_TRUE(CopyFileA((std::string(kPackages) + "\\stub.exe").c_str(), (m_scratch + "\\setup.exe").c_str(), FALSE));
 
     const Snapshot before = TakeSnapshot();
-    ASSERT_EQ(0, Run(Quote(m_scratch + "\\setup.exe") + " /S", m_scratch));
+    ASSERT_EQ(0, RunCommand(Quote(m_scratch + "\\setup.exe") + " /S", m_scratch));
     EXPECT_TRUE(FileExists(ProgramsFolder() + "\\Scope machine\\Scope Readme.lnk"));
     EXPECT_FALSE(DirExists(CommonProgramsFolder() + "\\Scope machine"));
     std::string value;
