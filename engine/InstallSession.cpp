@@ -20,8 +20,7 @@ int CInstallSession::OpenRecord(const char* exePath)
 void CInstallSession::Prepare(const CInstallScope& scope)
 {
     m_engine.SetScope(scope);
-    if (scope.GetKind() == CInstallScope::kUser)
-        m_record.UseUserProgramFiles();
+    m_record.UseUserProgramFiles(scope.GetKind() == CInstallScope::kUser);
     // An interrupted run of this product is undone (or finished) first, so
     // that the earlier installation found next is whole. A reinstallation
     // or upgrade starts where the product already is.

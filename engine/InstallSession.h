@@ -42,6 +42,12 @@ private:
     CInstallSession(const CInstallSession&) = delete;
     CInstallSession& operator=(const CInstallSession&) = delete;
 
+public:
+    // The package's scope is "either" and nothing chose it yet: the
+    // destination page offers the choice.
+    int m_scopeChoosable = 0;
+
+private:
     int m_packageSound;
     int m_recovered;
 };

@@ -34,7 +34,8 @@ ScopeChoice ChooseInstallScope(const char* product, int declared, int allUsers, 
     const CInstallScope::Kind machine = inMachine ? (everyUsers ? CInstallScope::kAllUsers : CInstallScope::kMachine)
                                         : declared < 0 ? CInstallScope::kMachine
                                                        : CInstallScope::kAllUsers;
-    ScopeChoice choice = {ScopeVerdict::Install, machine};
+    ScopeChoice choice = {ScopeVerdict::Install, machine,
+                          declared == kScopeEither && !allUsers && !currentUser && !inMachine && !inUser};
     if ((allUsers && currentUser) || (declared != kScopeEither && declared != kScopeUser && currentUser) ||
         (declared == kScopeUser && allUsers)) {
         choice.verdict = ScopeVerdict::SwitchRefused;

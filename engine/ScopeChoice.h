@@ -23,6 +23,7 @@ struct ScopeChoice
 {
     ScopeVerdict verdict;
     CInstallScope::Kind kind;   // the scope to install into; for InstalledElsewhere, the one found
+    int choosable;              // either scope, no switch and no earlier installation: the user may choose
 };
 
 // declared is the package's PackageScope byte, or -1 when the package has

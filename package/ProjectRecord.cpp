@@ -49,6 +49,7 @@ int CProjectRecord::OpenToFirstBody(const char* exePath, CString* readme, CStrin
     m_systemDir = directory;
     PlatGetProgramFilesDir(directory, kRowBufferSize);
     m_programFilesDir = directory;
+    m_machineProgramFilesDir = directory;
     directory[0] = 0;
     PlatGetUserProgramFilesDir(directory, kRowBufferSize);
     m_userProgramFilesDir = directory;
@@ -82,9 +83,9 @@ int CProjectRecord::ReplaceMacro(char* text, int size, const char* mainDir) cons
     return ExpandMacros(text, size, values);
 }
 
-void CProjectRecord::UseUserProgramFiles()
+void CProjectRecord::UseUserProgramFiles(int user)
 {
-    m_programFilesDir = m_userProgramFilesDir;
+    m_programFilesDir = user ? m_userProgramFilesDir : m_machineProgramFilesDir;
     char buffer[kWorkSize];
     const size_t length = m_storedDestDir.GetLength();
     if (length + 1 > sizeof buffer)

@@ -72,9 +72,12 @@ public:
     CString m_userProgramFilesDir;  // %USERPROGRAM%
     CString m_storedDestDir;        // the destination as stored, for UseUserProgramFiles
 
-    // An installation for the user alone: %PROGRAM% is the user's own
-    // program-files directory, and the destination is expanded again with it.
-    void UseUserProgramFiles();
+    CString m_machineProgramFilesDir;   // %PROGRAM% of the machine's scope
+
+    // An installation for the user alone (user nonzero): %PROGRAM% is the
+    // user's own program-files directory, and the destination is expanded
+    // again with it; for the machine, the machine's again.
+    void UseUserProgramFiles(int user = 1);
 
     CStringArray m_files;
     CStringArray m_objectClasses;

@@ -34,3 +34,5 @@ void FormatRecovery(const char* product, int recovered, char* text, int size);
 
 // The caption of the installer's message boxes.
 inline constexpr char kInstallCaption[] = "Install";
+inline constexpr char kAllUsersRefusedText[] =
+    "Installing for all users needs administrator rights, and they were not given.";

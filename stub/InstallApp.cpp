@@ -65,8 +65,10 @@ int EnterScope(CInstallSession& session, const char* commandLine, const InstallC
     uint32_t code;
     const ScopeEntry entry = EnterInstallScope(session, commandLine, (command.flags & kSwitchAllUsers) != 0,
                                                (command.flags & kSwitchCurrentUser) != 0, &choice, &code);
-    if (entry == ScopeEntry::Entered)
+    if (entry == ScopeEntry::Entered) {
+        session.m_scopeChoosable = choice.choosable && !quiet;
         return -1;
+    }
     if (entry == ScopeEntry::RanElevated)
         return static_cast<int>(code);
     if (entry == ScopeEntry::ElevationRefused) {

@@ -182,6 +182,39 @@ TEST_F(Scope, PackageWithoutTheExtensionRecordKeepsTheUsersProgramsFolder)
     EXPECT_EQ(LeftOnPurpose(before), diff) << Lines(diff);
 }
 
+// An either package goes where /CURRENTUSER or /ALLUSERS says; a package
+// that allows no such scope refuses the switch (4) and writes nothing.
+TEST_F(Scope, EitherPackageTakesTheScopeTheSwitchNames)
+{
+    const Snapshot before = TakeSnapshot();
+    ASSERT_EQ(0, Install("either", " /CURRENTUSER"));
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, ProductKey("Scope either")));
+    std::string value;
+    ASSERT_TRUE(ReadRegString(HKEY_CURRENT_USER, ProductKey("Scope either"), "InstallScope", &value));
+    EXPECT_EQ("user", value);
+    EXPECT_TRUE(FileExists(UserProgramFilesDir() + "\\Scope either\\readme.txt"));
+    EXPECT_TRUE(FileExists(ProgramsFolder() + "\\Scope either\\Scope Readme.lnk"));
+    ASSERT_EQ(0, Remove(HKEY_CURRENT_USER, "Scope either"));
+    std::vector<std::string> diff = Diff(before, TakeSnapshot());
+    EXPECT_TRUE(diff.empty()) << Lines(diff);
+
+    ASSERT_EQ(0, Install("either", " /ALLUSERS"));
+    EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, ProductKey("Scope either")));
+    ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, ProductKey("Scope either"), "InstallScope", &value));
+    EXPECT_EQ("machine", value);
+    EXPECT_TRUE(FileExists(ProgramFilesDir() + "\\Scope either\\readme.txt"));
+    EXPECT_TRUE(FileExists(CommonProgramsFolder() + "\\Scope either\\Scope Readme.lnk"));
+    ASSERT_EQ(0, Remove(HKEY_LOCAL_MACHINE, "Scope either"));
+    diff = Diff(before, TakeSnapshot());
+    EXPECT_EQ(LeftOnPurpose(before), diff) << Lines(diff);
+
+    const Snapshot untouched = TakeSnapshot();
+    EXPECT_EQ(4, Install("user", " /ALLUSERS"));
+    EXPECT_EQ(4, Install("machine", " /CURRENTUSER"));
+    diff = Diff(untouched, TakeSnapshot());
+    EXPECT_TRUE(diff.empty()) << Lines(diff);
+}
+
 // An earlier installation decides: the either package stays in the scope it
 // finds, and a package whose declared scope cannot hold it is refused (13)
 // with nothing written.
