@@ -234,13 +234,14 @@ class Bench:
             json.dump(info, f)
         return info
 
-    def pack_ours(self, name, payload, who="ours", zapack=None):
+    def pack_ours(self, name, payload, who="ours", zapack=None, stub=None):
         zapack = zapack or self.zapack
+        stub = stub or self.stub
         d = os.path.join(self.work, "pkg", name, who)
         os.makedirs(d, exist_ok=True)
         exe = os.path.join(d, "setup.exe")
         manifest = OURS_MANIFEST.format(source=os.path.relpath(payload["dir"], d), level=SETS[name].get("level", 9))
-        key = sha256_text(manifest, payload["key"], open(self.stub, "rb").read(), open(self.zaprem, "rb").read(),
+        key = sha256_text(manifest, payload["key"], open(stub, "rb").read(), open(self.zaprem, "rb").read(),
                           open(zapack, "rb").read())
         stamp = os.path.join(d, "stamp.json")
         info = cached_package(stamp, exe, key)
@@ -250,7 +251,7 @@ class Bench:
             f.write(manifest)
         env = dict(os.environ, SOURCE_DATE_EPOCH=SOURCE_DATE_EPOCH)
         t0 = time.monotonic()
-        run_checked([zapack, "build", os.path.join(d, "m.toml"), "-o", exe, "--stub", self.stub,
+        run_checked([zapack, "build", os.path.join(d, "m.toml"), "-o", exe, "--stub", stub,
                      "--uninstaller", self.zaprem], env=env)
         pack_s = time.monotonic() - t0
         listing = run_checked([self.zapack, "list", exe])
@@ -263,7 +264,7 @@ class Bench:
         size = os.path.getsize(exe)
         info = {
             "key": key, "exe": exe, "size": size, "payload_compressed": sum(compressed),
-            "stub": os.path.getsize(self.stub), "uninstaller": int(stored.group(1)),
+            "stub": os.path.getsize(stub), "uninstaller": int(stored.group(1)),
             "pack_seconds": round(pack_s, 1),
         }
         return store_package(stamp, info)
@@ -332,16 +333,24 @@ class Bench:
                 jobs[(name, "ours")] = pool.submit(self.pack_ours, name, payloads[name])
                 # Sets of one payload share the peer's package.
                 base = SETS[name].get("payload", name)
-                if base not in peers:
+                if "peer" in self.args.skip:
+                    pass    # a trial without the peer needs none of its packages
+                elif base not in peers:
                     peers[base] = pool.submit(self.pack_peer, base, payloads[name])
-                jobs[(name, "peer")] = peers[base]
+                if base in peers:
+                    jobs[(name, "peer")] = peers[base]
                 if self.args.compare_zapack and name in BUILD_SETS:
                     jobs[(name, "ours-1stream")] = pool.submit(self.pack_ours, name, payloads[name], "ours-1stream",
                                                                os.path.abspath(self.args.compare_zapack))
+                if self.args.compare_stub and name in BUILD_SETS:
+                    jobs[(name, "ours-before")] = pool.submit(
+                        self.pack_ours, name, payloads[name], "ours-before",
+                        os.path.abspath(self.args.compare_stub_zapack) if self.args.compare_stub_zapack else None,
+                        os.path.abspath(self.args.compare_stub))
             for (name, who), job in jobs.items():
                 self.packages.setdefault(name, {})[who] = job.result()
         for name in self.sets:
-            o, p = self.packages[name]["ours"], self.packages[name]["peer"]
+            o, p = self.packages[name]["ours"], self.packages[name].get("peer", {"size": 0, "payload_compressed": 0})
             log("%-5s ours %d bytes (payload %d), peer %d bytes (payload %d)"
                 % (name, o["size"], o["payload_compressed"], p["size"], p["payload_compressed"]))
 
@@ -408,8 +417,8 @@ class Bench:
                 "sys": float(system), "server": round(self.server_cpu() - server0, 3)}
 
     def command(self, who, name):
-        if who in ("ours", "ours-1stream"):
-            exe = self.packages[name][who]["exe"]
+        if who in ("ours", "ours-1stream", "ours-before", "ours-upgrade", "ours-before-upgrade"):
+            exe = self.packages[name][who.replace("-upgrade", "") if who != "ours-upgrade" else "ours"]["exe"]
             return ["wine", exe, "/S", "/D=" + DEST_WIN], os.path.dirname(exe)
         if who == "peer":
             exe = self.packages[name]["peer"]["exe"]
@@ -440,6 +449,13 @@ class Bench:
     def install_once(self, name, who, verify_full):
         self.clear_dest()
         cmd, cwd = self.command(who, name)
+        # The same package over its own installation: every file is there
+        # and is replaced (staged beside it, then moved in by the commit).
+        if who.endswith("-upgrade"):
+            r = self.timed(cmd, cwd, timeout=self.args.timeout)
+            if r["rc"] != 0:
+                die("%s %s: the first installation exited %d" % (who, name, r["rc"]))
+            os.sync()
         r = self.timed(cmd, cwd, timeout=self.args.timeout)
         if r["rc"] != 0:
             die("%s %s: %s exited %d after %.1f s" % (who, name, " ".join(cmd), r["rc"], r["wall"]))
@@ -524,9 +540,13 @@ class Bench:
         extra = [] if self.args.no_diagnostics else ["floor-stub-loop"]
         if self.args.compare_zapack:
             extra = ["ours-1stream"] + extra
+        if self.args.upgrade:
+            extra = ["ours-upgrade"] + (["ours-before-upgrade"] if self.args.compare_stub else []) + extra
+        if self.args.compare_stub:
+            extra = ["ours-before"] + extra
         for name in self.sets:
-            who_all = self.contenders + [x for x in extra if (x == "ours-1stream" and name in BUILD_SETS) or
-                                         (x != "ours-1stream" and "floor" not in self.args.skip)]
+            who_all = self.contenders + [x for x in extra if (x != "floor-stub-loop" and name in BUILD_SETS) or
+                                         (x == "floor-stub-loop" and "floor" not in self.args.skip)]
             runs = self.args.runs
             log("measuring %s: %s, %d runs each after a warm-up" % (name, ", ".join(who_all), runs))
             res = {w: [] for w in who_all}
@@ -628,7 +648,7 @@ class Bench:
             "date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
             "cpu": cpu, "cores": os.cpu_count(), "nproc": len(os.sched_getaffinity(0)),
             "kernel": platform.release(), "wine": wine,
-            "peer": self.packages[self.sets[0]]["peer"]["version"] if self.sets else "",
+            "peer": self.packages[self.sets[0]]["peer"]["version"] if self.sets and "peer" in self.packages[self.sets[0]] else "",
             "load_before": self.load_before, "load_after": os.getloadavg(),
             "runs": self.args.runs,
         }
@@ -722,6 +742,15 @@ class Bench:
             out.append(("(c) the package check of the 1 GiB installer at most a tenth of installing it: %.3f s"
                         " (%.3f s less an empty program's start) / %.3f s = %.3f" % (c, c - empty, o, (c - empty) / o),
                         (c - empty) / o <= 0.1))
+        # The installation's transaction (staging, the journal, the commit's
+        # moves) against the earlier stub, fresh and over its own installation.
+        for name in BUILD_SETS:
+            for now, before in (("ours", "ours-before"), ("ours-upgrade", "ours-before-upgrade")):
+                if have(name, now, before):
+                    x = r[name][now]["wall"] / r[name][before]["wall"]
+                    out.append(("%s %s within 5 %% of the earlier stub's: %.3f s / %.3f s = %.3f" % (
+                        SETS[name]["short"], "fresh" if now == "ours" else "over its own installation",
+                        r[name][now]["wall"], r[name][before]["wall"], x), x <= 1.05))
         ok = [n for n in self.sets if "ours" in self.packages[n] and "peer" in self.packages[n]]
         if ok:
             o = self.packages[ok[0]]["ours"]
@@ -742,6 +771,9 @@ class Bench:
         i, r, d = self.data["machine"], self.rows, self.data
         names = {"ours": "ours (setup.exe /S)", "peer": "peer (/S)", "floor": "native floor",
                  "ours-1stream": "ours, one stream per file (earlier zapack)",
+                 "ours-before": "ours, earlier stub (--compare-stub)",
+                 "ours-upgrade": "ours, over its own installation (every file replaced)",
+                 "ours-before-upgrade": "ours, earlier stub, over its own installation",
                  "floor-stub-loop": "native, our loop (diagnostic)",
                  "check": "ours, package check only (damaged copy, exit 1)"}
         L = []
@@ -769,7 +801,7 @@ class Bench:
                 ratio = ""
                 if "ours" in row and who != "ours":
                     ratio = "%.2f" % (row["ours"]["wall"] / x["wall"])
-                server = "%.3f" % x["server"] if who in ("ours", "peer") else ""
+                server = "%.3f" % x["server"] if who in ("ours", "peer") or who.startswith("ours-") else ""
                 L.append("| %s | %s | %.3f | %.1f | %s | %.2f | %.3f | %.3f | %s |" % (
                     SETS[name]["label"], names[who], x["wall"], x["mbps"], ratio, x["rss_mib"], x["user"], x["sys"],
                     server))
@@ -961,6 +993,12 @@ def main():
                     " (0: none)")
     ap.add_argument("--compare-zapack", default="", help="a second zapack whose installers are installed beside"
                     " ours (contender ours-1stream)")
+    ap.add_argument("--compare-stub", default="", help="an earlier stub.exe whose installers of (a) and (c) are"
+                    " installed beside ours (contender ours-before)")
+    ap.add_argument("--compare-stub-zapack", default="", help="the zapack of that stub's tree, when the package"
+                    " format has changed since (default: ours)")
+    ap.add_argument("--upgrade", action="store_true", help="also install (a) and (c) over their own installation,"
+                    " every file replaced (contenders ours-upgrade and, with --compare-stub, ours-before-upgrade)")
     args = ap.parse_args()
     args.sets = [s for s in args.sets.split(",") if s]
     args.skip = [s for s in args.skip.split(",") if s]

@@ -153,6 +153,8 @@ void Pause(int milliseconds)
 struct CInstallEngine::StagedFile
 {
     CString temp, target, backup;   // backup empty: none
+    CString blocker;                // kShapeFileToDir: the earlier file in the way
+    int shape;
     int firstLine, lineEnd;         // the row's entries in m_journal
     long size;
 };
@@ -163,6 +165,9 @@ CInstallEngine::CInstallEngine(CProjectRecord& record, const CInstallScope& scop
       m_stream(record.m_stream),
       m_runFailure(RunFailure::None),
       m_spaceNeeded(0),
+      m_inUseQuestion(nullptr),
+      m_closeApplications(0),
+      m_restartNeeded(0),
       m_installedBytes(0),
       m_rowShared(0),
       m_backupIndex(m_backups, CTextIndex::kSameName),
@@ -213,8 +218,10 @@ struct CInstallEngine::FileCopy
     int renameLine = -1;        // the row's Rename entry in m_journal
     int earlierRename = -1;     // the earlier backup the row keeps, in m_earlierBackups
     int staged = 0;             // written beside the target, to be moved in
+    int shape = 0;              // a Shape: an earlier entry of the other shape in the way
     long size = 0;              // of the file written
     char backup[kBackupSize];
+    char blocker[kRowBufferSize];
     char temp[kPlatPathSize];
 };
 
@@ -272,6 +279,9 @@ void CInstallEngine::Stage(const FileCopy& copy, int firstLine)
     staged->target = copy.target;
     if (copy.renamed)
         staged->backup = copy.backup;
+    staged->shape = copy.shape;
+    if (copy.shape == kShapeFileToDir)
+        staged->blocker = copy.blocker;
     staged->firstLine = firstLine;
     staged->lineEnd = m_journal.GetCount();
     staged->size = copy.size;
@@ -292,7 +302,7 @@ void CInstallEngine::CommitStaged()
         // A target replaced without a backup goes aside, and so does a file
         // that has the backup name already.
         const char* away = f.backup.IsEmpty() ? f.target : f.backup;
-        ready[i] = 1;
+        ready[i] = f.shape == kShapeNone || NoteShapeChange(i);
         if (!f.backup.IsEmpty() || PlatFileExists(away)) {
             ready[i] = PlatFileExists(away) ? FreeNameBeside(away, aside) : 1;
             if (ready[i] && PlatFileExists(away) && !m_rollback.Note(CRollback::kAside, away, aside))
@@ -312,14 +322,21 @@ void CInstallEngine::CommitStaged()
         int moved = ready[i];
         for (int e = first[i]; e < first[i + 1] && moved; ++e) {
             const char* entry = m_rollback.Entry(e);
-            if (!strchr("AMP", entry[0]))
+            if (!strchr("AMPD", entry[0]))
                 continue;
             const char* bar = strchr(entry + 1, '|');
             const size_t n = static_cast<size_t>(bar - entry - 1);
             memcpy(a, entry + 1, n);
             a[n] = 0;
-            moved = PlatMoveFile(a, bar + 1);
+            // A directory where the earlier installation had a file: made
+            // once that file has moved aside (for the first of its rows).
+            if (entry[0] == CRollback::kMadeDir)
+                moved = PlatCreateDirectory(a) || PlatIsDirectory(a);
+            else
+                moved = PlatMoveFile(a, bar + 1);
         }
+        if (moved && f.shape != kShapeNone)
+            ForgetEarlierEntry(f.shape == kShapeFileToDir ? f.blocker : f.target, f.shape == kShapeDirToFile);
         if (moved)
             continue;
         // The target keeps its name (held open, say): the row alone fails.
@@ -338,6 +355,109 @@ void CInstallEngine::CommitStaged()
         delete f;
     }
     m_staged.RemoveAll();
+}
+
+int CInstallEngine::NoteShapeChange(int index)
+{
+    const StagedFile& f = *static_cast<StagedFile*>(m_staged[index]);
+    const char* away = f.shape == kShapeDirToFile ? static_cast<const char*>(f.target) : static_cast<const char*>(f.blocker);
+    // Rows below one file of the earlier installation: the first moves it.
+    for (int i = 0; i < index && away; ++i) {
+        const StagedFile& g = *static_cast<StagedFile*>(m_staged[i]);
+        if (g.shape == kShapeFileToDir && f.shape == kShapeFileToDir && IsSameName(g.blocker, away))
+            away = nullptr;
+    }
+    // The earlier directory moves aside whole, its files in it.
+    char aside[kPlatPathSize];
+    if (away && !FreeNameBeside(away, aside))
+        return 0;
+    if (away && !m_rollback.Note(CRollback::kAside, away, aside))
+        Fail(RunFailure::Journal);
+    if (f.shape == kShapeFileToDir)
+        NoteNewDirectories(f.target);
+    return 1;
+}
+
+void CInstallEngine::ForgetEarlierEntry(const char* path, int below)
+{
+    // The earlier log's lines for what is gone now: its file, or the files
+    // of its directory.
+    char directory[kLogLineSize];
+    for (int i = 0; i < m_earlierLog.GetSize(); ++i) {
+        const char* named;
+        if (ClassifyLogLine(m_earlierLog[i], &named) != LogLine::CopyFile)
+            continue;
+        const char* name = below ? strrchr(named, '\\') : nullptr;
+        const size_t n = name ? static_cast<size_t>(name - named) : 0;
+        if (below && (!name || n + 1 > sizeof directory))
+            continue;
+        memcpy(directory, named, n);
+        directory[n] = 0;
+        if (IsSameName(below ? directory : named, path))
+            m_earlierLog.SetElementAt(i, "");
+    }
+}
+
+CInstallEngine::Shape CInstallEngine::FindShapeChange(FileCopy& copy)
+{
+    if (m_earlierLog.GetSize() == 0 || copy.existed)
+        return kShapeNone;
+    if (PlatIsDirectory(copy.target))
+        return PlatResolvesToItself(copy.target) && HoldsOnlyEarlierFiles(copy.target) ? kShapeDirToFile : kShapeNone;
+    // Mostly the target's own directory is there, and so is all of its way.
+    const char* last = strrchr(copy.target, '\\');
+    const size_t length = strlen(copy.target);
+    if (!last || last == copy.target)
+        return kShapeNone;
+    memcpy(copy.blocker, copy.target, static_cast<size_t>(last - copy.target));
+    copy.blocker[last - copy.target] = 0;
+    if (PlatIsDirectory(copy.blocker))
+        return kShapeNone;
+    // The first directory on the target's way that is not one.
+    for (size_t i = 1; i < length; ++i) {
+        if ((copy.target[i] != '\\' && copy.target[i] != '/') || copy.target[i - 1] == ':')
+            continue;
+        memcpy(copy.blocker, copy.target, i);
+        copy.blocker[i] = 0;
+        if (PlatIsDirectory(copy.blocker))
+            continue;
+        return PlatFileExists(copy.blocker) && FindEarlierCopyLine(copy.blocker) >= 0 &&
+                       PlatResolvesToItself(copy.blocker)
+                   ? kShapeFileToDir
+                   : kShapeNone;
+    }
+    return kShapeNone;
+}
+
+int CInstallEngine::HoldsOnlyEarlierFiles(const char* directory)
+{
+    char name[kPlatPathSize], path[kLogLineSize];
+    int entries = 0;
+    for (; PlatDirectoryEntry(directory, entries, name, sizeof name); ++entries) {
+        if (VekFormat(path, sizeof path, "%s\\%s", directory, name) < 0 || !PlatFileExists(path) ||
+            FindEarlierCopyLine(path) < 0)
+            return 0;
+    }
+    // An empty directory is the earlier installation's only when its log
+    // names it.
+    return entries > 0 || FindEarlierLine(LogLine::CreateFolder, directory) >= 0;
+}
+
+int CInstallEngine::SettleFilesInUse()
+{
+    for (int i = 0; i < m_staged.GetSize(); ++i) {
+        const StagedFile& f = *static_cast<StagedFile*>(m_staged[i]);
+        if (PlatFileExists(f.target))
+            m_inUse.Add(f.target);
+        if (!f.backup.IsEmpty() && PlatFileExists(f.backup))
+            m_inUse.Add(f.backup);
+    }
+    if (m_inUse.Settle(m_inUseQuestion, m_closeApplications))
+        return 1;
+    // The held files are what could not be installed.
+    for (int i = 0; i < m_inUse.HeldCount(); ++i)
+        AddFailure(m_inUse.Held(i));
+    return 0;
 }
 
 void CInstallEngine::NoteNewDirectories(const char* path)
@@ -535,7 +655,8 @@ const char* CInstallEngine::OpenTarget(FileCopy& copy)
     copy.temp[0] = 0;
     const char* written = copy.target;
     if (copy.staged) {
-        if (!MakeTempBeside(copy.target, copy.temp))
+        // Below a file that goes, the staged copy waits beside that file.
+        if (!MakeTempBeside(copy.shape == kShapeFileToDir ? copy.blocker : copy.target, copy.temp))
             return nullptr;
         written = copy.temp;
     }
@@ -546,13 +667,17 @@ const char* CInstallEngine::OpenTarget(FileCopy& copy)
 
 int CInstallEngine::WriteTarget(FileCopy& copy)
 {
-    NoteNewDirectories(copy.target);
-    BuildPath(copy.target);
+    copy.shape = FindShapeChange(copy);
+    if (copy.shape == kShapeNone) {
+        NoteNewDirectories(copy.target);
+        BuildPath(copy.target);
+    }
     // An existing file is replaced only by a whole one: the body goes to a new
     // file beside it, which the commit moves in, so a damaged body, a full
     // disk or a stop leaves the earlier file as it was. A target that is not
-    // there yet is written directly.
-    copy.staged = copy.existed;
+    // there yet is written directly; one whose way an earlier entry of the
+    // other shape blocks waits beside that entry.
+    copy.staged = copy.existed || copy.shape != kShapeNone;
     const char* written = OpenTarget(copy);
     if (!written)
         return 0;
@@ -729,7 +854,12 @@ int CInstallEngine::RunInstallation(const char* destination, CInstallProgress* p
         InstallFileRows(window, pauseMs);
     if (m_runFailure == RunFailure::None && m_record.m_installUninstaller == 1)
         CopyUninstaller();
-    // The commit.
+    if (m_runFailure == RunFailure::None && window.Cancelled())
+        Fail(RunFailure::Cancelled);
+    if (m_runFailure == RunFailure::None && !SettleFilesInUse())
+        Fail(RunFailure::InUse);
+    // The commit: no Cancel from here on.
+    window.EndStaging();
     if (m_runFailure == RunFailure::None)
         CommitStaged();
     if (m_runFailure == RunFailure::None && m_record.m_installUninstaller == 1)
@@ -750,6 +880,8 @@ int CInstallEngine::RunInstallation(const char* destination, CInstallProgress* p
         Fail(RunFailure::Journal);
         m_rollback.RollBack();
     }
+    m_restartNeeded = m_runFailure == RunFailure::None && m_rollback.AtRestart() > 0;
+    m_inUse.RestartClosed();
     Pause(pauseMs);
     window.End();
     return m_runFailure == RunFailure::None;
@@ -806,6 +938,8 @@ void CInstallEngine::InstallFileRows(CInstallProgress& window, int pauseMs)
             AddLine(LogLine::CreateFolder, RowPath(row));
         }
         Pause(pauseMs);
+        if (window.Cancelled())
+            Fail(RunFailure::Cancelled);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include "engine/FilesInUse.h"
 #include "engine/InstallJournal.h"
 #include "engine/InstallLog.h"
 #include "engine/InstallScope.h"
@@ -28,7 +29,9 @@ enum class RunFailure : int
     Journal,        // the rollback journal could not be written
     DiskFull,       // a file could not be written whole
     Log,            // the install log could not be written or put in place
-    Key             // the uninstall key could not be written
+    Key,            // the uninstall key could not be written
+    Cancelled,      // the user cancelled while the files were staged
+    InUse           // files another process holds were not let go: nothing changed
 };
 
 class CInstallEngine
@@ -91,6 +94,15 @@ public:
     int Recover();
     RunFailure m_runFailure;
     uint64_t m_spaceNeeded;     // what the space check asked the volume for
+    // Files the commit replaces that another process holds: before the
+    // commit m_inUseQuestion (the wizard's window) decides; without one the
+    // holders are closed only when m_closeApplications (/CLOSEAPPLICATIONS),
+    // else the run rolls back (RunFailure::InUse).
+    CInUseQuestion* m_inUseQuestion;
+    int m_closeApplications;
+    // After a run that succeeded: files still held were replaced and are
+    // deleted at the next restart of the system, which finishes the run.
+    int m_restartNeeded;
 
 // An earlier installation of this product
     // Before the run: the product's Uninstall key names, in its
@@ -105,6 +117,7 @@ public:
     int FindEarlierInstallation();
 
     const CProjectRecord& Record() const { return m_record; }
+    const CInstallScope& Scope() const { return m_scope; }
 
     // The destination: the one offered until the run, then the one it
     // installs into. The record's own stays as it was loaded.
@@ -144,6 +157,9 @@ private:
     struct StagedFile;
     void Stage(const FileCopy& copy, int firstLine);
     void CommitStaged();
+    // Before the commit: every existing file it replaces or deletes is let go
+    // by whoever holds it, or the run is cancelled (0).
+    int SettleFilesInUse();
     // Notes the directories a file path needs that are not there yet.
     void NoteNewDirectories(const char* path);
     // Notes and moves an existing file aside, to be deleted on commit; 1
@@ -157,6 +173,23 @@ private:
     // Makes the target's directories and writes the body there (directly, or
     // beside an existing file that it replaces once whole); 1 when whole.
     int WriteTarget(FileCopy& copy);
+    // An earlier installation's entry of the other shape in the target's way:
+    // a file of its own where the target needs a directory (copy.blocker
+    // becomes that file), or its directory that holds nothing but its own
+    // files where the target is a file. The commit removes it (engine/
+    // Rollback.h keeps it until then). kShapeNone for anything else, the
+    // user's file or a directory holding one included.
+    enum Shape { kShapeNone, kShapeFileToDir, kShapeDirToFile };
+    Shape FindShapeChange(FileCopy& copy);
+    // 1 when every entry of directory is a file the earlier log's CopyFile
+    // lines name.
+    int HoldsOnlyEarlierFiles(const char* directory);
+    // The commit's notes for a staged row whose target needs the other shape;
+    // 0 when the entry in the way cannot be moved aside (the row fails).
+    int NoteShapeChange(int index);
+    // Withdraws the earlier log's CopyFile line of path (below: the lines of
+    // the files in directory path) once the commit has moved it aside.
+    void ForgetEarlierEntry(const char* path, int below);
     // Notes the file a target's bytes go to (the target, or a new file beside
     // it when copy.staged) and returns its path; null when none could be had.
     const char* OpenTarget(FileCopy& copy);
@@ -222,5 +255,6 @@ private:
     CTextIndex m_earlierLogIndex;   // of m_earlierLog
 
     CRollback m_rollback;
+    CFilesInUse m_inUse;
     CPtrArray m_staged;             // StagedFile*, owned, in the order of the rows
 };

@@ -1,6 +1,8 @@
 #include "engine/InstallSession.h"
 
-CInstallSession::CInstallSession() : m_engine(m_record), m_packageSound(0), m_recovered(0)
+#include "engine/RemovalRun.h"
+
+CInstallSession::CInstallSession() : m_engine(m_record), m_packageSound(0), m_recovered(0), m_removalFinished(0)
 {
 }
 
@@ -23,9 +25,12 @@ void CInstallSession::Prepare(const CInstallScope& scope)
     m_record.UseUserProgramFiles(scope.GetKind() == CInstallScope::kUser);
     // An interrupted run of this product is undone (or finished) first, so
     // that the earlier installation found next is whole. A reinstallation
-    // or upgrade starts where the product already is.
+    // or upgrade starts where the product already is; so does a removal
+    // left half done, which is finished, so that what is installed next is
+    // not half removed later.
     if (m_packageSound) {
         m_recovered = m_engine.Recover();
+        m_removalFinished = CRemovalRun::FinishInterrupted(m_engine.Scope(), m_record.m_product);
         m_engine.OfferDestination();
     }
 }

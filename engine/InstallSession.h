@@ -31,6 +31,8 @@ public:
     int PackageIsSound() const { return m_packageSound; }
     // What Open found of an interrupted run (CInstallEngine::Recover).
     int Recovered() const { return m_recovered; }
+    // 1 when Open finished a removal of the product that was left half done.
+    int RemovalFinished() const { return m_removalFinished; }
     void RefusePackage() { m_packageSound = 0; }
 
     CProjectRecord m_record;    // owns the package stream
@@ -50,4 +52,5 @@ public:
 private:
     int m_packageSound;
     int m_recovered;
+    int m_removalFinished;
 };

@@ -80,11 +80,46 @@ void CRemovalRun::Begin()
         PlatDeleteFile(m_logPath);
 }
 
+int CRemovalRun::RemoveDirectoryOrDefer(const char* path)
+{
+    if (PlatRemoveDirectory(path))
+        return 1;
+    const size_t length = strlen(path);
+    char within[kSystemPathSize];
+    for (int i = 0; i < m_deferred.GetSize(); ++i)
+        if (VekEqualNoCase(m_deferred[i], path))
+            return kRemovalAtRestart;   // scheduled already
+    for (int i = 0; i < m_deferred.GetSize() && length < sizeof within; ++i) {
+        const char* waiting = m_deferred[i];
+        if (strlen(waiting) <= length || waiting[length] != '\\')
+            continue;
+        memcpy(within, waiting, length);
+        within[length] = 0;
+        if (VekEqualNoCase(within, path)) {
+            if (!PlatDeleteAtRestart(path))
+                return 0;
+            // Its parent may wait for it in turn.
+            PrepareToAdd(m_deferred);
+            m_deferred.Add(path);
+            return kRemovalAtRestart;
+        }
+    }
+    return 0;
+}
+
 int CRemovalRun::Undo(const RemovalStep& step)
 {
     int result = 1;
-    if (!(m_recording && step.action == RemovalAction::DeleteKey && VekEqualNoCase(step.target, m_seal.key)))
-        result = CarryOutRemovalStep(step, m_scope.Root());
+    char deferred[kPlatPathSize];
+    if (step.action == RemovalAction::RemoveDir && PlatResolvesToItself(step.target)) {
+        result = RemoveDirectoryOrDefer(step.target);
+    } else if (!(m_recording && step.action == RemovalAction::DeleteKey && VekEqualNoCase(step.target, m_seal.key))) {
+        result = CarryOutRemovalStep(step, deferred, m_scope.Root());
+        if (result == kRemovalAtRestart) {
+            PrepareToAdd(m_deferred);
+            m_deferred.Add(deferred);
+        }
+    }
     ++m_done;
     // A file given back its name must not be deleted by its CopyFile line
     // again after a power loss: from there on the count must hold.
@@ -103,6 +138,31 @@ void CRemovalRun::Finish()
     // after a start that found the log gone, it is all that is left).
     char path[kSystemPathSize];
     if (LogDirectory(path, 0))
-        PlatRemoveDirectory(path);
+        RemoveDirectoryOrDefer(path);
     PlatDeleteKey(m_scope.Root(), m_seal.key);
+}
+
+int CRemovalRun::FinishInterrupted(const CInstallScope& scope, const char* product)
+{
+    char key[kSystemPathSize], command[kLogLineSize], directory[kSystemPathSize], text[2 * kLogCheckSize];
+    if (!scope.FormatProductKey(product, key, sizeof key) ||
+        !PlatQueryStringValue(scope.Root(), key, kRemovalValueName, text, sizeof text) ||
+        !PlatQueryStringValue(scope.Root(), key, scope.UninstallCommandValue(0), command, sizeof command))
+        return 0;
+    const char* log = scope.ParseUninstallCommand(command, 0, directory, sizeof directory);
+    if (!log)
+        return 0;
+    CRemovalRun run(scope, log);
+    LogCheck check;
+    // A log changed since its seal is not acted on here either.
+    if (!run.Read(&check) || check != LogCheck::Matches || !run.Interrupted())
+        return 0;
+    run.Begin();
+    RemovalStep step;
+    for (int i = run.GetFirst(); i < run.GetCount(); ++i) {
+        PrepareRemovalStep(run.GetLine(i), scope.ProgramsFolder(), &step);
+        run.Undo(step);
+    }
+    run.Finish();
+    return 1;
 }

@@ -50,11 +50,20 @@ public:
     void Begin();
     // Carries out the step of the next line (the recording key waits for
     // Finish) and counts it. Returns CarryOutRemovalStep's result (1 for the
-    // key that waits).
+    // key that waits). A directory that stays only because a file in it
+    // waits for the restart is removed at the restart too (kRemovalAtRestart).
     int Undo(const RemovalStep& step);
+    // 1 when something waits for the next restart: the restart finishes the
+    // removal.
+    int RestartNeeded() const { return m_deferred.GetSize() > 0; }
     // Deletes the log and removes its directory (the removal of which the
     // log was in the way of), then deletes the key: the record goes last.
     void Finish();
+
+    // The installer's start: a removal of product that a kill left half
+    // done (its Uninstall key still records it) is finished, as the
+    // uninstaller would finish it, without a window. 1 when there was one.
+    static int FinishInterrupted(const CInstallScope& scope, const char* product);
 
 private:
     CRemovalRun(const CRemovalRun&) = delete;
@@ -65,10 +74,14 @@ private:
     // The log's directory, its last separator left out when withSeparator
     // is 0, into path (kSystemPathSize bytes); 0 when it does not fit.
     int LogDirectory(char* path, int withSeparator) const;
+    // Removes a directory; one that holds a file waiting for the restart is
+    // scheduled after it (kRemovalAtRestart).
+    int RemoveDirectoryOrDefer(const char* path);
 
     const CInstallScope& m_scope;  // outlives the run
     const char* m_logPath;
     CStringArray m_lines;
+    CStringArray m_deferred;    // what waits for the restart, in order
     LogSealKey m_seal;      // the key that records the removal, and its check value
     int m_recording;        // 0: one pass
     int m_done;             // lines undone; -1: no earlier removal

@@ -38,6 +38,33 @@ const char* BelowProgramsFolder(const char* relative, ProgramsFolderReader readP
     return path;
 }
 
+// Deletes a file; one that is held goes at the next restart instead.
+int DeleteOrDefer(const char* path, char* deferred)
+{
+    // A held file that shares deletion would be deleted only once its
+    // holder ends, keeping its name (and its directory) until then.
+    char directory[kPlatPathSize];
+    const char* cut = strrchr(path, '\\');
+    const size_t length = cut ? static_cast<size_t>(cut - path) : 0;
+    if (length == 0 || length >= sizeof directory || PlatFileInUse(path) == kFileFree)
+        return PlatDeleteFile(path);
+    memcpy(directory, path, length);
+    directory[length] = 0;
+    char aside[kPlatPathSize];
+    const char* waiting = path;
+    if (PlatMakeTempFile(directory, aside)) {
+        if (PlatReplaceFile(path, aside))
+            waiting = aside;
+        else
+            PlatDeleteFile(aside);
+    }
+    if (!PlatDeleteAtRestart(waiting))
+        return 0;
+    if (deferred)
+        strcpy(deferred, waiting);
+    return kRemovalAtRestart;
+}
+
 }  // namespace
 
 void PrepareRemovalStep(const char* line, ProgramsFolderReader readProgramsFolder, RemovalStep* step)
@@ -110,7 +137,7 @@ void ProgressStep(int position, int total, int* shownPosition, int* shownTotal)
     *shownTotal = kProgressSteps;
 }
 
-int CarryOutRemovalStep(const RemovalStep& step, PlatRoot keyRoot)
+int CarryOutRemovalStep(const RemovalStep& step, char* deferred, PlatRoot keyRoot)
 {
     const int onDisk = step.action == RemovalAction::Delete || step.action == RemovalAction::RemoveDir ||
                        step.action == RemovalAction::MoveBack;
@@ -123,7 +150,7 @@ int CarryOutRemovalStep(const RemovalStep& step, PlatRoot keyRoot)
     }
     switch (step.action) {
     case RemovalAction::Delete:
-        return PlatDeleteFile(step.target);
+        return DeleteOrDefer(step.target, deferred);
     case RemovalAction::RemoveDir:
         return PlatRemoveDirectory(step.target);
     case RemovalAction::DeleteKey:
@@ -135,7 +162,7 @@ int CarryOutRemovalStep(const RemovalStep& step, PlatRoot keyRoot)
         // The counts are the machine's.
         if (!ReleaseSharedFileUse(CInstallScope::Machine().Root(), step.target))
             return 1;
-        return PlatResolvesToItself(step.target) ? PlatDeleteFile(step.target) : kRemovalLeftAlone;
+        return PlatResolvesToItself(step.target) ? DeleteOrDefer(step.target, deferred) : kRemovalLeftAlone;
     default:
         return 0;
     }

@@ -68,6 +68,13 @@ void ProgressStep(int position, int total, int* shownPosition, int* shownTotal);
 // (PlatResolvesToItself) is left alone, its backup too: removal stays inside
 // what was installed. The result is then kRemovalLeftAlone (0 when nothing
 // is there at all) and nothing is done.
-// CreateKey lines name keys below keyRoot, the root of the log's scope.
+// A file that another process holds (PlatFileInUse) cannot be deleted now:
+// it is renamed aside in its own directory, so that its name is free, and
+// its deletion is scheduled for the next restart of the system (its own name
+// is scheduled when it cannot even be renamed). The result is then
+// kRemovalAtRestart, and *deferred (when not null, kPlatPathSize bytes) gets
+// the path that waits for the restart.
 const int kRemovalLeftAlone = -1;
-int CarryOutRemovalStep(const RemovalStep& step, PlatRoot keyRoot = PlatRoot::Machine);
+const int kRemovalAtRestart = 2;
+// CreateKey lines name keys below keyRoot, the root of the log's scope.
+int CarryOutRemovalStep(const RemovalStep& step, char* deferred = nullptr, PlatRoot keyRoot = PlatRoot::Machine);

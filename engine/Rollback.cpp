@@ -32,7 +32,7 @@ const char* Split(const char* line, char* a)
 
 }  // namespace
 
-CRollback::CRollback() : m_file(nullptr)
+CRollback::CRollback() : m_file(nullptr), m_atRestart(0)
 {
 }
 
@@ -51,6 +51,7 @@ void CRollback::Close()
 int CRollback::Open(const char* path)
 {
     m_entries.RemoveAll();
+    m_atRestart = 0;
     m_path = path;
     m_file = PlatOpenFile(path, "wb");
     return m_file != nullptr;
@@ -110,10 +111,14 @@ int CRollback::Undo(int first, int last)
             if (undone && PlatFileExists(a))
                 undone &= PlatDeleteFile(a);
             break;
-        case kMadeDir:
-            // One that holds something else stays.
-            PlatRemoveDirectory(a);
+        case kMadeDir: {
+            // One that holds something else stays; an empty one that stays
+            // is left for the next try.
+            char name[kPlatPathSize];
+            if (!PlatRemoveDirectory(a) && PlatIsDirectory(a) && !PlatDirectoryEntry(a, 0, name, sizeof name))
+                undone = 0;
             break;
+        }
         case kAside:
             if (Exists(b))
                 undone &= PlatIsDirectory(b) ? PlatMoveFile(b, a) : PlatReplaceFile(b, a);
@@ -177,19 +182,35 @@ int CRollback::Finish()
     if (m_file && (!Note(kCommitted, "") || !Flush()))
         return 0;
     char a[kEntrySize];
+    int cleared = 1;
     for (int i = 0; i < GetCount(); ++i) {
         if (m_entries[i][0] == kTemp && (Split(m_entries[i], a), PlatFileExists(a)))
             PlatDeleteFile(a);
         if (m_entries[i][0] != kAside)
             continue;
         const char* b = Split(m_entries[i], a);
+        // A directory moved aside holds the earlier installation's files
+        // alone (no directory): they go first.
+        char name[kPlatPathSize], path[kEntrySize];
+        for (int e = 0; PlatIsDirectory(b) && PlatDirectoryEntry(b, e, name, sizeof name); ++e) {
+            if (VekFormat(path, sizeof path, "%s\\%s", b, name) >= 0 && PlatDeleteFile(path))
+                --e;
+        }
         if (PlatIsDirectory(b))
             PlatRemoveDirectory(b);
-        else if (PlatFileExists(b))
+        else if (PlatFileExists(b) && PlatFileInUse(b) == kFileFree)
             PlatDeleteFile(b);
+        // Held still (a running program's image): deleted now it would stay
+        // until its holder ends, or not go at all; it goes at the restart.
+        else if (PlatFileExists(b) && PlatDeleteAtRestart(b)) {
+            ++m_atRestart;
+            continue;
+        }
+        cleared &= !Exists(b);
     }
     Close();
-    if (!m_path.IsEmpty())
+    // What could not be deleted yet is the next start's to finish.
+    if (!m_path.IsEmpty() && cleared)
         PlatDeleteFile(m_path);
     m_path.Empty();
     m_entries.RemoveAll();

@@ -29,7 +29,8 @@ public:
         kMadeDir = 'D',     // a: a directory the run made (undo: remove it)
         kTemp = 'T',        // a: a file of the run's own that goes either way (a staged file, a
                             // name made free); undone only while every later undo went
-        kAside = 'A',       // a moved to b (undo: b back to a; on commit b is deleted)
+        kAside = 'A',       // a moved to b (undo: b back to a; on commit b is deleted, a directory
+                            // with the files in it)
         kBackup = 'M',      // a moved to its backup name b, kept (undo: b back to a)
         kPlaced = 'P',      // a staged file a moved to its target b (undo: b back to a)
         kMadeKey = 'N',     // b: a key the run made below root a (undo: delete it)
@@ -58,7 +59,10 @@ public:
     void UndoRange(int first, int last);
     // The run has committed: what it moved aside is deleted, then the
     // journal. 0 when the commit could not be noted (nothing is deleted then).
+    // A file moved aside that another process still holds is deleted at the
+    // next restart of the system instead; AtRestart counts them.
     int Finish();
+    int AtRestart() const { return m_atRestart; }
     // The run cannot finish: every entry undone, newest first; then the
     // journal is deleted (it stays when an undo step failed, for Recover).
     void RollBack();
@@ -77,4 +81,5 @@ private:
     CStringArray m_entries;
     CString m_path;
     FILE* m_file;
+    int m_atRestart;
 };

@@ -25,6 +25,10 @@ int PlatIsDirectory(const char* path);
 // 1 when path names something that is not a directory (GetFileAttributesA):
 // also a file that another process holds open without sharing.
 int PlatFileExists(const char* path);
+// The index-th entry of directory ("." and ".." left out) into name (size
+// bytes); 0 when there is none, or it does not fit (FindFirstFileA,
+// FindNextFileA).
+int PlatDirectoryEntry(const char* directory, int index, char* name, int size);
 // Makes a new empty file of a name no file has yet in directory (which may end
 // in a separator) and puts its path into path (kPlatPathSize bytes)
 // (GetTempFileNameA, prefix "zap").
@@ -44,6 +48,35 @@ int PlatReplaceFile(const char* from, const char* to);
 // GetFinalPathNameByHandleA where the system has it, GetFileAttributesA of
 // every component.)
 int PlatResolvesToItself(const char* path);
+// How another process holds an existing file, asked without changing it:
+// opened for deletion (CreateFileA with DELETE access and every sharing
+// mode) it is held when that fails for sharing; opened so, but not for
+// writing, it is held and may still be renamed (a running program's image,
+// or a handle that shares deletion only). A file that cannot be opened for
+// another reason, or is not there, counts as free: the commit finds out.
+enum PlatFileUse
+{
+    kFileFree = 0,
+    kFileHeld = 1,
+    kFileHeldRenamable = 2
+};
+int PlatFileInUse(const char* path);
+// Schedules the deletion of a file, or of a directory then empty, at the
+// next restart of the system (MoveFileExA(path, NULL,
+// MOVEFILE_DELAY_UNTIL_REBOOT); administrators only).
+int PlatDeleteAtRestart(const char* path);
+// The system's Restart Manager (rstrtmgr.dll, looked up at run time; a
+// system without it answers -1). PlatListHolders names the applications
+// that hold any of the count files, one per line (CR LF behind each), in
+// names (size bytes, whole lines only), and returns how many there are;
+// *closable is 1 when every one of them can be asked to close (none is
+// critical, none needs a restart of the system). PlatCloseHolders asks
+// them to close (RmShutdown, graceful: nothing is killed) and returns 1
+// when every one did; its session stays for PlatRestartHolders, which
+// starts again those that registered for it (RmRestart) and ends it.
+int PlatListHolders(const char* const* paths, int count, char* names, int size, int* closable);
+int PlatCloseHolders(const char* const* paths, int count);
+void PlatRestartHolders();
 // Writes the stream's buffer and then the file's to the disk (fflush,
 // FlushFileBuffers).
 int PlatFlushFile(FILE* stream);

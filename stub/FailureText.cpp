@@ -37,9 +37,14 @@ void FormatRollback(const CInstallEngine& engine, char* text, int size)
                   static_cast<unsigned>((engine.m_spaceNeeded + (1u << 20) - 1) >> 20));
         return;
     }
+    if (engine.m_runFailure == RunFailure::Cancelled) {
+        VekFormat(text, size, "The installation was cancelled. Nothing was changed.");
+        return;
+    }
     static const char* const kWhat[] = {
         "", "", "the rollback journal could not be written", "a file could not be written whole (the disk may be full)",
-        "the install log could not be written", "the uninstall key could not be written"};
+        "the install log could not be written", "the uninstall key could not be written",
+        "files it replaces are in use"};
     const int count = engine.m_journal.GetFailureCount();
     VekFormat(text, size, "The installation could not be completed: %s%s%s%s. It was rolled back: nothing was changed.",
               kWhat[static_cast<int>(engine.m_runFailure)], count > 0 ? " (" : "",
@@ -48,6 +53,8 @@ void FormatRollback(const CInstallEngine& engine, char* text, int size)
 
 void FormatRecovery(const char* product, int recovered, char* text, int size)
 {
-    VekFormat(text, size, recovered == 2 ? "An interrupted installation of %s was finished."
-                                         : "An interrupted installation of %s was rolled back.", product);
+    VekFormat(text, size, recovered == kRecoveredRemoval ? "An interrupted removal of %s was finished."
+                          : recovered == 2               ? "An interrupted installation of %s was finished."
+                                                         : "An interrupted installation of %s was rolled back.",
+              product);
 }

@@ -29,8 +29,14 @@ inline constexpr char kRefusedLogFormat[] =
 // that nothing was changed, into text (size bytes).
 void FormatRollback(const CInstallEngine& engine, char* text, int size);
 // The line for an interrupted run that the start found (recovered: what
-// CInstallEngine::Recover returned, 1 or 2), into text (size bytes).
+// CInstallEngine::Recover returned, 1 or 2, or kRecoveredRemoval for a
+// removal it finished), into text (size bytes).
+inline constexpr int kRecoveredRemoval = 3;
 void FormatRecovery(const char* product, int recovered, char* text, int size);
+
+// A run that replaced files still held: the completed page's sentence
+// behind its first text, /S's line on standard error.
+inline constexpr char kRestartNeededText[] = "A restart of the computer finishes the installation.";
 
 // The caption of the installer's message boxes.
 inline constexpr char kInstallCaption[] = "Install";

@@ -12,6 +12,7 @@
 #include "stub/Unattended.h"
 #include "stub/WizardDlg.h"
 
+#include <initializer_list>
 #include <new>
 
 // The one application object; the framework's entry point finds it.
@@ -139,9 +140,12 @@ void CInstallApp::Run()
             return;
         }
     }
-    if (session.Recovered()) {
+    // What the start found of an interrupted run, and of a removal left half done.
+    for (int found : {session.Recovered(), session.RemovalFinished() ? kRecoveredRemoval : 0}) {
+        if (!found)
+            continue;
         char line[kRowBufferSize + 80];
-        FormatRecovery(session.m_record.m_product, session.Recovered(), line, sizeof line - 2);
+        FormatRecovery(session.m_record.m_product, found, line, sizeof line - 2);
         if (command.kind == kCommandUnattended) {
             strcat(line, "\r\n");
             WriteStandardError(line);

@@ -119,15 +119,26 @@ int RunUnattended(CInstallSession& session, const InstallCommand& command)
         strcat(line, "\r\n");
         WriteStandardError(line);
     }
+    // Nobody to ask about files in use: held ones roll the run back unless
+    // /CLOSEAPPLICATIONS lets their applications be closed.
+    engine.m_closeApplications = (command.flags & kSwitchCloseApplications) != 0;
     // No window, and nobody to watch: no pauses.
     if (!engine.RunInstallation(destination, nullptr, 0)) {
         char line[kRowBufferSize + 300];
         FormatRollback(engine, line, sizeof line - 2);
         strcat(line, "\r\n");
         WriteStandardError(line);
+        if (engine.m_runFailure == RunFailure::InUse)
+            return kExitFilesInUse;
         return engine.m_runFailure == RunFailure::NoSpace ? kExitNoSpace : kExitRolledBack;
     }
 
     ReportFailures(engine);
-    return engine.m_journal.GetFailureCount() == 0 ? kExitInstalled : kExitSomeFailed;
+    if (engine.m_journal.GetFailureCount() != 0)
+        return kExitSomeFailed;
+    if (!engine.m_restartNeeded)
+        return kExitInstalled;
+    WriteStandardError(kRestartNeededText);
+    WriteStandardError("\r\n");
+    return kExitRestartNeeded;
 }

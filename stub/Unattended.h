@@ -20,6 +20,9 @@ enum UnattendedExit
     kExitBadDestination = 5,    // the destination cannot be used: nothing was written
     kExitRolledBack = 6,        // the run could not finish and was rolled back: nothing was changed
     kExitNoSpace = 7,           // not enough free space on the destination's volume: nothing was written
+    kExitFilesInUse = 8,        // files it replaces are held by other programs: rolled back, nothing changed
+    kExitRestartNeeded = 9,     // installed; files that were held are deleted at the next restart
+    kExitCancelled = 10,        // the wizard's run, cancelled by the user: rolled back, nothing changed
     kExitElevationRefused = 11, // the machine's installation needs administrator rights, and they were refused
     kExitOtherScope = 13        // installed in the other scope already: nothing was written (remove it first)
 };

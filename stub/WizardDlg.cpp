@@ -19,7 +19,9 @@
 #include "framework/PaintDC.h"
 #include "framework/WinApp.h"
 #include "stub/FailureText.h"
+#include "stub/InUseDlg.h"
 #include "stub/TitleFont.h"
+#include "stub/Unattended.h"
 #include "stub/resource.h"
 
 namespace {
@@ -186,6 +188,14 @@ public:
             control->SetWindowTextA(text);
     }
     virtual void SetPosition(int position, int total) { m_dialog->SetPosition(position, total); }
+    // Cancel asks once; Yes rolls the run back.
+    virtual int Cancelled()
+    {
+        return m_dialog->PollCancel() &&
+               m_dialog->MessageBoxA("Do you want to cancel the installation? Nothing will be changed.",
+                                     kInstallCaption, MB_ICONQUESTION | MB_YESNO) == IDYES;
+    }
+    virtual void EndStaging() { m_dialog->EnableCancel(0); }
     virtual void End() { m_dialog->EndDialog(1); }
 
 private:
@@ -587,6 +597,7 @@ int CWizardDlg::RunInstallation()
     int shown = 0;
     if (m_progress != nullptr && m_progress->Create(m_templateBase + 9, nullptr) == 1)
     {
+        m_progress->AddCancelButton();
         m_progress->ShowWindow(SW_SHOW);
         // Painted once now: no message is handled until the run is over, and
         // without this the bar's frame would never be drawn.
@@ -594,14 +605,43 @@ int CWizardDlg::RunInstallation()
         shown = 1;
     }
     CProgressWindow window(m_progress);
-    if (!Engine().RunInstallation(edit != nullptr ? destination : nullptr, shown ? &window : nullptr, kRunPauseMs)) {
+    // Files the commit replaces that other programs hold: the user decides.
+    CInUseDlg inUse(shown ? m_progress : nullptr);
+    Engine().m_inUseQuestion = &inUse;
+    const int installed =
+        Engine().RunInstallation(edit != nullptr ? destination : nullptr, shown ? &window : nullptr, kRunPauseMs);
+    Engine().m_inUseQuestion = nullptr;
+    if (!installed && Engine().m_runFailure == RunFailure::InUse) {
+        // The user's Cancel: rolled back, nothing to tell.
+        AfxGetApp()->m_exitCode = kExitCancelled;
+        return 0;
+    }
+    if (installed && Engine().m_restartNeeded)
+        ShowRestartNeeded();
+    if (!installed) {
         char text[kRowBufferSize + 300];
         FormatRollback(Engine(), text, sizeof text);
-        MessageBoxA(text, kInstallCaption, MB_ICONERROR | MB_OK);
+        const int cancelled = Engine().m_runFailure == RunFailure::Cancelled;
+        MessageBoxA(text, kInstallCaption, cancelled ? MB_ICONINFORMATION | MB_OK : MB_ICONERROR | MB_OK);
+        if (cancelled)
+            VekGetWinApp()->m_exitCode = kExitCancelled;
         return 0;
     }
     ReportFailures();
     return 1;
+}
+
+void CWizardDlg::ShowRestartNeeded()
+{
+    AfxGetApp()->m_exitCode = kExitRestartNeeded;
+    CWnd* text = PageControl(kPageCompleted, IDC_PAGE_TEXT1);
+    if (text == nullptr)
+        return;
+    char line[kLogLineSize + 80];
+    text->GetWindowTextA(line, kLogLineSize);
+    strcat(line, " ");
+    strcat(line, kRestartNeededText);
+    text->SetWindowTextA(line);
 }
 
 void CWizardDlg::ReportFailures()

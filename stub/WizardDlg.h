@@ -74,6 +74,8 @@ private:
     // Puts text into the viewer of a page.
     void ShowText(int page, const CString& text);
     void ReportFailures();
+    // The completed page says, in one sentence, that a restart finishes the run.
+    void ShowRestartNeeded();
     // Checks the destination page's entry; a bad one is named in a warning
     // and 0 is returned.
     int DestinationAccepted();

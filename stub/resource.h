@@ -17,6 +17,8 @@
 #define IDD_PROGRESS            1009
 // The package check's window, shown when the check takes a while.
 #define IDD_VERIFY              1010
+// Files in use before the commit: the applications (or files), Retry, Close, Cancel.
+#define IDD_IN_USE              1011
 
 // Wizard frame
 #define IDC_BACK                101
@@ -56,6 +58,12 @@
 // Package check window
 #define IDC_VERIFY_TEXT         241
 #define IDC_VERIFY_PERCENT      242
+
+// Files-in-use window (Retry is IDOK, Cancel IDCANCEL)
+#define IDC_IN_USE_TEXT         243
+#define IDC_IN_USE_NAMES         244
+#define IDC_IN_USE_CLOSE        245
+#define IDC_IN_USE_ASK          246
 
 // Pictures
 #define IDI_STUB                1

@@ -38,6 +38,7 @@ const int kExitRemoved = 0;
 const int kExitUnreadable = 1;
 const int kExitLogChanged = 2;
 const int kExitBadCommandLine = 4;
+const int kExitRestartNeeded = 9;   // removed; a restart deletes what was held
 const int kExitElevationRefused = 11;
 
 const char kBadCommandLine[] =
@@ -109,8 +110,11 @@ void UndoLines(const CInstallScope& scope, CRemovalRun& run, CProgressDlg* progr
         SetLineText(secondLine, step.operand);
         if (!scope.IsMachineWide() && step.action == RemovalAction::Delete)
             MoveOwnImageAside(step.target);
-        if (run.Undo(step) == kRemovalLeftAlone)
+        const int result = run.Undo(step);
+        if (result == kRemovalLeftAlone)
             leftAlone.Add(step.target);
+        if (result == kRemovalAtRestart)
+            SetLineText(firstLine, kAtRestartLabel);
         if (pauseMs > 0)
             PlatSleep(pauseMs);
     }
@@ -169,6 +173,11 @@ int RemoveUnattended(const CInstallScope& scope, const char* logPath)
         line += leftAlone[i];
         line += "\r\n";
         PlatWriteStandardError(line);
+    }
+    if (run.RestartNeeded()) {
+        PlatWriteStandardError(kAtRestartText);
+        PlatWriteStandardError("\r\n");
+        return kExitRestartNeeded;
     }
     return kExitRemoved;
 }
@@ -277,6 +286,10 @@ void CInstallApp::Run()
     for (int i = 0; i < leftAlone.GetSize(); ++i) {
         done += "\n";
         done += leftAlone[i];
+    }
+    if (run.RestartNeeded()) {
+        done += "\n\n";
+        done += kAtRestartText;
     }
     ::MessageBoxA(nullptr, done, kDoneCaption, MB_ICONEXCLAMATION | MB_OK);
     // The program ends right after: the window goes with the process.

@@ -36,3 +36,10 @@ inline void FormatNotRemoved(RemovalFailure why, const char* logPath, CString& t
 // and by /S on standard error, each path behind kLeftAloneLine.
 inline constexpr char kLeftAloneText[] = "\n\nLeft alone, because the path leads elsewhere through a link or junction:";
 inline constexpr char kLeftAloneLine[] = "zaprem: left alone, the path leads elsewhere through a link or junction: ";
+
+// A file held by a running program was renamed aside and, with its
+// directory, goes at the next restart: the progress window's first line while
+// it is scheduled, and the sentence behind the closing message (for /S, its
+// line on standard error).
+inline constexpr char kAtRestartLabel[] = "Deleted at the next restart:";
+inline constexpr char kAtRestartText[] = "A restart of the computer finishes the removal.";

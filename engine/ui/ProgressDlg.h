@@ -35,8 +35,21 @@ public:
     // longer bar. Does nothing when the window was never created.
     void SetPosition(int position, int total);
 
+// Cancel (the installer's window only)
+    // Adds a Cancel button below the bar (IDCANCEL, so that Esc and the close
+    // box press it too) and grows the window to hold it. After Create,
+    // before the window is shown.
+    void AddCancelButton();
+    // Handles the messages that are waiting (the caller runs its own loop
+    // and calls this between its steps); 1 when Cancel was pressed since.
+    int PollCancel();
+    void EnableCancel(int enable);
+    // Cancel only notes the press: the caller decides between its steps.
+    virtual void OnCancel();
+
 private:
     CProgressDlgIds m_ids;
+    int m_cancelPressed;
 
     VEK_DECLARE_MESSAGE_MAP()
 };

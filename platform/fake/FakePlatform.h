@@ -76,6 +76,29 @@ void SetWriteLimit(const std::string& path, long bytes);
 // sharing: opening it, moving or replacing it (from or to) and deleting it
 // fail; its attributes can still be read. Reset lets it go.
 void HoldOpen(const std::string& path);
+// Held too, but the file may be renamed (a running program's image): only a
+// move or replacement from it works, and the hold moves with it.
+// PlatFileInUse tells the two apart. Release lets one file go.
+void HoldRenamable(const std::string& path);
+void Release(const std::string& path);
+void ReleaseAll();
+// PlatFileInUse answers "free" for the path whatever holds it: a holder that
+// comes in the moment between the look and the commit.
+void HideFromLook(const std::string& path);
+
+// The Restart Manager the fake answers with (Reset: none, PlatListHolders
+// answers -1). With holders set, PlatListHolders lists them and reports
+// `closable`; PlatCloseHolders, when closable, lets every held file go
+// (the applications ended) and counts a close; PlatRestartHolders after it
+// counts a restart.
+void SetHolders(const std::vector<std::string>& names, bool closable);
+int HolderCloses();
+int HolderRestarts();
+// The files and directories PlatDeleteAtRestart scheduled, in order;
+// Restart() does what the system does at its next start: the holds end,
+// every one is deleted (a directory only when empty) and the list is empty.
+std::vector<std::string>& PendingDeletions();
+void Restart();
 
 // The path (engine form, ASCII case ignored) stands for a link or junction to
 // another place: PlatResolvesToItself answers 0 for it and for every path
@@ -99,7 +122,8 @@ void FailDirectoryCreation(const std::string& path);
 // Every change the system is asked for (a file opened for writing or made
 // with a free name, a move,
 // a replacement, a deletion of a file or a directory, a directory made, a
-// key made or deleted, a value set or deleted, a link saved) is counted from
+// key made or deleted, a value set or deleted, a link saved, a deletion
+// scheduled for the restart) is counted from
 // 1 after Reset. FailChanges(first, last) makes changes first to last fail
 // (last 0: every change from first on, as after a kill, which does nothing
 // of them); FailChanges(0, 0) fails none.
@@ -109,7 +133,7 @@ void FailChanges(int first, int last);
 bool Change(const char* kind, const std::string& target);
 // Every change counted since Reset, also those that failed, as
 // "<kind> <target>" (kinds: write, tempfile, delete, move, replace, mkdir,
-// rmdir, createkey, setvalue, deletekey, deletevalue, link; a move's target
+// rmdir, createkey, setvalue, deletekey, deletevalue, link, restartdelete; a move's target
 // is "<from> <to>", a value's "<key>\<name>"). Tests may clear it.
 std::vector<std::string>& Changes();
 // How many PlatWriteStringValue calls asked for a flush.

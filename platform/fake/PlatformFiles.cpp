@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <time.h>
@@ -53,9 +54,30 @@ std::vector<std::string>& Links()
     return links;
 }
 
+// Held, but may be renamed (a running program's image): the hold moves with
+// the file.
+std::set<std::string>& HeldRenamable()
+{
+    static std::set<std::string> held;
+    return held;
+}
+
 bool IsHeld(const char* path)
 {
-    return HeldOpen().count(path) != 0;
+    return HeldOpen().count(path) != 0 || HeldRenamable().count(path) != 0;
+}
+
+// A move from a renamable held file is allowed: true, and the hold goes
+// along once the caller has moved it (FollowHold).
+bool MayMoveFrom(const char* path)
+{
+    return HeldOpen().count(path) == 0;
+}
+
+void FollowHold(const char* from, const char* to)
+{
+    if (HeldRenamable().erase(from))
+        HeldRenamable().insert(to);
 }
 
 // The write limit of a file: its own, else that of its directory.
@@ -115,13 +137,59 @@ void HoldOpen(const std::string& path)
     HeldOpen().insert(path);
 }
 
+void HoldRenamable(const std::string& path)
+{
+    HeldRenamable().insert(path);
+}
+
+void Release(const std::string& path)
+{
+    HeldOpen().erase(path);
+    HeldRenamable().erase(path);
+}
+
+void ReleaseAll()
+{
+    HeldOpen().clear();
+    HeldRenamable().clear();
+}
+
+}  // namespace fake
+
+namespace fake {
+namespace {
+std::set<std::string>& Unseen()
+{
+    static std::set<std::string> unseen;
+    return unseen;
+}
+}  // namespace
+
+void HideFromLook(const std::string& path)
+{
+    Unseen().insert(path);
+}
+}  // namespace fake
+
+int PlatFileInUse(const char* path)
+{
+    if (fake::Unseen().count(path))
+        return kFileFree;
+    if (fake::HeldOpen().count(path))
+        return kFileHeld;
+    return fake::HeldRenamable().count(path) ? kFileHeldRenamable : kFileFree;
+}
+
+namespace fake {
+
 std::set<std::string>& FailingDirectories();   // PlatformDirs.cpp
 
 void ResetFiles()
 {
     FailingDirectories().clear();
     WriteLimits().clear();
-    HeldOpen().clear();
+    ReleaseAll();
+    Unseen().clear();
     Links().clear();
 }
 
@@ -136,14 +204,15 @@ int PlatDeleteFile(const char* path)
 
 int PlatMoveFile(const char* from, const char* to)
 {
-    if (fake::IsHeld(from) || fake::IsHeld(to) || !fake::Change("move", std::string(from) + " " + to))
+    if (!fake::MayMoveFrom(from) || fake::IsHeld(to) || !fake::Change("move", std::string(from) + " " + to))
         return 0;
     // MoveFileA does not replace an existing file.
     const std::string target = fake::LocalPath(to);
     struct stat st;
-    if (lstat(target.c_str(), &st) == 0)
+    if (lstat(target.c_str(), &st) == 0 || rename(fake::LocalPath(from).c_str(), target.c_str()) != 0)
         return 0;
-    return rename(fake::LocalPath(from).c_str(), target.c_str()) == 0 ? 1 : 0;
+    fake::FollowHold(from, to);
+    return 1;
 }
 
 FILE* PlatOpenFile(const char* path, const char* mode)
@@ -196,6 +265,25 @@ int PlatFileExists(const char* path)
     return stat(fake::LocalPath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode) ? 1 : 0;
 }
 
+int PlatDirectoryEntry(const char* directory, int index, char* name, int size)
+{
+    DIR* dir = opendir(fake::LocalPath(directory).c_str());
+    if (!dir)
+        return 0;
+    int found = 0;
+    while (struct dirent* e = readdir(dir)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0 || index-- != 0)
+            continue;
+        const size_t length = strlen(e->d_name);
+        found = length + 1 <= static_cast<size_t>(size);
+        if (found)
+            memcpy(name, e->d_name, length + 1);
+        break;
+    }
+    closedir(dir);
+    return found;
+}
+
 int PlatMakeTempFile(const char* directory, char* path)
 {
     std::string engine = directory;
@@ -219,13 +307,15 @@ int PlatMakeTempFile(const char* directory, char* path)
 
 int PlatReplaceFile(const char* from, const char* to)
 {
-    if (fake::IsHeld(from) || fake::IsHeld(to) || !fake::Change("replace", std::string(from) + " " + to))
+    if (!fake::MayMoveFrom(from) || fake::IsHeld(to) || !fake::Change("replace", std::string(from) + " " + to))
         return 0;
     const std::string target = fake::LocalPath(to);
     struct stat st;
-    if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    if ((stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ||
+        rename(fake::LocalPath(from).c_str(), target.c_str()) != 0)
         return 0;
-    return rename(fake::LocalPath(from).c_str(), target.c_str()) == 0 ? 1 : 0;
+    fake::FollowHold(from, to);
+    return 1;
 }
 
 int PlatFlushFile(FILE* stream)

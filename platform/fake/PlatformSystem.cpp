@@ -13,6 +13,7 @@ namespace fake {
 
 void ResetFiles();      // PlatformFiles.cpp
 void ResetSecurity();   // PlatformSecurity.cpp
+void ResetInUse();      // PlatformInUse.cpp
 
 namespace {
 
@@ -81,6 +82,7 @@ void Reset()
     TheState() = State();
     ResetFiles();
     ResetSecurity();
+    ResetInUse();
 }
 
 void SetWindowsDirectory(const char* path) { SetText(&TheState().hasWindows, &TheState().windows, path); }

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <io.h>
 #include <stdlib.h>
+#include <string.h>
 
 namespace {
 
@@ -57,6 +58,34 @@ int PlatFileExists(const char* path)
 {
     const DWORD attributes = GetFileAttributesA(path);
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+}
+
+int PlatDirectoryEntry(const char* directory, int index, char* name, int size)
+{
+    char pattern[kPlatPathSize];
+    const size_t length = strlen(directory);
+    if (length + 3 > sizeof pattern)
+        return 0;
+    memcpy(pattern, directory, length);
+    memcpy(pattern + length, "\\*", 3);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
+    int more = 1;
+    for (; more; more = FindNextFileA(search, &found)) {
+        const char* n = found.cFileName;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        if (index-- == 0)
+            break;
+    }
+    FindClose(search);
+    const size_t nameLength = more ? strlen(found.cFileName) : 0;
+    if (!more || nameLength + 1 > static_cast<size_t>(size))
+        return 0;
+    memcpy(name, found.cFileName, nameLength + 1);
+    return 1;
 }
 
 int PlatMakeTempFile(const char* directory, char* path)

@@ -140,7 +140,7 @@ protected:
     }
 
     // zaprem's unattended removal.
-    static Outcome Remove(const char* log = kLog)
+    static Outcome Remove(const char* log = kLog, int* restartNeeded = nullptr)
     {
         const CInstallScope scope = CInstallScope::Machine();
         CRemovalRun run(scope, log);
@@ -156,6 +156,8 @@ protected:
             run.Undo(step);
         }
         run.Finish();
+        if (restartNeeded)
+            *restartNeeded = run.RestartNeeded();
         return run.Interrupted() ? kFinished : kRemoved;
     }
 };
@@ -223,6 +225,39 @@ TEST_F(RemovalRun, KilledAtAnyStepIsFinishedByTheNextStart)
         // A third start finds nothing left.
         EXPECT_EQ(kUnreadable, Remove());
     }
+}
+
+// The installer's start finishes a removal that was killed anywhere once
+// its record was begun, as the uninstaller's next start would; before that
+// there is no removal to finish, and the installation is as it was.
+TEST_F(RemovalRun, KilledRemovalIsFinishedByTheInstallersStart)
+{
+    const Machine before = Snapshot();
+    ASSERT_NO_FATAL_FAILURE(Install());
+    const Machine installed = Snapshot();
+    CountChanges();
+    ASSERT_EQ(kRemoved, Remove());
+    const int total = ChangesCounted();
+
+    int finished = 0;
+    for (int k = 1; k <= total; ++k) {
+        SCOPED_TRACE(testing::Message() << "killed before change " << k << " of " << total);
+        TearDown();
+        SetUp();
+        ASSERT_NO_FATAL_FAILURE(Install());
+        CountChanges(k);
+        Remove();
+        CountChanges();
+        const bool recorded = fake::Registry().count(kProductKey) &&
+                              fake::Registry()[kProductKey].count(kRemovalValueName);
+        const int found = CRemovalRun::FinishInterrupted(CInstallScope::Machine(), "MyApp");
+        EXPECT_EQ(recorded ? 1 : 0, found);
+        EXPECT_TRUE(found ? before == Snapshot() : installed == Snapshot());
+        finished += found;
+        // Nothing is left for a second start.
+        EXPECT_EQ(0, CRemovalRun::FinishInterrupted(CInstallScope::Machine(), "MyApp"));
+    }
+    EXPECT_GT(finished, total / 2);
 }
 
 // The one operation that fails, for every k of the record's own (the
@@ -300,6 +335,64 @@ TEST_F(RemovalRun, UncheckedLogIsRemovedInOnePassAsBefore)
         EXPECT_EQ(std::string::npos, op.find(kRemovalValueName)) << op;
     EXPECT_FALSE(fake::Registry().count(kProductKey));
     EXPECT_FALSE(Exists("C:/MyApp/install.log"));
+}
+
+// A program file held while the product is removed: it cannot be deleted,
+// so it is renamed aside in its directory (or, when it cannot even be
+// renamed, kept under its name) and, with that directory, deleted at the
+// next restart; the rest goes now, the key too. After the restart the
+// machine is as before the installation.
+TEST_F(RemovalRun, HeldFileIsDeletedAtTheRestartWithItsDirectory)
+{
+    struct Case
+    {
+        const char* name;
+        bool renamable;
+    };
+    const Case cases[] = {{"held, may be renamed", true}, {"held, not even renamable", false}};
+    const Machine before = Snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Install());
+        if (c.renamable)
+            fake::HoldRenamable("C:\\MyApp\\APP.EXE");
+        else
+            fake::HoldOpen("C:\\MyApp\\APP.EXE");
+        int restartNeeded = 0;
+        EXPECT_EQ(kRemoved, Remove(kLog, &restartNeeded));
+        EXPECT_EQ(1, restartNeeded);
+        EXPECT_FALSE(fake::Registry().count(kProductKey));
+        EXPECT_FALSE(Exists("C:/MyApp/install.log"));
+        EXPECT_EQ("the user's conf", ReadFile("C:/MyApp/CONF.INI"));
+        const std::vector<std::string> pending = fake::PendingDeletions();
+        ASSERT_EQ(2u, pending.size()) << testing::PrintToString(pending);
+        if (c.renamable) {
+            EXPECT_FALSE(Exists("C:/MyApp/APP.EXE"));
+            EXPECT_EQ(0u, pending[0].find("C:\\MyApp\\zap")) << pending[0];
+        } else {
+            EXPECT_EQ("C:\\MyApp\\APP.EXE", pending[0]);
+        }
+        EXPECT_EQ("ours: 00%MAINDIR%\\APP.EXE", ReadFile(fake::LocalPath(pending[0])));
+        EXPECT_EQ("C:\\MyApp", pending[1]);
+        // The user's files keep the directory at the restart; theirs go first.
+        fake::Restart();
+        EXPECT_EQ(before, Snapshot());
+    }
+}
+
+// A file that cannot be deleted although the look finds it free (the
+// system refuses for another reason) is not deferred: it stays, as before,
+// and nothing waits for a restart.
+TEST_F(RemovalRun, FileThatIsNotHeldIsNotDeferred)
+{
+    ASSERT_NO_FATAL_FAILURE(Install());
+    fake::HoldOpen("C:\\MyApp\\APP.EXE");
+    fake::HideFromLook("C:\\MyApp\\APP.EXE");
+    int restartNeeded = 1;
+    EXPECT_EQ(kRemoved, Remove(kLog, &restartNeeded));
+    EXPECT_EQ(0, restartNeeded);
+    EXPECT_TRUE(fake::PendingDeletions().empty());
+    EXPECT_TRUE(Exists("C:/MyApp/APP.EXE"));
 }
 
 }  // namespace

@@ -211,6 +211,37 @@ bool InstallBlocked(const std::string& setup, const std::string& destination)
     return Page(p, kCompleted, "") && Press(p, kIdNext) && Ended(p);
 }
 
+// The same installer again while its program is held open without sharing:
+// the files-in-use window before the commit, left with Cancel.
+bool InstallHeld(const std::string& setup, const std::string& destination)
+{
+    const std::string program = destination + "\\greeter.exe";
+    HANDLE held = CreateFileA(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (held == INVALID_HANDLE_VALUE)
+        return Fail("cannot hold " + program);
+    Process p;
+    bool ok = p.Start(Quote(setup)) || Fail("cannot start " + setup);
+    ok = ok && Page(p, kWelcome, "") && Press(p, kIdNext) && Page(p, kReadme, "") && Press(p, kIdNext) &&
+         Page(p, kLicense, "") && SetCheck(VisiblePage(FindWizard(p)), IDC_ACCEPT_LICENSE, true) &&
+         Press(p, kIdNext) && Page(p, kDestination, "") && Press(p, kIdNext) && Page(p, kReady, "") &&
+         Press(p, kIdNext);
+    HWND window = nullptr;
+    ok = ok && (p.WaitFor(
+                    [&]() {
+                        for (HWND w : p.TopWindows())
+                            if (Child(w, IDC_IN_USE_NAMES) && Sync(w))
+                                window = w;
+                        return window != nullptr;
+                    },
+                    "the files-in-use window") ||
+                Fail("no files-in-use window"));
+    ok = ok && Shoot(p, "stub-files-in-use") && (Click(window, IDCANCEL) || Fail("cannot press Cancel"));
+    DWORD code = 0;
+    ok = ok && (p.WaitExit(&code) || Fail("the installer did not end"));
+    CloseHandle(held);
+    return ok;
+}
+
 bool Password(const std::string& dir)
 {
     Process p;
@@ -254,8 +285,8 @@ int main(int argc, char** argv)
     SetProcessDPIAware();
     g_out = argv[1];
     const std::string setup = argv[2], product = argv[3];
-    bool ok = Install(setup) && InstallBlocked(setup, DestinationOf(product)) && Password(argv[4]) &&
-              Damaged(argv[5]);
+    bool ok = Install(setup) && InstallBlocked(setup, DestinationOf(product)) &&
+              InstallHeld(setup, DestinationOf(product)) && Password(argv[4]) && Damaged(argv[5]);
     WriteFileBytes(g_out + "\\done.txt", ok ? "ok\n" : g_failure + "\n");
     return ok ? 0 : 1;
 }

@@ -4,6 +4,8 @@
 #   demo-setup.exe       the demo product (examples/demo), with this tree's greeter.exe
 #   roundtrip-setup.exe, backup-setup.exe  the round-trip products (tests/fixtures/roundtrip)
 #   upgrade-v1-setup.exe, upgrade-v2-setup.exe  two versions of one product (the same fixtures)
+#   upgrade-v2-slow-setup.exe  version 2 with 60 more files (a staging long enough to cancel)
+#   shape-v1-setup.exe, shape-v2-setup.exe  an upgrade that turns a file into a directory and back
 #   spaced-password.1    a bare package whose password holds a space
 #
 # -DZAPACK= -DSTUB= -DZAPREM= -DGREETER= -DDEMO= -DROUNDTRIP= -DE2E_PAYLOAD=
@@ -47,6 +49,20 @@ pack("${PACKAGES}/demo/demo.toml" demo-setup.exe --stub "${STUB}" --uninstaller 
 set(RT_PAYLOAD "${ROUNDTRIP}/payload")
 foreach(name roundtrip backup upgrade-v1 upgrade-v2)
   configure_file("${ROUNDTRIP}/${name}.toml.in" "${PACKAGES}/${name}.toml" @ONLY)
+  pack("${PACKAGES}/${name}.toml" ${name}-setup.exe --stub "${STUB}" --uninstaller "${ZAPREM}")
+endforeach()
+
+# Version 2 of the upgrade with 60 more files, so that its staging lasts
+# long enough for the wizard's Cancel to be pressed during it.
+file(READ "${PACKAGES}/upgrade-v2.toml" slow)
+foreach(n RANGE 1 60)
+  string(APPEND slow "\n[[file]]\nsource = \"${RT_PAYLOAD}/NOTES.TXT\"\ntarget = '%MAINDIR%\\many\\FILE${n}.TXT'\n")
+endforeach()
+file(WRITE "${PACKAGES}/upgrade-v2-slow.toml" "${slow}")
+pack("${PACKAGES}/upgrade-v2-slow.toml" upgrade-v2-slow-setup.exe --stub "${STUB}" --uninstaller "${ZAPREM}")
+
+foreach(name shape-v1 shape-v2)
+  configure_file("${HERE}/${name}.toml.in" "${PACKAGES}/${name}.toml" @ONLY)
   pack("${PACKAGES}/${name}.toml" ${name}-setup.exe --stub "${STUB}" --uninstaller "${ZAPREM}")
 endforeach()
 

@@ -846,3 +846,510 @@ TEST(Transaction, AHeldLogRollsTheUpgradeBack)
     EXPECT_TRUE(diff.empty()) << "against version 1:\n" << Lines(diff);
     EXPECT_EQ(0u, RunQuiet(Zaprem() + " /S " + dest + "\\install.log").code);
 }
+
+// The progress window of the process (its caption is "Installing"), or null.
+HWND ProgressWindowOf(const Process& p)
+{
+    for (HWND w : p.TopWindows()) {
+        if (ClassOf(w) == "#32770" && TextOf(w) == "Installing")
+            return w;
+    }
+    return nullptr;
+}
+
+// Next through the wizard's pages as a user who takes the defaults, up to
+// the Next of the ready page, which starts the installation.
+bool StartWizardInstallation(Process& p)
+{
+    int left = kNoPage;
+    for (int step = 0; step < 8; ++step) {
+        WizardState s;
+        auto next = [&]() {
+            HWND w = FindWizard(p);
+            if (!w || !IsWindowEnabled(w) || FindMessageBox(p))
+                return false;
+            const int index = PageIndex(VisiblePage(w));
+            if (index == kNoPage || index == left || !Sync(w))
+                return false;
+            s = ReadWizard(p);
+            return s.index == index;
+        };
+        if (!p.WaitFor(next, std::string("the page after the ") + PageName(left) + " page"))
+            return false;
+        if (s.index == kLicense && !SetCheck(s.page, IDC_ACCEPT_LICENSE, true))
+            return false;
+        if (!Click(s.wizard, kIdNext))
+            return false;
+        if (s.index == kReady)
+            return true;
+        left = s.index;
+    }
+    p.PrintScreen("the wizard did not reach its ready page");
+    return false;
+}
+
+// Cancel in the progress window while the upgrade's files are staged asks
+// once: Yes rolls the upgrade back (version 1 exactly as it was, the user's
+// CONF.INI included), the wizard says nothing was changed and the program
+// exits with 10; No lets the upgrade finish.
+TEST(Transaction, CancelWhileTheUpgradeIsStagedRollsItBackAndNoLetsItFinish)
+{
+    const std::string dest = ProgramFilesDir() + "\\Round Trip Upgrade";
+    Scratch one("upgrade-v1", {dest, ProgramsFolder() + "\\Round Trip Upgrade"}, {"Round Trip Upgrade"});
+    Scratch two("upgrade-v2-slow", {}, {});
+    ASSERT_TRUE(one.Prepare("pkg:upgrade-v1-setup.exe"));
+    ASSERT_TRUE(two.Prepare("pkg:upgrade-v2-slow-setup.exe"));
+    ASSERT_TRUE(MakeDirs(dest));
+    ASSERT_TRUE(WriteFileBytes(dest + "\\CONF.INI", "the user's own conf"));
+    ASSERT_EQ(0u, one.Run(" /S").code);
+    const Snapshot first = TakeSnapshot();
+    ASSERT_TRUE(SkipWindowManagerWaits("setup.exe"));
+
+    for (const int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+        Process p;
+        ASSERT_TRUE(p.Start(Quote(two.Setup()), two.Dir()));
+        ASSERT_TRUE(StartWizardInstallation(p));
+        HWND progress = nullptr;
+        ASSERT_TRUE(p.WaitFor([&]() { return (progress = ProgressWindowOf(p)) != nullptr &&
+                                             IsControlEnabled(progress, IDCANCEL); },
+                              "the progress window with its Cancel button"));
+        ASSERT_TRUE(Click(progress, IDCANCEL));
+        MessageBoxInfo question;
+        ASSERT_TRUE(WaitMessageBox(p, &question));
+        EXPECT_EQ("Do you want to cancel the installation? Nothing will be changed.", question.text);
+        // Staging waits for the answer.
+        EXPECT_FALSE(FileExists(dest + "\\many\\FILE60.TXT"));
+        ASSERT_TRUE(AnswerMessageBox(p, question, answer));
+        if (answer == IDYES) {
+            MessageBoxInfo told;
+            ASSERT_TRUE(WaitMessageBox(p, &told));
+            EXPECT_EQ("The installation was cancelled. Nothing was changed.", told.text);
+            ASSERT_TRUE(AnswerMessageBox(p, told, IDOK));
+            DWORD code = 0;
+            ASSERT_TRUE(p.WaitExit(&code));
+            EXPECT_EQ(10u, code);
+            EXPECT_FALSE(JournalThere());
+            const std::vector<std::string> diff = Diff(first, TakeSnapshot());
+            EXPECT_TRUE(diff.empty()) << "against version 1:\n" << Lines(diff);
+        } else {
+            ASSERT_TRUE(WaitPage(p, kCompleted));
+            ASSERT_TRUE(Click(FindWizard(p), kIdNext));
+            DWORD code = 1;
+            ASSERT_TRUE(p.WaitExit(&code));
+            EXPECT_EQ(0u, code);
+            EXPECT_TRUE(FileExists(dest + "\\many\\FILE60.TXT"));
+            EXPECT_TRUE(FileExists(dest + "\\NEW.TXT"));
+            EXPECT_EQ("the user's own conf", Contents(dest + "\\CONF.bak"));
+        }
+    }
+    ASSERT_EQ(0u, RunQuiet(Zaprem() + " /S " + dest + "\\install.log").code);
+    EXPECT_EQ("the user's own conf", Contents(dest + "\\CONF.INI"));
+}
+
+// An upgrade that needs a directory where version 1 put a file of its own,
+// and a file where it made a directory of its own files, replaces both in
+// its commit; removal then leaves nothing. A user's file in such a
+// directory is never removed: that row fails (exit code 3), the rest is
+// installed. A stop anywhere in the upgrade is rolled back at the next start
+// to version 1 exactly (or, past its commit, finished).
+TEST(Transaction, AnUpgradeTurnsItsOwnFileIntoADirectoryAndItsDirectoryIntoAFile)
+{
+    const std::string dest = ProgramFilesDir() + "\\Round Trip Shapes";
+    Scratch one("shape-v1", {dest}, {"Round Trip Shapes"});
+    Scratch two("shape-v2", {}, {});
+    ASSERT_TRUE(one.Prepare("pkg:shape-v1-setup.exe"));
+    ASSERT_TRUE(two.Prepare("pkg:shape-v2-setup.exe"));
+    const std::string remove = Zaprem() + " /S " + dest + "\\install.log";
+
+    const Snapshot before = TakeSnapshot();
+    ASSERT_EQ(0u, one.Run(" /S").code);
+    const Snapshot first = TakeSnapshot();
+    ASSERT_TRUE(DirExists(dest + "\\data"));
+    QuietRun upgrade = two.Run(" /S");
+    EXPECT_EQ(0u, upgrade.code) << upgrade.error;
+    EXPECT_TRUE(FileExists(dest + "\\LIB\\CORE.DLL"));
+    EXPECT_TRUE(FileExists(dest + "\\data"));
+    EXPECT_FALSE(DirExists(dest + "\\data"));
+    const Snapshot upgraded = TakeSnapshot();
+    for (const std::string& name : ListDir(dest))
+        EXPECT_NE(0u, Lower(name).find("zap")) << name;
+    ASSERT_EQ(0u, RunQuiet(remove).code);
+    std::vector<std::string> removed = Diff(before, TakeSnapshot());
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(LeftOnPurpose(before), removed) << "after removal:\n" << Lines(removed);
+
+    // The user's file in version 1's directory.
+    ASSERT_EQ(0u, one.Run(" /S").code);
+    ASSERT_TRUE(WriteFileBytes(dest + "\\data\\MINE.TXT", "the user's"));
+    upgrade = two.Run(" /S");
+    EXPECT_EQ(3u, upgrade.code);
+    EXPECT_NE(std::string::npos, upgrade.error.find(dest + "\\data")) << upgrade.error;
+    EXPECT_EQ("the user's", Contents(dest + "\\data\\MINE.TXT"));
+    EXPECT_TRUE(FileExists(dest + "\\data\\A.TXT"));
+    EXPECT_TRUE(FileExists(dest + "\\LIB\\CORE.DLL"));
+    ASSERT_EQ(0u, RunQuiet(remove).code);
+    EXPECT_EQ("the user's", Contents(dest + "\\data\\MINE.TXT"));
+    RemoveTree(dest);
+
+    ASSERT_EQ(0u, one.Run(" /S").code);
+    int stopped = 0;
+    for (int k = 1; k < 200; ++k) {
+        SCOPED_TRACE(testing::Message() << "stopped at change " << k);
+        char number[16];
+        snprintf(number, sizeof number, "%d", k);
+        SetEnvironmentVariableA("ONDRIX_STOP_AT", number);
+        QuietRun killed = two.Run(" /S");
+        SetEnvironmentVariableA("ONDRIX_STOP_AT", nullptr);
+        if (killed.code == 0)
+            break;
+        ASSERT_EQ(kPlatStopCode, killed.code);
+        ++stopped;
+        QuietRun recovery = two.Run(" /S /D=relative");
+        EXPECT_EQ(5u, recovery.code);
+        const bool finished = recovery.error.find("was finished.") != std::string::npos;
+        std::vector<std::string> diff = Diff(finished ? upgraded : first, TakeSnapshot());
+        if (!finished && !diff.empty())
+            diff = Diff(upgraded, TakeSnapshot());
+        EXPECT_TRUE(diff.empty()) << "after the recovery:\n" << Lines(diff);
+        if (Diff(first, TakeSnapshot()).empty())
+            continue;
+        ASSERT_EQ(0u, RunQuiet(remove).code);
+        ASSERT_EQ(0u, one.Run(" /S").code);
+    }
+    EXPECT_GT(stopped, 10);
+    RunQuiet(remove);
+}
+
+// A removal stopped half way is finished by the next setup.exe of the
+// product before it installs, which says so on standard error; what is
+// installed then is a whole installation, and its removal leaves the
+// machine as before.
+TEST(Transaction, SetupFinishesAnInterruptedRemovalFirst)
+{
+    const std::string dest = ProgramFilesDir() + "\\Round Trip Upgrade";
+    Scratch one("upgrade-v1", {dest, ProgramsFolder() + "\\Round Trip Upgrade"}, {"Round Trip Upgrade"});
+    ASSERT_TRUE(one.Prepare("pkg:upgrade-v1-setup.exe"));
+    const std::string remove = Zaprem() + " /S " + dest + "\\install.log";
+    const Snapshot before = TakeSnapshot();
+    ASSERT_EQ(0u, one.Run(" /S").code);
+    const Snapshot first = TakeSnapshot();
+
+    SetEnvironmentVariableA("ONDRIX_STOP_AT", "6");
+    QuietRun killed = RunQuiet(remove);
+    SetEnvironmentVariableA("ONDRIX_STOP_AT", nullptr);
+    ASSERT_EQ(kPlatStopCode, killed.code);
+    ASSERT_FALSE(Diff(first, TakeSnapshot()).empty());
+
+    QuietRun again = one.Run(" /S");
+    EXPECT_EQ(0u, again.code);
+    EXPECT_EQ("An interrupted removal of Round Trip Upgrade was finished.\r\n", again.error);
+    std::vector<std::string> diff = Diff(first, TakeSnapshot());
+    EXPECT_TRUE(diff.empty()) << "against a first installation:\n" << Lines(diff);
+    ASSERT_EQ(0u, RunQuiet(remove).code);
+    std::vector<std::string> removed = Diff(before, TakeSnapshot());
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(LeftOnPurpose(before), removed) << "after removal:\n" << Lines(removed);
+}
+// ---------------------------------------------------------------- files in use
+
+namespace {
+
+// The list of renames and deletions the system carries out at its next start
+// (REG_MULTI_SZ below HKLM), one entry per text; empty when there is none.
+std::vector<std::string> PendingRenames()
+{
+    std::vector<std::string> texts;
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_QUERY_VALUE,
+                      &key) != ERROR_SUCCESS)
+        return texts;
+    std::vector<char> data(64 * 1024);
+    DWORD type = 0, size = static_cast<DWORD>(data.size() - 2);
+    if (RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, &type, (BYTE*)data.data(), &size) ==
+            ERROR_SUCCESS &&
+        type == REG_MULTI_SZ) {
+        data[size] = data[size + 1] = 0;
+        for (const char* t = data.data(); t < data.data() + size; t += strlen(t) + 1)
+            texts.push_back(t);
+    }
+    RegCloseKey(key);
+    return texts;
+}
+
+bool Pending(const std::vector<std::string>& pending, const std::string& path)
+{
+    return std::find(pending.begin(), pending.end(), "\\??\\" + path) != pending.end();
+}
+
+// The file names of the directory that begin with prefix (ASCII case ignored).
+std::vector<std::string> NamesIn(const std::string& dir, const std::string& prefix)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((dir + "\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (Lower(found.cFileName).compare(0, prefix.size(), Lower(prefix)) == 0)
+            names.push_back(found.cFileName);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return names;
+}
+
+// Wine's restart of the prefix: what waits for the next start is done.
+void RestartPrefix()
+{
+    QuietRun restart = RunQuiet("wineboot.exe -r");
+    EXPECT_TRUE(restart.ended);
+}
+
+// A program file of version 1 held open by this process during the upgrade
+// to version 2 (the installer's look before the commit finds it); share:
+// what the holder lets others do.
+class HeldFile
+{
+public:
+    HeldFile(const std::string& path, DWORD share)
+        : m_handle(CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr))
+    {
+    }
+    ~HeldFile() { Release(); }
+    bool Held() const { return m_handle != INVALID_HANDLE_VALUE; }
+    void Release()
+    {
+        if (m_handle != INVALID_HANDLE_VALUE)
+            CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+class FilesInUse : public ::testing::Test
+{
+protected:
+    FilesInUse()
+        : m_dest(ProgramFilesDir() + "\\Round Trip Upgrade"),
+          m_one("upgrade-v1", {m_dest, ProgramsFolder() + "\\Round Trip Upgrade"}, {"Round Trip Upgrade"}),
+          m_two("upgrade-v2", {}, {})
+    {
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_one.Prepare("pkg:upgrade-v1-setup.exe"));
+        ASSERT_TRUE(m_two.Prepare("pkg:upgrade-v2-setup.exe"));
+        // An undisturbed upgrade first: what every upgrade must end in.
+        ASSERT_EQ(0u, m_one.Run(" /S").code);
+        ASSERT_EQ(0u, m_two.Run(" /S").code);
+        m_upgraded = TakeSnapshot();
+        m_newApp = Contents(App());
+        ASSERT_EQ(0u, RunQuiet(Remove()).code);
+        ASSERT_EQ(0u, m_one.Run(" /S").code);
+        m_first = TakeSnapshot();
+        m_oldApp = Contents(App());
+        ASSERT_NE(m_oldApp, m_newApp);
+    }
+    void TearDown() override { RunQuiet(Remove()); }
+
+    std::string App() const { return m_dest + "\\APP.EXE"; }
+    std::string Remove() const { return Zaprem() + " /S " + m_dest + "\\install.log"; }
+    // The wizard of version 2 driven to its ready page and Next pressed there.
+    bool StartUpgradeWizard(Process& p)
+    {
+        if (!p.Start(Quote(m_two.Setup()), m_two.Dir()))
+            return false;
+        for (int page : {kWelcome, kDestination, kReady}) {
+            WizardState s;
+            if (!WaitPage(p, page, &s) || !Click(s.wizard, kIdNext))
+                return false;
+        }
+        return true;
+    }
+    // The files-in-use window, once it is up.
+    static HWND WaitInUseWindow(const Process& p)
+    {
+        HWND found = nullptr;
+        p.WaitFor(
+            [&]() {
+                for (HWND w : p.TopWindows())
+                    if (ClassOf(w) == "#32770" && Child(w, IDC_IN_USE_NAMES) && Sync(w))
+                        found = w;
+                return found != nullptr;
+            },
+            "the files-in-use window");
+        return found;
+    }
+    std::string m_dest;
+    Scratch m_one, m_two;
+    Snapshot m_upgraded, m_first;
+    std::string m_newApp, m_oldApp;
+};
+
+// Held without sharing: /S rolls the upgrade back with exit code 8 and says
+// which file; /CLOSEAPPLICATIONS cannot help where the Restart Manager names
+// no application (Wine's answers every question with an empty list).
+TEST_F(FilesInUse, HeldFileRollsTheUnattendedUpgradeBack)
+{
+    for (const char* tail : {" /S", " /S /CLOSEAPPLICATIONS"}) {
+        SCOPED_TRACE(tail);
+        HeldFile held(App(), FILE_SHARE_READ);
+        ASSERT_TRUE(held.Held());
+        QuietRun upgrade = m_two.Run(tail);
+        held.Release();
+        EXPECT_EQ(8u, upgrade.code);
+        EXPECT_TRUE(upgrade.shown.empty()) << upgrade.Shown();
+        EXPECT_NE(std::string::npos, upgrade.error.find("files it replaces are in use (" + App() + ")")) << upgrade.error;
+        EXPECT_NE(std::string::npos, upgrade.error.find("It was rolled back: nothing was changed.")) << upgrade.error;
+        const std::vector<std::string> diff = Diff(m_first, TakeSnapshot());
+        EXPECT_TRUE(diff.empty()) << "against version 1:\n" << Lines(diff);
+        EXPECT_EQ(m_oldApp, Contents(App()));
+    }
+}
+
+// The wizard's window lists the held file (Wine's Restart Manager names no
+// application, so there is nothing it could close: no Close button); Retry
+// after the holder let go installs version 2 whole.
+TEST_F(FilesInUse, WizardListsTheHeldFileAndRetrySucceedsOnceItIsFree)
+{
+    HeldFile held(App(), FILE_SHARE_READ);
+    ASSERT_TRUE(held.Held());
+    Process p;
+    ASSERT_TRUE(StartUpgradeWizard(p));
+    HWND window = WaitInUseWindow(p);
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ(App() + "\r\n", GetText(window, IDC_IN_USE_NAMES));
+    EXPECT_NE(std::string::npos, GetText(window, IDC_IN_USE_TEXT).find("in use by other programs"));
+    EXPECT_FALSE(IsControlVisible(window, IDC_IN_USE_CLOSE));
+    EXPECT_TRUE(IsControlVisible(window, IDOK));
+    // Retry while it is still held: the window comes back.
+    ASSERT_TRUE(Click(window, IDOK));
+    ASSERT_TRUE(p.WaitFor([&]() { return !IsWindow(window); }, "the window to close"));
+    window = WaitInUseWindow(p);
+    ASSERT_NE(nullptr, window);
+    held.Release();
+    ASSERT_TRUE(Click(window, IDOK));
+    WizardState s;
+    ASSERT_TRUE(WaitPage(p, kCompleted, &s));
+    EXPECT_EQ(std::string::npos, GetText(s.page, IDC_PAGE_TEXT1).find("restart")) << GetText(s.page, IDC_PAGE_TEXT1);
+    ASSERT_TRUE(Click(s.wizard, kIdNext));
+    DWORD code = 1;
+    ASSERT_TRUE(p.WaitExit(&code));
+    EXPECT_EQ(0u, code);
+    const std::vector<std::string> diff = Diff(m_upgraded, TakeSnapshot());
+    EXPECT_TRUE(diff.empty()) << "against an undisturbed upgrade:\n" << Lines(diff);
+}
+
+// Cancel in the window rolls the run back: version 1 stays whole, and the
+// wizard's run ends with exit code 10.
+TEST_F(FilesInUse, WizardCancelLeavesVersionOneWhole)
+{
+    HeldFile held(App(), FILE_SHARE_READ);
+    ASSERT_TRUE(held.Held());
+    Process p;
+    ASSERT_TRUE(StartUpgradeWizard(p));
+    HWND window = WaitInUseWindow(p);
+    ASSERT_NE(nullptr, window);
+    ASSERT_TRUE(Click(window, IDCANCEL));
+    DWORD code = 0;
+    ASSERT_TRUE(p.WaitExit(&code));
+    EXPECT_EQ(10u, code);
+    held.Release();
+    const std::vector<std::string> diff = Diff(m_first, TakeSnapshot());
+    EXPECT_TRUE(diff.empty()) << "against version 1:\n" << Lines(diff);
+    EXPECT_EQ(m_oldApp, Contents(App()));
+}
+
+// Held by a handle that shares deletion (as a running program's image may be
+// renamed): the commit renames it aside in its own directory, puts version
+// 2's file in its place and leaves the old one to the system's next start;
+// /S says a restart finishes the installation (exit code 9). After Wine's
+// restart of the prefix the old file is gone and the installation is the
+// undisturbed upgrade's.
+TEST_F(FilesInUse, HeldFileThatMayBeRenamedIsReplacedAndDeletedAtTheRestart)
+{
+    HeldFile held(App(), FILE_SHARE_READ | FILE_SHARE_DELETE);
+    ASSERT_TRUE(held.Held());
+    QuietRun upgrade = m_two.Run(" /S");
+    EXPECT_EQ(9u, upgrade.code) << upgrade.error;
+    EXPECT_EQ("A restart of the computer finishes the installation.\r\n", upgrade.error);
+    EXPECT_EQ(m_newApp, Contents(App()));
+    const std::vector<std::string> aside = NamesIn(m_dest, "zap");
+    ASSERT_EQ(1u, aside.size());
+    const std::string old = m_dest + "\\" + aside[0];
+    EXPECT_EQ(m_oldApp, Contents(old));
+    EXPECT_TRUE(Pending(PendingRenames(), old)) << Lines(PendingRenames());
+    held.Release();
+    RestartPrefix();
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(old.c_str()));
+    EXPECT_FALSE(Pending(PendingRenames(), old));
+    const std::vector<std::string> diff = Diff(m_upgraded, TakeSnapshot());
+    EXPECT_TRUE(diff.empty()) << "against an undisturbed upgrade:\n" << Lines(diff);
+}
+
+// The same through the wizard: no window asks (nothing blocks the commit),
+// the completed page says in one sentence that a restart finishes the
+// installation, and the run ends with exit code 9.
+TEST_F(FilesInUse, WizardSaysARestartFinishesTheInstallation)
+{
+    HeldFile held(App(), FILE_SHARE_READ | FILE_SHARE_DELETE);
+    ASSERT_TRUE(held.Held());
+    Process p;
+    ASSERT_TRUE(StartUpgradeWizard(p));
+    WizardState s;
+    ASSERT_TRUE(WaitPage(p, kCompleted, &s));
+    EXPECT_EQ("Round Trip Upgrade 2.0 has been successfully installed. A restart of the computer finishes the "
+              "installation.",
+              GetText(s.page, IDC_PAGE_TEXT1));
+    ASSERT_TRUE(Click(s.wizard, kIdNext));
+    DWORD code = 0;
+    ASSERT_TRUE(p.WaitExit(&code));
+    EXPECT_EQ(9u, code);
+    EXPECT_EQ(m_newApp, Contents(App()));
+    held.Release();
+    RestartPrefix();
+    EXPECT_TRUE(NamesIn(m_dest, "zap").empty());
+}
+
+// zaprem /S with a program file held: it is renamed aside (when its holder
+// shares deletion) or left under its name, and deleted with the product's
+// directory at the restart; the rest goes now, and the exit code 9 and the
+// line on standard error say that a restart finishes the removal.
+TEST_F(FilesInUse, ZapremLeavesAHeldFileAndItsDirectoryToTheRestart)
+{
+    struct Case
+    {
+        const char* name;
+        DWORD share;
+        bool renamed;
+    };
+    for (const Case& c : {Case{"shares deletion", FILE_SHARE_READ | FILE_SHARE_DELETE, true},
+                          Case{"shares nothing but reading", FILE_SHARE_READ, false}}) {
+        SCOPED_TRACE(c.name);
+        HeldFile held(App(), c.share);
+        ASSERT_TRUE(held.Held());
+        QuietRun removal = RunQuiet(Remove());
+        EXPECT_EQ(9u, removal.code) << removal.error;
+        EXPECT_EQ("A restart of the computer finishes the removal.\r\n", removal.error);
+        EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, ProductKey("Round Trip Upgrade")));
+        const std::vector<std::string> pending = PendingRenames();
+        const std::vector<std::string> aside = NamesIn(m_dest, "zap");
+        if (c.renamed) {
+            EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(App().c_str()));
+            ASSERT_EQ(1u, aside.size());
+            EXPECT_TRUE(Pending(pending, m_dest + "\\" + aside[0])) << Lines(pending);
+        } else {
+            EXPECT_TRUE(aside.empty());
+            EXPECT_TRUE(Pending(pending, App())) << Lines(pending);
+        }
+        EXPECT_TRUE(Pending(pending, m_dest)) << Lines(pending);
+        held.Release();
+        RestartPrefix();
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(m_dest.c_str()));
+        ASSERT_EQ(0u, m_one.Run(" /S").code);
+    }
+}
+
+}  // namespace
