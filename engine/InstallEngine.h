@@ -117,7 +117,6 @@ public:
     int FindEarlierInstallation();
 
     const CProjectRecord& Record() const { return m_record; }
-    const CInstallScope& Scope() const { return m_scope; }
 
     // The destination: the one offered until the run, then the one it
     // installs into. The record's own stays as it was loaded.
