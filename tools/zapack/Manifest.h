@@ -33,6 +33,8 @@ struct BuildInput
     std::vector<Source> fileSources;        // one per row of kind 1, in row order
     std::optional<Source> uninstaller;
     int compression = 9;
+    int scope = 0;                          // a PackageScope (package/PackageLayout.h)
+    bool scopeField = true;                 // false: the extension record has no scope field
     std::vector<std::string> warnings;
 
     // [package_manager]: what `zapack manifest` needs beyond the package
