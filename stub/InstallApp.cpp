@@ -89,6 +89,7 @@ int EnterScope(CInstallSession& session, const char* commandLine, const InstallC
               forUser ? kForYouAlone : kForAllUsers, forUser ? kForAllUsers : kForYouAlone);
     Tell(text, quiet);
     return kExitOtherScope;
+}
 
 const char kDowngradeFormat[] =
     "A newer version of %s (%s) is installed.\n\nDo you want to install version %s over it?";
