@@ -191,6 +191,11 @@ CInstallEngine::~CInstallEngine()
         delete static_cast<StagedFile*>(m_staged[i]);
 }
 
+void CInstallEngine::SetScope(const CInstallScope& scope)
+{
+    m_scope = scope;
+}
+
 int CInstallEngine::OfferDestination()
 {
     m_destDir = m_record.m_destDir;
@@ -565,7 +570,16 @@ int CInstallEngine::JournalPath(char* path)
 {
     char name[16];
     VekFormat(name, sizeof name, "ZAP%08X.JNL", StringCrc32(m_record.m_product, 0));
-    return VekFormat(path, kLogLineSize, "%s\\%s", static_cast<const char*>(m_record.m_windowsDir), name) >= 0;
+    // Where the installation's own user may write: the Windows directory for
+    // the machine, the user's program-files directory (made when missing) for
+    // the user.
+    const char* directory = m_record.m_windowsDir;
+    if (!m_scope.IsMachineWide()) {
+        directory = m_record.m_userProgramFilesDir;
+        if (directory[0] != 0 && !PlatIsDirectory(directory))
+            PlatCreateDirectory(directory);
+    }
+    return VekFormat(path, kLogLineSize, "%s\\%s", directory, name) >= 0;
 }
 
 int CInstallEngine::Recover()
@@ -1094,8 +1108,11 @@ void CInstallEngine::InstallFileRows(CInstallProgress& window, int pauseMs)
 void CInstallEngine::CopyUninstaller()
 {
     char path[kRowBufferSize];
-    if (m_scope.FormatUninstallerPath(m_record.m_windowsDir, path, sizeof path)) {
-        CopyFileA(path);
+    if (m_scope.FormatUninstallerPath(m_scope.UninstallerDirectory(m_record.m_windowsDir, m_destDir), path,
+                                      sizeof path)) {
+        // Beside the log it is the product's own file, and goes with it.
+        if (CopyFileA(path) && !m_scope.IsMachineWide())
+            AddLine(LogLine::CopyFile, path);
     } else {
         m_stream.SkipBody(kBodyStored);
         AddFailure(m_scope.UninstallerFile());
@@ -1138,7 +1155,7 @@ void CInstallEngine::RegisterUninstaller()
     static const char* const kValueNames[] = {"DisplayName", "UninstallString", "QuietUninstallString",
                                               "DisplayVersion", "Publisher", "InstallLocation", "DisplayIcon",
                                               "EstimatedSize", "InstallDate", "NoModify", "NoRepair",
-                                              kLogCheckValueName, kConfigHashValueName};
+                                              kLogCheckValueName, kConfigHashValueName, CInstallScope::kScopeValueName};
     if (!m_rollback.NoteKey(m_scope.Root(), m_scope.UninstallKey(), nullptr, 0) ||
         !m_rollback.NoteKey(m_scope.Root(), key, kValueNames, sizeof kValueNames / sizeof kValueNames[0]) ||
         !m_rollback.Flush()) {
@@ -1160,7 +1177,7 @@ void CInstallEngine::RegisterUninstaller()
         const char* b;
         int fromRecordAlone;    // the value is one record text: none when it is empty
     };
-    const TextValue texts[] = {
+    TextValue texts[] = {
         {"DisplayName", m_record.m_version.IsEmpty() ? "%s" : "%s %s", m_record.m_product, m_record.m_version, 0},
         {m_scope.UninstallCommandValue(0), m_scope.UninstallCommandFormat(0), m_record.m_windowsDir, m_destDir, 0},
         // The removal with no window, for deployment tools.
@@ -1169,6 +1186,9 @@ void CInstallEngine::RegisterUninstaller()
         {"Publisher", "%s", m_record.m_company, "", 1},
         {"InstallLocation", "%s", m_destDir, "", 1},
     };
+    const char* uninstallerDir = m_scope.UninstallerDirectory(m_record.m_windowsDir, m_destDir);
+    texts[1].a = uninstallerDir;
+    texts[2].a = uninstallerDir;
     char value[kRowBufferSize];
     for (const TextValue& text : texts) {
         if (text.fromRecordAlone && text.a[0] == 0)
@@ -1193,6 +1213,9 @@ void CInstallEngine::RegisterUninstaller()
     char date[40];
     VekFormat(date, sizeof date, "%04d%02d%02d", year, month, day);
     registered &= PlatSetStringValue(productKey, "InstallDate", date);
+    // Which Programs folder the log's shortcuts are in, for the removal.
+    if (m_scope.ScopeValue())
+        registered &= PlatSetStringValue(productKey, CInstallScope::kScopeValueName, m_scope.ScopeValue());
     // The uninstaller only removes: it can neither change nor repair.
     registered &= PlatSetDwordValue(productKey, "NoModify", 1);
     registered &= PlatSetDwordValue(productKey, "NoRepair", 1);
@@ -1220,7 +1243,8 @@ int CInstallEngine::FindDisplayIcon(char* icon)
             return 1;
         break;
     }
-    return m_scope.FormatUninstallerName(m_record.m_windowsDir, icon, kRowBufferSize);
+    return m_scope.FormatUninstallerName(m_scope.UninstallerDirectory(m_record.m_windowsDir, m_destDir), icon,
+                                         kRowBufferSize);
 }
 
 void CInstallEngine::CreateProgramObjects(CInstallProgress& window)
@@ -1415,7 +1439,7 @@ int CInstallEngine::PlaceFile(const char* path, const CString* text)
         AddFailure(path, InstallFailure::LogNotWritten);
         return Fail(RunFailure::Log);
     }
-    CDiagnosticLog::Write("put in place: %s", path);
+    CDiagnosticLog::Write(text ? "configuration hashes written: %s" : "install log written: %s", path);
     return 1;
 }
 
@@ -1425,7 +1449,9 @@ void CInstallEngine::ProtectAndRegisterLog()
     if (!m_scope.FormatLogPath(m_destDir, log, sizeof log))
         return;
     const int written = PlatFileExists(log);
-    if (written && !PlatProtectFile(log))
+    // Only an uninstaller with administrator rights needs a log no user can
+    // change; a user's own installation is removed with the user's rights.
+    if (written && m_scope.IsMachineWide() && !PlatProtectFile(log))
         AddFailure(log, InstallFailure::Unprotected);
     if (m_record.m_installUninstaller != 1)
         return;

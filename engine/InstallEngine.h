@@ -42,7 +42,7 @@ class CInstallEngine
     // First in the object: they are read everywhere, and short offsets keep
     // those reads small.
     const CProjectRecord& m_record;
-    const CInstallScope m_scope;
+    CInstallScope m_scope;
     // The record's package, read forward from its first file body on: the
     // record itself is only read.
     CPackageStream& m_stream;
@@ -51,6 +51,10 @@ public:
     // record stays the caller's and must outlive the engine.
     explicit CInstallEngine(CProjectRecord& record, const CInstallScope& scope = CInstallScope::Machine());
     ~CInstallEngine();
+    // Before Recover and OfferDestination: the scope the installation goes
+    // into (CInstallSession::Prepare).
+    void SetScope(const CInstallScope& scope);
+    const CInstallScope& Scope() const { return m_scope; }
 
 // The destination
     // Once the record is loaded: its destination is the one offered, or the
@@ -116,7 +120,6 @@ public:
     int FindEarlierInstallation();
 
     const CProjectRecord& Record() const { return m_record; }
-    const CInstallScope& Scope() const { return m_scope; }
 
     // The destination: the one offered until the run, then the one it
     // installs into. The record's own stays as it was loaded.

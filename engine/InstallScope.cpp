@@ -23,14 +23,37 @@ const char CInstallScope::kLogName[] = "install.log";
 const char CInstallScope::kQuietSwitch[] = "/S ";
 const char CInstallScope::kQuietCommandValue[] = "QuietUninstallString";
 
-CInstallScope::CInstallScope(PlatRoot root, const char* uninstallKey, FolderReader readProgramsFolder)
-    : m_root(root), m_uninstallKey(uninstallKey), m_readProgramsFolder(readProgramsFolder)
+const char CInstallScope::kScopeValueName[] = "InstallScope";
+
+CInstallScope::CInstallScope(Kind kind, PlatRoot root, const char* uninstallKey, FolderReader readProgramsFolder)
+    : m_kind(kind), m_root(root), m_uninstallKey(uninstallKey), m_readProgramsFolder(readProgramsFolder)
 {
 }
 
 CInstallScope CInstallScope::Machine()
 {
-    return CInstallScope(PlatRoot::Machine, kMachineUninstallKey, PlatGetProgramsFolder);
+    return CInstallScope(kMachine, PlatRoot::Machine, kMachineUninstallKey, PlatGetProgramsFolder);
+}
+
+CInstallScope CInstallScope::AllUsers()
+{
+    return CInstallScope(kAllUsers, PlatRoot::Machine, kMachineUninstallKey, PlatGetCommonProgramsFolder);
+}
+
+// The same path below the user's root.
+CInstallScope CInstallScope::User()
+{
+    return CInstallScope(kUser, PlatRoot::User, kMachineUninstallKey, PlatGetProgramsFolder);
+}
+
+CInstallScope CInstallScope::OfKind(Kind kind)
+{
+    return kind == kUser ? User() : kind == kAllUsers ? AllUsers() : Machine();
+}
+
+const char* CInstallScope::ScopeValue() const
+{
+    return m_kind == kMachine ? nullptr : m_kind == kUser ? "user" : "machine";
 }
 
 int CInstallScope::JoinPath(const char* a, const char* b, char* text, int size)

@@ -2,9 +2,9 @@
 // where: the root and path of the Uninstall keys, the place of the
 // uninstaller, the install log's name, the uninstall commands (formatted by
 // the installer, read back by the installer and by zaprem) and the Programs
-// folder. Every such name is made here and nowhere else. Installations are
-// machine-wide; the scope is a small value so that another kind can be added
-// as a second constructor without new call sites.
+// folder. Every such name is made here and nowhere else. Three kinds: the
+// machine as a package without a declared scope has it, the machine for
+// every user, and the installing user alone.
 #pragma once
 
 #include <string.h>
@@ -17,10 +17,38 @@ public:
     // Reads the Programs folder into buffer (size bytes); 0 when there is none.
     typedef int (*FolderReader)(char* buffer, int size);
 
+    enum Kind
+    {
+        kMachine,       // as the record alone describes it
+        kAllUsers,      // the machine, with every user's shortcuts
+        kUser           // the installing user alone
+    };
+
     // The Uninstall keys below HKEY_LOCAL_MACHINE, the uninstaller in the
     // Windows directory, the log in the destination, shortcuts in the
     // installing user's Programs folder (its "Programs" shell folder).
     static CInstallScope Machine();
+    // As Machine, with shortcuts in every user's Programs folder; the
+    // Uninstall key says so (kScopeValueName), so that removal looks there.
+    static CInstallScope AllUsers();
+    // The Uninstall keys below HKEY_CURRENT_USER, the uninstaller in the
+    // destination beside the log, shortcuts in the user's Programs folder.
+    static CInstallScope User();
+    static CInstallScope OfKind(Kind kind);
+
+    Kind GetKind() const { return m_kind; }
+    // Below HKEY_LOCAL_MACHINE: the installation and its removal need
+    // administrator rights, and the log is protected from other users.
+    int IsMachineWide() const { return m_root == PlatRoot::Machine; }
+    // The Uninstall key's value that names an installation for every user,
+    // and its text for it ("InstallScope", "machine"; "user" for User).
+    static const char kScopeValueName[];
+    const char* ScopeValue() const;
+    // The directory the uninstaller is written to and run from.
+    const char* UninstallerDirectory(const char* windowsDir, const char* destination) const
+    {
+        return m_kind == kUser ? destination : windowsDir;
+    }
 
 // The Uninstall keys
     PlatRoot Root() const { return m_root; }
@@ -91,7 +119,7 @@ public:
     FolderReader ProgramsFolder() const { return m_readProgramsFolder; }
 
 private:
-    CInstallScope(PlatRoot root, const char* uninstallKey, FolderReader readProgramsFolder);
+    CInstallScope(Kind kind, PlatRoot root, const char* uninstallKey, FolderReader readProgramsFolder);
 
     // The uninstaller is written under the first name; the Uninstall entry
     // names it by the second.
@@ -110,6 +138,7 @@ private:
     // Null when the text there is not so.
     static const char* LogBehind(const char* at, int quiet);
 
+    Kind m_kind;
     PlatRoot m_root;
     const char* m_uninstallKey;
     FolderReader m_readProgramsFolder;

@@ -13,6 +13,13 @@ CInstallSession::CInstallSession()
 
 int CInstallSession::Open(const char* exePath)
 {
+    if (OpenRecord(exePath))
+        Prepare(CInstallScope::Machine());
+    return m_packageSound;
+}
+
+int CInstallSession::OpenRecord(const char* exePath)
+{
     // The run's texts are UTF-8 where the programs run in UTF-8.
     SetUtf8Names(PlatRunsUtf8());
     m_packageSound = m_record.OpenToFirstBody(exePath, &m_readmeText, &m_licenceText);
@@ -24,6 +31,13 @@ int CInstallSession::Open(const char* exePath)
         m_textsUnshown = decoded < 0;
         m_packageSound = decoded > 0;
     }
+    return m_packageSound;
+}
+
+void CInstallSession::Prepare(const CInstallScope& scope)
+{
+    m_engine.SetScope(scope);
+    m_record.UseUserProgramFiles(scope.GetKind() == CInstallScope::kUser);
     // An interrupted run of this product is undone (or finished) first, so
     // that the earlier installation found next is whole. A reinstallation
     // or upgrade starts where the product already is; so does a removal
@@ -34,5 +48,4 @@ int CInstallSession::Open(const char* exePath)
         m_removalFinished = CRemovalRun::FinishInterrupted(m_engine.Scope(), m_record.m_product);
         m_engine.OfferDestination();
     }
-    return m_packageSound;
 }

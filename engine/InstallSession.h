@@ -20,6 +20,13 @@ public:
     // package was found and its record is sound; the stream then stands on
     // the first file body.
     int Open(const char* exePath);
+    // Open in two steps, so that the scope can be chosen from the package's
+    // extension record (read by the package check) before anything is
+    // written: OpenRecord reads the record and the texts; Prepare sets the
+    // scope (for the user alone, %PROGRAM% becomes the user's program-files
+    // directory), recovers an interrupted run and offers a destination.
+    int OpenRecord(const char* exePath);
+    void Prepare(const CInstallScope& scope);
     // 1 when Open succeeded and nothing has refused the package since.
     int PackageIsSound() const { return m_packageSound; }
     // What Open found of an interrupted run (CInstallEngine::Recover).
@@ -40,6 +47,12 @@ private:
     CInstallSession(const CInstallSession&) = delete;
     CInstallSession& operator=(const CInstallSession&) = delete;
 
+public:
+    // The package's scope is "either" and nothing chose it yet: the
+    // destination page offers the choice.
+    int m_scopeChoosable = 0;
+
+private:
     int m_packageSound;
     int m_recovered;
     int m_removalFinished;

@@ -78,10 +78,14 @@ int HashLogBytes(const void* bytes, size_t size, char* check)
     return 1;
 }
 
-void FindLogCheckValues(const char* logPath, CStringArray& checks, LogSealKey* first)
+namespace {
+
+// The keys of scope's root that name logPath; returns their number. The
+// first one's name goes into *firstKey when given.
+int FindKeysNamingLog(const CInstallScope& scope, const char* logPath, CStringArray* checks, LogSealKey* first,
+                      CString* firstKey)
 {
-    // Installations are machine-wide: their keys are the machine scope's.
-    const CInstallScope scope = CInstallScope::Machine();
+    int found = 0;
     char name[kRowBufferSize];
     for (int i = 0; PlatEnumSubkey(scope.Root(), scope.UninstallKey(), i, name, sizeof name); ++i) {
         char key[2 * kRowBufferSize];
@@ -89,16 +93,46 @@ void FindLogCheckValues(const char* logPath, CStringArray& checks, LogSealKey* f
             continue;
         if (!ValueNamesLog(scope, key, 0, logPath) && !ValueNamesLog(scope, key, 1, logPath))
             continue;
+        if (found++ == 0 && firstKey)
+            *firstKey = key;
+        if (!checks)
+            continue;
+        CStringArray& checkValues = *checks;
         // Any text there is a check value: one that is no hash matches no log.
         char check[kCommandSize];
         if (PlatQueryStringValue(scope.Root(), key, kLogCheckValueName, check, sizeof check)) {
-            if (first && checks.GetSize() == 0) {
+            if (first && checkValues.GetSize() == 0) {
                 first->key = key;
                 first->check = check;
             }
-            checks.Add(check);
+            checkValues.Add(check);
         }
     }
+    return found;
+}
+
+}  // namespace
+
+void FindLogCheckValues(const char* logPath, CStringArray& checks, LogSealKey* first)
+{
+    // A user's key counts only for a log no machine key names: whoever can
+    // write their own keys cannot vouch for a log the machine's keys name.
+    if (!FindKeysNamingLog(CInstallScope::Machine(), logPath, &checks, first, nullptr))
+        FindKeysNamingLog(CInstallScope::User(), logPath, &checks, first, nullptr);
+}
+
+CInstallScope FindLogScope(const char* logPath)
+{
+    CString key;
+    if (FindKeysNamingLog(CInstallScope::Machine(), logPath, nullptr, nullptr, &key)) {
+        char value[16];
+        return PlatQueryStringValue(PlatRoot::Machine, key, CInstallScope::kScopeValueName, value, sizeof value) &&
+                       strcmp(value, "machine") == 0
+                   ? CInstallScope::AllUsers()
+                   : CInstallScope::Machine();
+    }
+    return FindKeysNamingLog(CInstallScope::User(), logPath, nullptr, nullptr, &key) ? CInstallScope::User()
+                                                                                     : CInstallScope::Machine();
 }
 
 int ReadCheckedLog(const char* logPath, CStringArray& lines, LogCheck* check, LogSealKey* seal)

@@ -10,6 +10,7 @@
 #include <stddef.h>
 #include <stdio.h>
 
+#include "engine/InstallScope.h"
 #include "framework/String.h"
 #include "framework/StringArray.h"
 
@@ -50,7 +51,15 @@ struct LogSealKey
 // The check values of the Uninstall keys (CInstallScope) whose
 // UninstallString or QuietUninstallString names logPath; first, when given,
 // gets the first of those keys and its value.
+// The keys below HKEY_LOCAL_MACHINE are looked at first; those below
+// HKEY_CURRENT_USER only when none of those names the log.
 void FindLogCheckValues(const char* logPath, CStringArray& checks, LogSealKey* first = nullptr);
+
+// The scope of the installation whose Uninstall key names logPath, looked
+// for in that order: the machine's (every user's Programs folder when its key
+// says so), else the user's; the machine's as the record has it when no key
+// names the log.
+CInstallScope FindLogScope(const char* logPath);
 
 // Opens the log once, so that no one may write it while it is open, checks
 // its bytes against the check values of the keys that name it (it must match

@@ -137,7 +137,7 @@ int CRemovalRun::Undo(const RemovalStep& step)
     } else if (step.action == RemovalAction::RemoveDir && PlatResolvesToItself(step.target)) {
         result = RemoveDirectoryOrDefer(step.target);
     } else if (!(m_recording && step.action == RemovalAction::DeleteKey && VekEqualNoCase(step.target, m_seal.key))) {
-        result = CarryOutRemovalStep(step, deferred);
+        result = CarryOutRemovalStep(step, deferred, m_scope.Root());
         if (result == kRemovalAtRestart) {
             PrepareToAdd(m_deferred);
             m_deferred.Add(deferred);

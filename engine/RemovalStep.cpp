@@ -137,7 +137,7 @@ void ProgressStep(int position, int total, int* shownPosition, int* shownTotal)
     *shownTotal = kProgressSteps;
 }
 
-int CarryOutRemovalStep(const RemovalStep& step, char* deferred)
+int CarryOutRemovalStep(const RemovalStep& step, char* deferred, PlatRoot keyRoot)
 {
     const int onDisk = step.action == RemovalAction::Delete || step.action == RemovalAction::RemoveDir ||
                        step.action == RemovalAction::MoveBack;
@@ -154,13 +154,12 @@ int CarryOutRemovalStep(const RemovalStep& step, char* deferred)
     case RemovalAction::RemoveDir:
         return PlatRemoveDirectory(step.target);
     case RemovalAction::DeleteKey:
-        // CreateKey lines name keys of the machine scope.
-        return PlatDeleteKey(CInstallScope::Machine().Root(), step.target);
+        return PlatDeleteKey(keyRoot, step.target);
     case RemovalAction::MoveBack:
         return PlatMoveFile(step.source, step.target);
     case RemovalAction::ReleaseShared:
         // Other products still count it: it stays, and that is done.
-        // The counts of the machine scope, where CreateKey lines name keys too.
+        // The counts are the machine's.
         if (!ReleaseSharedFileUse(CInstallScope::Machine().Root(), step.target))
             return 1;
         return PlatResolvesToItself(step.target) ? DeleteOrDefer(step.target, deferred) : kRemovalLeftAlone;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/InstallLog.h"
+#include "platform/Platform.h"
 
 // Named apart from the Win32 calls: <windows.h> (through InstallLog.h) maps
 // DeleteFile, RemoveDirectory and MoveFile to their "A" forms.
@@ -13,7 +14,7 @@ enum class RemovalAction : int
     None,           // the line is passed over, or its target cannot be named
     Delete,         // delete the file `target`
     RemoveDir,      // remove the directory `target` (only an empty one goes)
-    DeleteKey,      // delete the key `target` below HKEY_LOCAL_MACHINE
+    DeleteKey,      // delete the key `target` below the scope's root
     MoveBack,       // move the file `source` (the backup) to `target`
     ReleaseShared   // count one product less for the shared file `target`; delete it at zero
 };
@@ -75,4 +76,5 @@ void ProgressStep(int position, int total, int* shownPosition, int* shownTotal);
 // the path that waits for the restart.
 const int kRemovalLeftAlone = -1;
 const int kRemovalAtRestart = 2;
-int CarryOutRemovalStep(const RemovalStep& step, char* deferred = nullptr);
+// CreateKey lines name keys below keyRoot, the root of the log's scope.
+int CarryOutRemovalStep(const RemovalStep& step, char* deferred = nullptr, PlatRoot keyRoot = PlatRoot::Machine);

@@ -17,7 +17,7 @@ target_link_options(vek_win INTERFACE -Wl,-u,_WinMain@16 -Wl,-u,__Znwj)
 # MathErr.cpp: a silent _matherr, so that the runtime's (and its fprintf) is
 # not linked; the start-up code asks for the symbol, no -u needed.
 
-# vek_app_manifest: the application manifest (administrator rights, supported
+# vek_app_manifest: the application manifest (the user's own rights, supported
 # Windows versions) for the shipped programs only; test programs go without.
 # An object library, so that the resource is compiled once, here, where its
 # dependency on app.manifest can be stated.

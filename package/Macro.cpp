@@ -24,7 +24,7 @@ struct MacroEntry
 }  // namespace
 
 const char* const kMacroNames[kMacroCount] = {"%MAINDIR%", "%PROGRAM%", "%OS%", "%WINDOWS%",
-                                              "%SYSTEM%", "%JRE%", "%JREW%"};
+                                              "%SYSTEM%", "%JRE%", "%JREW%", "%USERPROGRAM%"};
 
 int FindNoCase(const char* text, const char* pattern)
 {
@@ -107,6 +107,7 @@ int ExpandMacros(char* text, int size, const MacroValues& values)
         {"%SYSTEM%", values.systemDir},
         {"%JRE%", "jre.exe"},
         {"%JREW%", "jrew.exe"},
+        {"%USERPROGRAM%", values.userProgramDir},
     };
     for (const MacroEntry& entry : table) {
         const char* value = entry.value ? entry.value : "";

@@ -19,18 +19,19 @@ int ReplaceFirst(char* buffer, const char* pattern, const char* replacement);
 // not fit.
 int ReplaceFirstWithin(char* buffer, int size, int from, const char* pattern, const char* replacement);
 
-// Values of the seven macros, in table order of expansion.
+// Values of the eight macros, in table order of expansion.
 struct MacroValues
 {
     const char* mainDir;       // %MAINDIR%
     const char* programDir;    // %PROGRAM%
     const char* windowsDir;    // %OS% and %WINDOWS%
     const char* systemDir;     // %SYSTEM%
+    const char* userProgramDir;    // %USERPROGRAM%: the user's own program files; null: empty
 };
 
 // The macros ExpandMacros knows, as a package writes them; letters compare
 // without their ASCII case.
-const int kMacroCount = 7;
+const int kMacroCount = 8;
 extern const char* const kMacroNames[kMacroCount];
 
 // Expands every macro in text (a buffer of `size` bytes). Returns 1 when the

@@ -58,12 +58,12 @@ const uint32_t kExtensionFieldHeaderSize = 8;
 // package: one that does not know the kind refuses the package.
 const uint16_t kExtensionFieldRequired = 0x0001;
 
-// Field kinds. kExtensionTotalSize, kExtensionRowFlags and
-// kExtensionTextEncoding, kExtensionBodyCodec are written and read today; the
-// others are given their numbers here so that they stay apart.
+// Field kinds. kExtensionTotalSize, kExtensionScope, kExtensionRowFlags,
+// kExtensionTextEncoding and kExtensionBodyCodec are written and read today;
+// the others are given their numbers here so that they stay apart.
 enum ExtensionKind {
     kExtensionTotalSize = 1,        // u64: the bytes of every file body, inflated
-    kExtensionScope = 2,            // planned: where the product is installed (machine or user)
+    kExtensionScope = 2,            // one byte, a PackageScope: where the product is installed
     kExtensionRowFlags = 3,         // one byte per file row, in row order: kRowFlag... bits
     kExtensionConfigHash = 4,       // reserved: the installer keeps those hashes beside the log (install.cfh)
     kExtensionTextEncoding = 5,     // one byte: the encoding of the record's and the text bodies' texts (TextEncoding)
@@ -75,6 +75,14 @@ const uint32_t kExtensionTotalSizeLength = 8;
 // so that an installer that reads texts as Windows-1252 refuses the package
 // rather than show and install other names.
 const uint32_t kExtensionTextEncodingLength = 1;
+// The scope byte. A package without it (or without an extension record)
+// installs for the machine as the record alone describes it.
+enum PackageScope {
+    kScopeMachine = 0,      // every user's: HKLM, the common Programs folder, elevated
+    kScopeUser = 1,         // the installing user's alone: HKCU, no elevation
+    kScopeEither = 2,       // chosen when installing
+};
+const uint32_t kExtensionScopeLength = 1;
 // Row flags: a file several products may install, counted in the system's
 // shared-file counts rather than owned (written only when a row has it; rows
 // past the field's end have no flags, and bits not known here are passed over).

@@ -323,6 +323,14 @@ int CPackageStream::ReadExtension(long at, long end, CExtensionFields* fields)
                 return -1;
             field.number = bytes[0];
             m_extension.textEncoding = bytes[0];
+        } else if (field.kind == kExtensionScope) {
+            // A scope this installer does not know is not guessed at.
+            if (field.length != kExtensionScopeLength || !ReadBytes(bytes, kExtensionScopeLength) ||
+                bytes[0] > kScopeEither)
+                return -1;
+            field.number = bytes[0];
+            m_extension.hasScope = 1;
+            m_extension.scope = bytes[0];
         } else if (field.kind == kExtensionRowFlags && field.length > 0) {
             m_extension.rowFlagsAt = ftell(m_file);
             m_extension.rowFlagsLength = field.length;

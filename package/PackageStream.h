@@ -25,6 +25,8 @@ struct PackageExtension
     int found;
     int hasTotalSize;
     uint64_t totalSize;     // the bytes of every file body, inflated
+    int hasScope;
+    int scope;              // a PackageScope, when hasScope
     long rowFlagsAt;        // where the row flags' bytes lie in the file
     uint32_t rowFlagsLength;    // 0: no row has flags
     int textEncoding;       // kTextCp1252 or kTextUtf8
@@ -40,7 +42,7 @@ struct ExtensionField
     uint16_t kind;
     uint16_t flags;
     uint32_t length;
-    uint64_t number;        // the value of a field that holds one number (the total size)
+    uint64_t number;        // the value of a field that holds one number (the total size, the scope)
 };
 
 // Told of each field of an extension record as it is read (zapack's lister).

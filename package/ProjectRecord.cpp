@@ -50,6 +50,10 @@ int CProjectRecord::OpenToFirstBody(const char* exePath, CString* readme, CStrin
     m_systemDir = directory;
     PlatGetProgramFilesDir(directory, kRowBufferSize);
     m_programFilesDir = directory;
+    m_machineProgramFilesDir = directory;
+    directory[0] = 0;
+    PlatGetUserProgramFilesDir(directory, kRowBufferSize);
+    m_userProgramFilesDir = directory;
 
     if (!opened || !LoadProject())
         return 0;
@@ -76,6 +80,7 @@ int CProjectRecord::ReplaceMacro(char* text, int size, const char* mainDir) cons
     values.programDir = m_programFilesDir;
     values.windowsDir = m_windowsDir;
     values.systemDir = m_systemDir;
+    values.userProgramDir = m_userProgramFilesDir;
     return ExpandMacros(text, size, values);
 }
 
@@ -136,6 +141,18 @@ int CProjectRecord::DecodeTexts(int encoding, CString* readme, CString* licence)
     m_destDir = dest;
     free(dest);
     return result;
+}
+
+void CProjectRecord::UseUserProgramFiles(int user)
+{
+    m_programFilesDir = user ? m_userProgramFilesDir : m_machineProgramFilesDir;
+    char buffer[kWorkSize];
+    const size_t length = m_storedDestDir.GetLength();
+    if (length + 1 > sizeof buffer)
+        return;
+    memcpy(buffer, static_cast<const char*>(m_storedDestDir), length + 1);
+    if (ReplaceMacro(buffer, kWorkSize, ""))
+        m_destDir = buffer;
 }
 
 void CProjectRecord::RemoveAllRows()

@@ -75,7 +75,7 @@ public:
     uint32_t m_passwordCheck;
     CString m_runEntryLate;
     CString m_runEntryEarly;
-    CString m_storedDestDir;    // the destination as stored, before expansion
+    CString m_storedDestDir;    // the destination as stored, before expansion (DecodeTexts, UseUserProgramFiles)
 
     // The open package; stands on the first body after LoadProject.
     CPackageStream m_stream;
@@ -83,6 +83,14 @@ public:
     CString m_windowsDir;
     CString m_programFilesDir;
     CString m_systemDir;
+    CString m_userProgramFilesDir;  // %USERPROGRAM%
+
+    CString m_machineProgramFilesDir;   // %PROGRAM% of the machine's scope
+
+    // An installation for the user alone (user nonzero): %PROGRAM% is the
+    // user's own program-files directory, and the destination is expanded
+    // again with it; for the machine, the machine's again.
+    void UseUserProgramFiles(int user = 1);
 
     CStringArray m_files;
     CStringArray m_objectClasses;

@@ -95,6 +95,22 @@ int PlatGetSystemDirectory(char* buffer, int size);
 int PlatGetProgramFilesDir(char* buffer, int size);
 // HKCU\...\Explorer\Shell Folders "Programs"; 0 when missing or it does not fit.
 int PlatGetProgramsFolder(char* buffer, int size);
+// Every user's Programs folder (SHGetFolderPathA, CSIDL_COMMON_PROGRAMS).
+int PlatGetCommonProgramsFolder(char* buffer, int size);
+// The user's own program-files directory, %LOCALAPPDATA%\Programs
+// (SHGetKnownFolderPath of FOLDERID_UserProgramFiles where the system has
+// it, else SHGetFolderPathA of CSIDL_LOCAL_APPDATA and "\Programs").
+int PlatGetUserProgramFilesDir(char* buffer, int size);
+
+// Elevation
+// 1 when the process runs with administrator rights (its token is elevated),
+// and also where the system knows no elevation, and in a program that
+// PlatRunElevated started (it may not ask again).
+int PlatIsElevated();
+// Starts this program again with administrator rights (ShellExecuteExA,
+// verb "runas") on parameters, waits for it and puts its exit code into
+// *exitCode. 0 when it did not start: the prompt was refused or failed.
+int PlatRunElevated(const char* parameters, uint32_t* exitCode);
 
 // Registry. Keys are named below one of two roots.
 enum class PlatRoot

@@ -47,3 +47,5 @@ void AppendKeptConfigs(CString& text, const CStringArray& kept, const char* line
 
 // The caption of the installer's message boxes.
 inline constexpr char kInstallCaption[] = "Install";
+inline constexpr char kAllUsersRefusedText[] =
+    "Installing for all users needs administrator rights, and they were not given.";

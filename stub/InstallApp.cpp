@@ -4,6 +4,7 @@
 
 #include "engine/DiagnosticLog.h"
 #include "engine/InstallSession.h"
+#include "engine/ScopeChoice.h"
 #include "framework/Format.h"
 #include "framework/TextCodec.h"
 #include "platform/Platform.h"
@@ -35,6 +36,59 @@ void FindExecutablePath(const char* exeName, CString& exePath)
         if (n > 0 && n < sizeof modulePath)
             exePath = modulePath;
     }
+}
+
+const char kElevationRefusedText[] =
+    "Installing for all users needs administrator rights, and they were not given. Nothing was installed.";
+const char kSwitchRefusedText[] = "This package cannot be installed in the scope the command line asks for.";
+const char kOtherScopeFormat[] =
+    "%s is installed %s already. Remove that installation first to install it %s.";
+const char kForAllUsers[] = "for all users";
+const char kForYouAlone[] = "for you alone";
+
+// Tells of a refusal on standard error (/S) or in a message box.
+void Tell(const char* text, int quiet)
+{
+    if (quiet) {
+        WriteStandardError(text);
+        WriteStandardError("\r\n");
+    } else {
+        ::MessageBoxA(nullptr, text, kInstallCaption, MB_ICONERROR | MB_OK);
+    }
+}
+
+// The scope the package goes into, before anything is written; with
+// administrator rights for the machine (the program starts itself again
+// with them when it has not). Returns -1 when this run goes on, else the
+// exit code.
+int EnterScope(CInstallSession& session, const char* commandLine, const InstallCommand& command)
+{
+    const int quiet = command.kind == kCommandUnattended;
+    ScopeChoice choice;
+    uint32_t code;
+    const ScopeEntry entry = EnterInstallScope(session, commandLine, (command.flags & kSwitchAllUsers) != 0,
+                                               (command.flags & kSwitchCurrentUser) != 0, &choice, &code);
+    if (entry == ScopeEntry::Entered) {
+        session.m_scopeChoosable = choice.choosable && !quiet;
+        return -1;
+    }
+    if (entry == ScopeEntry::RanElevated)
+        return static_cast<int>(code);
+    if (entry == ScopeEntry::ElevationRefused) {
+        Tell(kElevationRefusedText, quiet);
+        return kExitElevationRefused;
+    }
+    if (choice.verdict == ScopeVerdict::SwitchRefused) {
+        Tell(kSwitchRefusedText, quiet);
+        return kExitBadCommandLine;
+    }
+    // Installed in the other scope already.
+    char text[kRowBufferSize + sizeof kOtherScopeFormat + 2 * sizeof kForAllUsers];
+    const int forUser = choice.kind == CInstallScope::kUser;
+    VekFormat(text, sizeof text, kOtherScopeFormat, static_cast<const char*>(session.m_record.m_product),
+              forUser ? kForYouAlone : kForAllUsers, forUser ? kForAllUsers : kForYouAlone);
+    Tell(text, quiet);
+    return kExitOtherScope;
 }
 
 const char kDowngradeFormat[] =
@@ -128,10 +182,10 @@ void CInstallApp::Run()
     const int outcome = Install(command);
     CDiagnosticLog::WriteResult(outcome, 0);
     // The wizard tells every other outcome in a message box and exits with 0,
-    // as it always has; a cancel, a refused downgrade and a restart still
-    // needed give their codes.
+    // as it always has; a cancel, a refused downgrade, a restart still
+    // needed, refused administrator rights and the other scope give their codes.
     m_exitCode = command.kind == kCommandUnattended || outcome == kExitCancelled || outcome == kExitDowngrade ||
-                         outcome == kExitRestartNeeded
+                         outcome == kExitRestartNeeded || outcome == kExitElevationRefused || outcome == kExitOtherScope
                      ? outcome
                      : 0;
     if (m_exitCode != outcome)
@@ -147,7 +201,7 @@ int CInstallApp::Install(const InstallCommand& command)
     CString exePath;
     FindExecutablePath(m_exeName, exePath);
     CInstallSession session;
-    session.Open(exePath);
+    session.OpenRecord(exePath);
     SetNarrowOutput(session.m_record.m_textEncoding == kTextCp1252 && PlatRunsUtf8());
     // A Windows that keeps its ANSI code page (before Windows 10 1903) cannot
     // name what the package holds: refused before anything is written.
@@ -155,13 +209,19 @@ int CInstallApp::Install(const InstallCommand& command)
         static const char kUnshown[] =
             "This installation uses characters that this Windows cannot show in its code page. "
             "Please install it on Windows 10 version 1903 or later.";
-        if (command.kind == kCommandUnattended) {
-            WriteStandardError(kUnshown);
-            WriteStandardError("\r\n");
-        } else {
-            ::MessageBoxA(nullptr, kUnshown, kInstallCaption, MB_ICONERROR | MB_OK);
-        }
+        Tell(kUnshown, command.kind == kCommandUnattended);
         return kExitPackageDamaged;
+    }
+    // The whole package is checked before any page or write: a damaged one
+    // is refused as a damaged record is. The window only without /S:
+    // /S /PROGRESS shows the progress window alone.
+    if (session.PackageIsSound() && !CheckPackageAtStart(session.m_record, command.kind != kCommandUnattended))
+        session.RefusePackage();
+    CDiagnosticLog::Write("package check: %s", session.PackageIsSound() ? "sound" : "missing or damaged");
+    if (session.PackageIsSound()) {
+        const int exit = EnterScope(session, m_commandLine, command);
+        if (exit >= 0)
+            return exit;
     }
     const CProjectRecord& record = session.m_record;
     CDiagnosticLog::Write("package %s: %s %s, scope: %s", static_cast<const char*>(exePath),
@@ -181,12 +241,6 @@ int CInstallApp::Install(const InstallCommand& command)
             ::MessageBoxA(nullptr, line, kInstallCaption, MB_ICONINFORMATION | MB_OK);
         }
     }
-    // The whole package is checked before any page or write: a damaged one
-    // is refused as a damaged record is. The window only without /S:
-    // /S /PROGRESS shows the progress window alone.
-    if (session.PackageIsSound() && !CheckPackageAtStart(session.m_record, command.kind != kCommandUnattended))
-        session.RefusePackage();
-    CDiagnosticLog::Write("package check: %s", session.PackageIsSound() ? "sound" : "missing or damaged");
     if (!session.m_engine.m_earlierVersion.IsEmpty())
         CDiagnosticLog::Write("earlier installation: version %s in %s",
                               static_cast<const char*>(session.m_engine.m_earlierVersion),

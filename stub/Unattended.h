@@ -24,7 +24,9 @@ enum UnattendedExit
     kExitFilesInUse = 8,        // files it replaces are held by other programs: rolled back, nothing changed
     kExitRestartNeeded = 9,     // installed; files that were held are deleted at the next restart
     kExitCancelled = 10,        // cancelled by the user in the wizard: nothing changed (rolled back when it had begun)
-    kExitDowngrade = 12         // a newer version is installed, and /ALLOWDOWNGRADE was not given (nothing written)
+    kExitElevationRefused = 11, // the machine's installation needs administrator rights, and they were refused
+    kExitDowngrade = 12,        // a newer version is installed, and /ALLOWDOWNGRADE was not given (nothing written)
+    kExitOtherScope = 13        // installed in the other scope already: nothing was written (remove it first)
 };
 
 // Installs the session's package as the wizard would with its defaults: the

@@ -14,6 +14,7 @@
 #include "stub/ProgressWindow.h"
 #include "package/Macro.h"
 #include "platform/Platform.h"
+#include "framework/Ascii.h"
 #include "framework/Button.h"
 #include "framework/Edit.h"
 #include "framework/Format.h"
@@ -317,6 +318,15 @@ int CWizardDlg::OnInitDialog()
     ExpandPageText(kPageDestination, IDC_PAGE_TEXT1);
     if (CWnd* edit = PageControl(kPageDestination, IDC_DESTINATION))
         edit->SetWindowTextA(Engine().m_destDir);
+    if (m_session.m_scopeChoosable) {
+        const int forUser = Engine().Scope().GetKind() == CInstallScope::kUser;
+        for (int id = IDC_SCOPE_ALL_USERS; id <= IDC_SCOPE_JUST_ME; ++id) {
+            if (CWnd* radio = PageControl(kPageDestination, id)) {
+                static_cast<CButton*>(radio)->SetCheck((id == IDC_SCOPE_JUST_ME) == forUser ? BST_CHECKED : BST_UNCHECKED);
+                radio->ShowWindow(SW_SHOW);
+            }
+        }
+    }
 
     ExpandPageText(kPageReady, IDC_PAGE_TEXT1);
     ExpandPageText(kPageCompleted, IDC_PAGE_TEXT1);
@@ -472,6 +482,8 @@ int CWizardDlg::DestinationAccepted()
     destination[0] = 0;
     if (CWnd* edit = PageControl(kPageDestination, IDC_DESTINATION))
         edit->GetWindowTextA(destination, kRowBufferSize);
+    if (!ScopeAccepted(destination))
+        return 0;
     const DestinationProblem problem = CheckDestination(destination, 0);
     if (problem == kDestinationUsable)
         return 1;
@@ -480,6 +492,44 @@ int CWizardDlg::DestinationAccepted()
               destination, DestinationProblemText(problem));
     MessageBoxA(text, kInstallCaption, MB_ICONWARNING | MB_OK);
     return 0;
+}
+
+int CWizardDlg::ScopeAccepted(char* destination)
+{
+    CWnd* justMe = PageControl(kPageDestination, IDC_SCOPE_JUST_ME);
+    if (!m_session.m_scopeChoosable || justMe == nullptr)
+        return 1;
+    const int forUser = static_cast<CButton*>(justMe)->GetCheck() == BST_CHECKED;
+    const int wasUser = Engine().Scope().GetKind() == CInstallScope::kUser;
+    if (forUser == wasUser)
+        return 1;
+    if (!forUser && !PlatIsElevated()) {
+        // Every user's installation needs administrator rights: the installer
+        // starts again with them, told the choice, and this one ends with it.
+        const char* line = AfxGetApp()->m_commandLine;
+        CString again(line != nullptr ? line : "");
+        if (!again.IsEmpty())
+            again += " ";
+        again += "/ALLUSERS";
+        uint32_t code;
+        if (!PlatRunElevated(again, &code)) {
+            MessageBoxA(kAllUsersRefusedText, kInstallCaption, MB_ICONWARNING | MB_OK);
+            return 0;
+        }
+        AfxGetApp()->m_exitCode = static_cast<int>(code);
+        DestroyWindow();
+        ::PostQuitMessage(0);
+        return 0;
+    }
+    // The other scope's destination, unless the user typed one of their own.
+    const int offered = VekEqualNoCase(destination, Engine().m_destDir);
+    m_session.Prepare(forUser ? CInstallScope::User() : CInstallScope::AllUsers());
+    if (offered) {
+        VekFormat(destination, kRowBufferSize, "%s", static_cast<const char*>(Engine().m_destDir));
+        if (CWnd* edit = PageControl(kPageDestination, IDC_DESTINATION))
+            edit->SetWindowTextA(destination);
+    }
+    return 1;
 }
 
 void CWizardDlg::OnBack()

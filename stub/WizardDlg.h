@@ -83,4 +83,9 @@ private:
     // Checks the destination page's entry; a bad one is named in a warning
     // and 0 is returned.
     int DestinationAccepted();
+    // The scope chosen on the destination page, for a package of either
+    // scope: the session goes into it (destination, the 256-byte entry, is
+    // given the other scope's when it was the one offered), or the installer
+    // starts again with administrator rights. 0 keeps the page.
+    int ScopeAccepted(char* destination);
 };

@@ -47,6 +47,8 @@
 
 // Destination page
 #define IDC_DESTINATION         221
+#define IDC_SCOPE_ALL_USERS     222     // shown for a package of either scope
+#define IDC_SCOPE_JUST_ME       223
 
 // Readme and licence pages
 #define IDC_VIEWER              238

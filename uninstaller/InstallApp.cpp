@@ -11,6 +11,7 @@
 #include "engine/RemovalRun.h"
 #include "engine/RemovalStep.h"
 #include "engine/ui/ProgressDlg.h"
+#include "framework/Ascii.h"
 #include "platform/Platform.h"
 #include "uninstaller/RemovalText.h"
 #include "uninstaller/resource.h"
@@ -40,10 +41,13 @@ const int kExitLogChanged = 2;
 const int kExitRestartNeeded = 9;   // removed; a restart deletes what was held
 const int kExitBadCommandLine = 4;
 const int kExitCancelled = 10;
+const int kExitElevationRefused = 11;
 
 const char kBadCommandLine[] =
     "Bad command line: /LOG= needs a file (in double quotes when it holds spaces) and the install log behind it. "
     "Usage: zaprem.exe [/S] [/LOG=<file>] <install log>\r\n";
+const char kElevationRefusedText[] =
+    "Removing this application needs administrator rights, and they were not given. Nothing was removed.";
 
 // Pause after every line, whatever it did.
 const int kLinePauseMs = 50;
@@ -73,6 +77,22 @@ void SetLineText(CWnd* line, const char* text)
 // Undoes the lines the run has not undone yet, in file order; progress (may
 // be null) shows each step. What leads elsewhere through a link is left
 // alone and named in leftAlone.
+// A user's installation keeps its uninstaller beside the log, and the log
+// names it: the running program cannot delete its own image, but it can
+// move it into the temporary directory, so that the destination can go.
+void MoveOwnImageAside(const char* target)
+{
+    char self[kPlatPathSize], temp[kPlatPathSize], directory[kPlatPathSize];
+    const DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
+    if (n == 0 || n >= sizeof self || !VekEqualNoCase(self, target))
+        return;
+    const DWORD length = GetTempPathA(sizeof directory, directory);
+    if (length == 0 || length >= sizeof directory || !PlatMakeTempFile(directory, temp))
+        return;
+    if (!PlatReplaceFile(self, temp))
+        PlatDeleteFile(temp);
+}
+
 void UndoLines(const CInstallScope& scope, CRemovalRun& run, CProgressDlg* progress, int pauseMs,
                CStringArray& leftAlone)
 {
@@ -90,6 +110,8 @@ void UndoLines(const CInstallScope& scope, CRemovalRun& run, CProgressDlg* progr
         PrepareRemovalStep(run.GetLine(i), scope.ProgramsFolder(), &step);
         SetLineText(firstLine, step.label);
         SetLineText(secondLine, step.operand);
+        if (!scope.IsMachineWide() && step.action == RemovalAction::Delete)
+            MoveOwnImageAside(step.target);
         const int result = run.Undo(step);
         if (result == kRemovalLeftAlone)
             leftAlone.Add(step.target);
@@ -260,9 +282,8 @@ void CInstallApp::Run()
 {
     // The rest of the command line behind the switches is the log's path: a
     // path with spaces needs no quotes.
-    const CInstallScope scope = CInstallScope::Machine();
     const char* line = m_commandLine != nullptr ? m_commandLine : "";
-    const char* quietLine = scope.QuietLogPath(line);
+    const char* quietLine = CInstallScope::Machine().QuietLogPath(line);
     const RemovalCommand command = ParseRemovalCommand(quietLine != nullptr ? quietLine : line);
     if (command.bad) {
         if (quietLine != nullptr)
@@ -273,6 +294,26 @@ void CInstallApp::Run()
         return;
     }
     const char* logPath = command.installLog;
+    // The key that names the log says whose installation it is; one of the
+    // machine is removed with administrator rights, which the program asks
+    // for by starting itself again on the same command line.
+    const CInstallScope scope = FindLogScope(logPath);
+    if (scope.IsMachineWide() && !PlatIsElevated()) {
+        uint32_t code;
+        if (PlatRunElevated(line, &code)) {
+            m_exitCode = static_cast<int>(code);
+        } else {
+            if (quietLine != nullptr) {
+                PlatWriteStandardError(kElevationRefusedText);
+                PlatWriteStandardError("\r\n");
+            } else {
+                ::MessageBoxA(nullptr, kElevationRefusedText, kDoneCaption, MB_ICONERROR | MB_OK);
+            }
+            m_exitCode = kExitElevationRefused;
+        }
+        return;
+    }
+
     // The diagnostic log, when asked for, from here to the exit code.
     char diagnostics[kRemovalLogLimit + 1];
     if (command.logPath != nullptr) {

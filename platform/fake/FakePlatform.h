@@ -36,6 +36,14 @@ void SetWindowsDirectory(const char* path);
 void SetSystemDirectory(const char* path);
 void SetProgramFilesDir(const char* path);
 void SetProgramsFolder(const char* path);
+// Reset: "C:\All Users\Programs" and "C:\Users\me\AppData\Local\Programs".
+void SetCommonProgramsFolder(const char* path);
+void SetUserProgramFilesDir(const char* path);
+// Whether the process runs elevated (Reset: it does), and what a run with
+// elevation answers: its exit code, or -1 for a refused prompt (Reset).
+void SetElevated(bool elevated, int answer = -1);
+// The parameters of every PlatRunElevated call, in order.
+std::vector<std::string>& ElevatedRuns();
 
 // Key path below a root (as given, exact case) -> value name -> text; one
 // map per root, HKEY_LOCAL_MACHINE's by default.

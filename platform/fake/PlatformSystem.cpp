@@ -26,6 +26,12 @@ struct State
     std::string system = "C:\\WINDOWS\\SYSTEM";
     std::string programFiles = "C:\\Program Files";
     std::string programs = "C:\\Programs";
+    bool hasCommonPrograms = true, hasUserProgramFiles = true;
+    std::string commonPrograms = "C:\\All Users\\Programs";
+    std::string userProgramFiles = "C:\\Users\\me\\AppData\\Local\\Programs";
+    bool elevated = true;
+    int elevationAnswer = -1;           // -1: refused
+    std::vector<std::string> elevatedRuns;
     std::map<std::string, Key> machine, user;
     std::vector<std::string> createdKeys;
     std::set<std::string> failingKeys;
@@ -86,6 +92,20 @@ void SetWindowsDirectory(const char* path) { SetText(&TheState().hasWindows, &Th
 void SetSystemDirectory(const char* path) { SetText(&TheState().hasSystem, &TheState().system, path); }
 void SetProgramFilesDir(const char* path) { SetText(&TheState().hasProgramFiles, &TheState().programFiles, path); }
 void SetProgramsFolder(const char* path) { SetText(&TheState().hasPrograms, &TheState().programs, path); }
+void SetCommonProgramsFolder(const char* path)
+{
+    SetText(&TheState().hasCommonPrograms, &TheState().commonPrograms, path);
+}
+void SetUserProgramFilesDir(const char* path)
+{
+    SetText(&TheState().hasUserProgramFiles, &TheState().userProgramFiles, path);
+}
+void SetElevated(bool elevated, int answer)
+{
+    TheState().elevated = elevated;
+    TheState().elevationAnswer = answer;
+}
+std::vector<std::string>& ElevatedRuns() { return TheState().elevatedRuns; }
 
 std::map<std::string, Key>& Registry(PlatRoot root) { return RootMap(root); }
 
@@ -144,6 +164,31 @@ int PlatGetProgramFilesDir(char* buffer, int size)
 int PlatGetProgramsFolder(char* buffer, int size)
 {
     return fake::CopyOut(TheState().hasPrograms, TheState().programs, buffer, size);
+}
+
+int PlatGetCommonProgramsFolder(char* buffer, int size)
+{
+    return fake::CopyOut(TheState().hasCommonPrograms, TheState().commonPrograms, buffer, size);
+}
+
+int PlatGetUserProgramFilesDir(char* buffer, int size)
+{
+    return fake::CopyOut(TheState().hasUserProgramFiles, TheState().userProgramFiles, buffer, size);
+}
+
+int PlatIsElevated()
+{
+    return TheState().elevated ? 1 : 0;
+}
+
+int PlatRunElevated(const char* parameters, uint32_t* exitCode)
+{
+    fake::State& state = TheState();
+    state.elevatedRuns.push_back(parameters);
+    if (state.elevationAnswer < 0)
+        return 0;
+    *exitCode = static_cast<uint32_t>(state.elevationAnswer);
+    return 1;
 }
 
 PlatKey PlatCreateKey(PlatRoot root, const char* subkey)

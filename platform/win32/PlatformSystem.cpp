@@ -3,6 +3,8 @@
 
 #include <stdlib.h>
 #include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
 #include <string.h>
 
 namespace {
@@ -70,6 +72,99 @@ int PlatGetProgramsFolder(char* buffer, int size)
 {
     return QueryStringValue(PlatRoot::User, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                             "Programs", buffer, size);
+}
+
+int PlatGetCommonProgramsFolder(char* buffer, int size)
+{
+    char path[MAX_PATH];
+    if (SHGetFolderPathA(NULL, CSIDL_COMMON_PROGRAMS, NULL, SHGFP_TYPE_CURRENT, path) != S_OK)
+        return 0;
+    const size_t length = strlen(path);
+    if (size <= 0 || length + 1 > static_cast<size_t>(size))
+        return 0;
+    memcpy(buffer, path, length + 1);
+    return 1;
+}
+
+int PlatGetUserProgramFilesDir(char* buffer, int size)
+{
+    if (size <= 0)
+        return 0;
+    // Windows 7 and later know the folder by id; the call is looked up, as
+    // older systems' shell32 lacks it. Its text is freed by ole32, which the
+    // programs never import (see PlatformShellLink.cpp).
+    typedef HRESULT(WINAPI * KnownFolderPath)(REFGUID, DWORD, HANDLE, PWSTR*);
+    typedef void(WINAPI * TaskMemFree)(LPVOID);
+    static const GUID kUserProgramFiles = {0x5cd7aee2, 0x2219, 0x4a67, {0xb8, 0x5d, 0x6c, 0x9c, 0xe1, 0x56, 0x60, 0xcb}};
+    const KnownFolderPath known = reinterpret_cast<KnownFolderPath>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("shell32.dll"), "SHGetKnownFolderPath")));
+    HMODULE ole = known ? LoadLibraryA("ole32.dll") : NULL;
+    const TaskMemFree release =
+        ole ? reinterpret_cast<TaskMemFree>(reinterpret_cast<void*>(GetProcAddress(ole, "CoTaskMemFree"))) : NULL;
+    PWSTR wide = NULL;
+    if (release && known(kUserProgramFiles, 0, NULL, &wide) == S_OK) {
+        const int n = WideCharToMultiByte(CP_ACP, 0, wide, -1, buffer, size, NULL, NULL);
+        release(wide);
+        if (n > 0)
+            return 1;
+    }
+    char path[MAX_PATH];
+    if (SHGetFolderPathA(NULL, CSIDL_LOCAL_APPDATA, NULL, SHGFP_TYPE_CURRENT, path) != S_OK)
+        return 0;
+    const size_t length = strlen(path);
+    if (length + sizeof "\\Programs" > static_cast<size_t>(size))
+        return 0;
+    memcpy(buffer, path, length);
+    memcpy(buffer + length, "\\Programs", sizeof "\\Programs");
+    return 1;
+}
+
+// Set for the program PlatRunElevated starts: where the system gave it no
+// more rights than its parent (a system without elevation), it must not ask
+// again, or it would start itself forever.
+const char kElevatedVariable[] = "ONDRIX_ELEVATED";
+
+int PlatIsElevated()
+{
+    char asked[4];
+    if (GetEnvironmentVariableA(kElevatedVariable, asked, sizeof asked) > 0)
+        return 1;
+    HANDLE token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return 1;
+    TOKEN_ELEVATION elevation;
+    DWORD length = 0;
+    const BOOL known = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &length);
+    CloseHandle(token);
+    // A system without the class has no elevation to ask for.
+    return !known || elevation.TokenIsElevated != 0;
+}
+
+int PlatRunElevated(const char* parameters, uint32_t* exitCode)
+{
+    char self[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(NULL, self, sizeof self);
+    if (n == 0 || n >= sizeof self)
+        return 0;
+    SHELLEXECUTEINFOA run;
+    memset(&run, 0, sizeof run);
+    run.cbSize = sizeof run;
+    run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    run.lpVerb = "runas";
+    run.lpFile = self;
+    run.lpParameters = parameters;
+    run.nShow = SW_SHOWNORMAL;
+    SetEnvironmentVariableA(kElevatedVariable, "1");
+    const BOOL started = ShellExecuteExA(&run);
+    SetEnvironmentVariableA(kElevatedVariable, NULL);
+    if (!started || run.hProcess == NULL)
+        return 0;
+    WaitForSingleObject(run.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(run.hProcess, &code);
+    CloseHandle(run.hProcess);
+    *exitCode = code;
+    return 1;
 }
 
 PlatKey PlatCreateKey(PlatRoot root, const char* subkey)

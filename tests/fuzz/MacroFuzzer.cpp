@@ -51,8 +51,8 @@ bool Expand(const std::string& text, int size, const std::vector<std::string>& v
     const int limit = size < kMacroWorkSize ? size : kMacroWorkSize;
     if (static_cast<int>(text.size()) + 1 > limit)
         return false;
-    const char* macros[] = {"%MAINDIR%", "%PROGRAM%", "%OS%", "%WINDOWS%", "%SYSTEM%", "%JRE%", "%JREW%"};
-    const std::string table[] = {values[0], values[1], values[2], values[2], values[3], "jre.exe", "jrew.exe"};
+    const char* macros[] = {"%MAINDIR%", "%PROGRAM%", "%OS%", "%WINDOWS%", "%SYSTEM%", "%JRE%", "%JREW%", "%USERPROGRAM%"};
+    const std::string table[] = {values[0], values[1], values[2], values[2], values[3], "jre.exe", "jrew.exe", values[1] + "\\U"};
     std::string work = text;
     for (int m = 0; m < 7; ++m) {
         const std::string macro = macros[m];
@@ -126,6 +126,8 @@ void CheckExpand(const std::string& text, int size, const std::vector<std::strin
     macroValues.programDir = values[1].c_str();
     macroValues.windowsDir = values[2].c_str();
     macroValues.systemDir = values[3].c_str();
+    const std::string userProgramDir = values[1] + "\\U";
+    macroValues.userProgramDir = userProgramDir.c_str();
     std::unique_ptr<char[]> buffer = Buffer(text, static_cast<size_t>(size));
     FUZZ_CHECK(ExpandMacros(buffer.get(), size, macroValues) == (fits ? 1 : 0));
     // A refused expansion leaves the text as it was.

@@ -724,8 +724,9 @@ bool BuildPackage(const BuildInput& input, const BuildOptions& options, std::str
     // Behind the last body, where no reader of the bodies looks: the
     // extension record, then the check block.
     const std::string extension =
-        ExtensionRecordBytes(TotalSizeFieldBytes(fileBytes) + RowFlagsFieldBytes(input.record.files) +
-                             TextEncodingFieldBytes(input.packageUtf8) + codecField);
+        ExtensionRecordBytes(TotalSizeFieldBytes(fileBytes) + (input.scopeField ? ScopeFieldBytes(input.scope) : std::string()) +
+                             RowFlagsFieldBytes(input.record.files) + TextEncodingFieldBytes(input.packageUtf8) +
+                             codecField);
     if (!sink.Write(extension.data(), extension.size()))
         return failWrite("cannot write " + options.output.string());
 

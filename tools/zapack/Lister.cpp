@@ -391,6 +391,9 @@ public:
             if (field.number != m_inflated && !m_wrong)
                 m_wrong = Damage{at, "the extension record's total size " + std::to_string(field.number) +
                                                " differs from the bodies' " + std::to_string(m_inflated) + " bytes"};
+        } else if (field.kind == kExtensionScope) {
+            static const char* const kNames[] = {"machine", "user", "either"};
+            fprintf(m_out, "  scope        %s\n", kNames[field.number]);
         } else if (field.kind == kExtensionRowFlags) {
             fprintf(m_out, "  row flags    %u rows (shared files)\n", field.length);
         } else if (field.kind == kExtensionBodyCodec) {

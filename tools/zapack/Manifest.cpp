@@ -275,6 +275,7 @@ private:
     void CheckPath(long line, const std::string& key, const std::string& path, const char* what) const;
     void CheckPaths(const std::vector<FileEntry>& rows, const std::vector<RowPlace>& places) const;
     void CheckObjectPaths(const std::vector<Placed>& objects) const;
+    void CheckUserPlaces(const Scope& s, const Record& r, const std::vector<RowPlace>& places) const;
 
     // Messages quote a stored text in UTF-8, whatever the package holds.
     std::string Shown(const std::string& stored) const { return m_input.packageUtf8 ? stored : Cp1252ToUtf8(stored); }
@@ -415,7 +416,7 @@ void ManifestReader::CheckDestination(const toml::node& node, const std::string&
                        expanded[2] == '\\';
     const bool share = expanded.compare(0, 2, "\\\\") == 0;
     bool macro = false;
-    for (const char* m : {"%PROGRAM%", "%WINDOWS%", "%OS%", "%SYSTEM%"})
+    for (const char* m : {"%PROGRAM%", "%WINDOWS%", "%OS%", "%SYSTEM%", "%USERPROGRAM%"})
         macro = macro || StartsWithNoCase(expanded, m);
     if (drive || share || macro)
         return;
@@ -811,19 +812,59 @@ void ManifestReader::CheckPath(long line, const std::string& key, const std::str
         if (!known)
             Fail(line, key, "\"" + Shown(path) + "\": " + word +
                                 " is not a macro the installer knows (%MAINDIR%, %PROGRAM%, %WINDOWS%, %OS%, "
-                                "%SYSTEM%, %JRE%, %JREW%)");
+                                "%SYSTEM%, %JRE%, %JREW%, %USERPROGRAM%)");
         at = end;
     }
     const char letter = AsciiUpper(path.empty() ? 0 : path[0]);
     const bool drive = path.size() >= 3 && letter >= 'A' && letter <= 'Z' && path[1] == ':' && IsSeparator(path[2]);
     const bool share = path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
     bool macro = false;
-    for (const char* m : {"%MAINDIR%", "%PROGRAM%", "%WINDOWS%", "%OS%", "%SYSTEM%"})
+    for (const char* m : {"%MAINDIR%", "%PROGRAM%", "%WINDOWS%", "%OS%", "%SYSTEM%", "%USERPROGRAM%"})
         macro = macro || StartsWithNoCase(path, m);
     if (!drive && !share && !macro)
         Fail(line, key, "\"" + Shown(path) + "\" is not a full path, so it would depend on the directory the " +
                             "installer is started from; begin " + what +
                             " with %MAINDIR%, %PROGRAM%, %WINDOWS%, %OS%, %SYSTEM%, a drive (C:\\) or \\\\server\\share");
+}
+
+// A package a user may install without administrator rights writes nowhere
+// only an administrator may: not into the Windows or system directory (by
+// macro or as a full path), and it counts no shared file, since those counts
+// are kept below HKEY_LOCAL_MACHINE.
+bool IsSystemPlace(const std::string& path)
+{
+    for (const char* m : {"%WINDOWS%", "%OS%", "%SYSTEM%"})
+        if (StartsWithNoCase(path, m))
+            return true;
+    const char letter = AsciiUpper(path.empty() ? 0 : path[0]);
+    if (path.size() < 3 || letter < 'A' || letter > 'Z' || path[1] != ':' || !IsSeparator(path[2]))
+        return false;
+    for (const char* d : {"WINDOWS", "WINNT"}) {
+        const size_t n = strlen(d);
+        if (StartsWithNoCase(path.substr(3), d) && (path.size() == 3 + n || IsSeparator(path[3 + n])))
+            return true;
+    }
+    return false;
+}
+
+void ManifestReader::CheckUserPlaces(const Scope& s, const Record& r, const std::vector<RowPlace>& places) const
+{
+    const std::string scope = m_input.scope == kScopeUser ? "user" : "either";
+    const std::string why = " in a package of scope \"" + scope + "\" (a user without administrator rights cannot write it)";
+    if (IsSystemPlace(r.destination)) {
+        const toml::node* n = Find(s, "destination");
+        Fail(n ? static_cast<long>(n->source().begin.line) : 0, "destination",
+             "\"" + Cp1252ToUtf8(r.destination) + "\" is the Windows or system directory" + why);
+    }
+    for (size_t i = 0; i < r.files.size(); ++i) {
+        if (IsSystemPlace(r.files[i].path))
+            Fail(places[i].line, places[i].key,
+                 "\"" + Cp1252ToUtf8(r.files[i].path) + "\" is in the Windows or system directory" + why);
+        if (r.files[i].shared)
+            Fail(places[i].line, places[i].key,
+                 "\"" + Cp1252ToUtf8(r.files[i].path) + "\" is shared: shared files are counted below "
+                 "HKEY_LOCAL_MACHINE" + why);
+    }
 }
 
 // File and folder rows ([[raw_file]] rows are stored as written), and a
@@ -871,8 +912,13 @@ void ManifestReader::ReadRaw(const Scope& s)
 {
     CheckKeys(s, {"leading_value", "destination", "readme_source", "licence_source", "file_count", "object_count",
                   "reserved_texts", "reserved_list", "reserved_list_count", "reserved_texts_after",
-                  "reserved_value", "checksum_adjust"});
+                  "reserved_value", "checksum_adjust", "scope_field"});
     Record& r = m_input.record;
+    if (auto v = Boolean(s, "scope_field")) {
+        if (!*v && m_input.scope != kScopeMachine)
+            Fail(*Find(s, "scope_field"), s.Key("scope_field"), "a package without the scope field is the machine's");
+        m_input.scopeField = *v;
+    }
     if (auto v = Integer(s, "leading_value", INT32_MIN, INT32_MAX))
         r.leadingValue = static_cast<int32_t>(*v);
     if (Find(s, "destination"))
@@ -918,7 +964,7 @@ void ManifestReader::Read(const toml::table& top)
                   "text_encoding", "package_encoding", "password", "uninstaller", "run_early", "run_late", "compression",
                   "lzma_block_mib",
                   "folder_rows", "file", "folder", "raw_file", "menu_folder", "shortcut", "raw_object", "raw",
-                  "package_manager"});
+                  "package_manager", "scope"});
     if (const toml::node* n = Find(s, "package_manager")) {
         if (!n->is_table())
             Fail(*n, "package_manager", "must be a table ([package_manager])");
@@ -991,6 +1037,16 @@ void ManifestReader::Read(const toml::table& top)
         if (!m_input.lzma)
             Fail(*Find(s, "lzma_block_mib"), "lzma_block_mib", "needs compression = \"lzma\"");
         m_input.lzmaBlockSize = static_cast<uint32_t>(*mib) << 20;
+    }
+
+    if (std::optional<std::string> scope = Utf8(s, "scope", false)) {
+        const char* const names[] = {"machine", "user", "either"};
+        m_input.scope = -1;
+        for (int i = 0; i < 3; ++i)
+            if (*scope == names[i])
+                m_input.scope = i;
+        if (m_input.scope < 0)
+            Fail(*Find(s, "scope"), "scope", "unknown scope \"" + *scope + "\" (use machine, user or either)");
     }
 
     // Without the key the package carries the default uninstaller: a package
@@ -1067,6 +1123,8 @@ void ManifestReader::Read(const toml::table& top)
     }
     CheckRows(r.files, places);
     CheckPaths(r.files, places);
+    if (m_input.scope != kScopeMachine)
+        CheckUserPlaces(s, r, places);
     CheckObjectPaths(objects);
     if (folderRows)
         r.files = WithFolderRows(r.files, places);

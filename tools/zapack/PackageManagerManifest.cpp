@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "package/PackageLayout.h"
 #include "platform/Platform.h"
 #include "tools/zapack/Text.h"
 
@@ -35,6 +36,7 @@ const struct
     {10, "cancelledByUser"},
     {11, "cancelledByUser"},        // elevation refused
     {12, "downgrade"},
+    {13, "alreadyInstalled"},       // installed in the other scope
 };
 const int kSuccessCodes[] = {3};
 
@@ -132,9 +134,11 @@ bool WritePackageManagerManifests(const BuildInput& input, BuildInput::PackageMa
     pick(given.locale, "en-US");
 
     const Record& r = input.record;
-    const std::string product = Cp1252ToUtf8(r.product);
-    const std::string version = Cp1252ToUtf8(r.version);
-    const std::string company = Cp1252ToUtf8(r.company);
+    // The record's texts as stored: UTF-8 already in a UTF-8 package.
+    auto utf8 = [&](const std::string& text) { return input.packageUtf8 ? text : Cp1252ToUtf8(text); };
+    const std::string product = utf8(r.product);
+    const std::string version = utf8(r.version);
+    const std::string company = utf8(r.company);
     const struct
     {
         const std::string& value;
@@ -183,8 +187,11 @@ bool WritePackageManagerManifests(const BuildInput& input, BuildInput::PackageMa
                 << "ManifestType: version\n" << tail;
 
     std::ostringstream installerYaml;
-    installerYaml << Header("installer") << common << "InstallerType: exe\n"
-                  << "Scope: machine\n"
+    installerYaml << Header("installer") << common << "InstallerType: exe\n";
+    // A package of either scope chooses by elevation when nothing says which.
+    if (input.scope != kScopeEither)
+        installerYaml << "Scope: " << (input.scope == kScopeUser ? "user" : "machine") << "\n";
+    installerYaml
                   << "InstallModes:\n- interactive\n- silent\n- silentWithProgress\n"
                   << "InstallerSwitches:\n"
                   << "  Silent: \"/S\"\n"
@@ -217,7 +224,7 @@ bool WritePackageManagerManifests(const BuildInput& input, BuildInput::PackageMa
                << "License: " << Quoted(given.licence) << "\n"
                << "ShortDescription: " << Quoted(given.shortDescription) << "\n";
     if (!r.copyright.empty())
-        localeYaml << "Copyright: " << Quoted(Cp1252ToUtf8(r.copyright)) << "\n";
+        localeYaml << "Copyright: " << Quoted(utf8(r.copyright)) << "\n";
     localeYaml << "ManifestType: defaultLocale\n" << tail;
 
     std::error_code ec;

@@ -78,6 +78,11 @@ std::string TextEncodingFieldBytes(bool utf8)
                 : std::string();
 }
 
+std::string ScopeFieldBytes(int scope)
+{
+    return ExtensionFieldBytes(kExtensionScope, 0, std::string(1, static_cast<char>(scope)));
+}
+
 std::string RowFlagsFieldBytes(const std::vector<FileEntry>& files)
 {
     std::string value;

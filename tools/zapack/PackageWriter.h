@@ -168,6 +168,8 @@ std::string ExtensionRecordBytes(const std::string& fields);
 std::string ExtensionFieldBytes(uint16_t kind, uint16_t flags, const std::string& value);
 // The field of the file bodies' total size, inflated.
 std::string TotalSizeFieldBytes(uint64_t bytes);
+// The scope field: one byte, a PackageScope.
+std::string ScopeFieldBytes(int scope);
 // The row flags field: one byte per file row; empty when no row has a flag,
 // so that such a package's bytes are those it had before row flags.
 std::string RowFlagsFieldBytes(const std::vector<FileEntry>& files);

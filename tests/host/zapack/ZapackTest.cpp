@@ -86,9 +86,10 @@ uint32_t ExpectCheckBlock(const std::string& bytes, size_t start, size_t at)
     return length;
 }
 
-// The extension record zapack writes behind the last body: its header and
-// the total-size field.
-const size_t kZapackExtensionSize = kExtensionHeaderSize + kExtensionFieldHeaderSize + kExtensionTotalSizeLength;
+// The extension record zapack writes behind the last body: its header, the
+// total-size field and the scope field.
+const size_t kZapackExtensionSize = kExtensionHeaderSize + kExtensionFieldHeaderSize + kExtensionTotalSizeLength +
+                                    kExtensionFieldHeaderSize + kExtensionScopeLength;
 
 // The extension record at `at`, holding the file bodies' total size; its length.
 size_t ExpectExtension(const std::string& bytes, size_t at, uint64_t totalSize)
@@ -101,6 +102,9 @@ size_t ExpectExtension(const std::string& bytes, size_t at, uint64_t totalSize)
     EXPECT_EQ(static_cast<uint32_t>(kExtensionTotalSize), U32(bytes, at + 16));   // kind 1, no flags
     EXPECT_EQ(kExtensionTotalSizeLength, U32(bytes, at + 20));
     EXPECT_EQ(totalSize, U32(bytes, at + 24) | static_cast<uint64_t>(U32(bytes, at + 28)) << 32);
+    EXPECT_EQ(static_cast<uint32_t>(kExtensionScope), U32(bytes, at + 32));       // kind 2, no flags
+    EXPECT_EQ(kExtensionScopeLength, U32(bytes, at + 36));
+    EXPECT_EQ(static_cast<char>(kScopeMachine), bytes[at + 40]);                   // the default
     return U32(bytes, at + 8);
 }
 
@@ -333,7 +337,8 @@ TEST_F(RoundTripTest, ListPrintsTheRecordAndChecksEveryBody)
                              "  0     file     if-newer      \"%MAINDIR%\\APP.EXE\"",
                              "objects        3", "password       1, check value 0x", "(matches)",
                              "2023-11-14 22:13:20, 300004 bytes inflated, Adler-32 good", "uninstaller                    stored      14 bytes",
-                             "extension      @", ", 32 bytes\n  total size   ", " bytes of files (matches the bodies)",
+                             "extension      @", ", 41 bytes\n  total size   ", " bytes of files (matches the bodies)",
+                             "\n  scope        machine\n",
                              "check block    @", ", 32 bytes: CRC-32 0x", "(matches)\nend", "package sound"})
         EXPECT_NE(std::string::npos, run.out.find(line)) << line << "\n" << run.out;
 
@@ -343,7 +348,8 @@ TEST_F(RoundTripTest, ListPrintsTheRecordAndChecksEveryBody)
     const size_t extensionAt = package.size() - kCheckBlockMin - kZapackExtensionSize;
     for (uint16_t flags : {0, 1}) {
         std::string later = package.substr(0, extensionAt);
-        later += zapack::ExtensionRecordBytes(package.substr(extensionAt + kExtensionHeaderSize, 16) +
+        later += zapack::ExtensionRecordBytes(package.substr(extensionAt + kExtensionHeaderSize,
+                                                             kZapackExtensionSize - kExtensionHeaderSize) +
                                               zapack::ExtensionFieldBytes(40, flags, "codec"));
         later += zapack::CheckBlockBytes(zapack::BytesCheckCrc(later.data(), later.size()), later.size());
         WriteFile(m_dir / "later.1", later);
@@ -352,7 +358,7 @@ TEST_F(RoundTripTest, ListPrintsTheRecordAndChecksEveryBody)
         if (!flags)
             EXPECT_NE(std::string::npos, run.out.find("  field 40     5 bytes, flags 0x0000, not known here")) << run.out;
         else
-            EXPECT_NE(std::string::npos, run.err.find("damaged at byte offset " + std::to_string(extensionAt + 32) +
+            EXPECT_NE(std::string::npos, run.err.find("damaged at byte offset " + std::to_string(extensionAt + kZapackExtensionSize) +
                                                       ": the extension record's field")) << run.err;
     }
 }
@@ -769,6 +775,81 @@ TEST_F(ZapackTest, ConfigAndKeptRowsAreFlaggedOverTheBackupMode)
     EXPECT_NE(std::string::npos, bad.err.find("a shared file cannot be kept in config mode")) << bad.err;
 }
 
+// `scope` is the extension record's scope byte, machine unless the manifest
+// says otherwise; the installer's stream reads it back and `list` names it.
+// A package a user installs may not write where only an administrator can.
+TEST_F(ZapackTest, ScopeIsStoredListedAndBoundsWhereAUserPackageWrites)
+{
+    WriteFile(m_dir / "a.txt", "a");
+    const std::string head = "product = \"P\"\ndestination = '%PROGRAM%\\P'\nuninstaller = false\n";
+    const std::string row = "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\a.txt'\n";
+    const struct { const char* line; int scope; const char* listed; } cases[] = {
+        {"", kScopeMachine, "machine"},
+        {"scope = \"machine\"\n", kScopeMachine, "machine"},
+        {"scope = \"user\"\n", kScopeUser, "user"},
+        {"scope = \"either\"\n", kScopeEither, "either"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.listed);
+        WriteFile(m_dir / "s.toml", head + c.line + row);
+        ASSERT_EQ(0, Zapack("build s.toml -o s.1").status);
+        CProjectRecord record;
+        record.m_stream.Attach(fopen((m_dir / "s.1").c_str(), "rb"));
+        ASSERT_EQ(1, record.LoadProject());
+        ASSERT_EQ(1, VerifyPackage(record, nullptr, nullptr));
+        EXPECT_EQ(1, record.m_stream.Extension().hasScope);
+        EXPECT_EQ(c.scope, record.m_stream.Extension().scope);
+        Result run = Zapack("list s.1");
+        EXPECT_EQ(0, run.status) << run.err;
+        EXPECT_NE(std::string::npos, run.out.find(std::string("  scope        ") + c.listed + "\n")) << run.out;
+    }
+
+    const std::string user = "scope = \"user\"\n";
+    const struct { std::string manifest; std::string expected; } refused[] = {
+        {head + "scope = \"all\"\n" + row, "m.toml:4: scope: unknown scope \"all\" (use machine, user or either)"},
+        {head + user + "[[file]]\nsource = \"a.txt\"\ntarget = '%SYSTEM%\\x.dll'\n",
+         "m.toml:7: file[0].target: \"%SYSTEM%\\x.dll\" is in the Windows or system directory in a package of scope \"user\""},
+        {head + "scope = \"either\"\n[[file]]\nsource = \"a.txt\"\ntarget = '%windows%\\x.ini'\n",
+         "m.toml:7: file[0].target: \"%windows%\\x.ini\" is in the Windows or system directory in a package of scope \"either\""},
+        {head + user + "[[file]]\nsource = \"a.txt\"\ntarget = 'c:\\Windows\\x.ini'\n",
+         "m.toml:7: file[0].target: \"c:\\Windows\\x.ini\" is in the Windows or system directory"},
+        {"product = \"P\"\ndestination = '%OS%\\P'\nuninstaller = false\n" + user + row,
+         "m.toml:2: destination: \"%OS%\\P\" is the Windows or system directory"},
+        {head + user + row + "[[file]]\nsource = \"a.txt\"\ntarget = '%MAINDIR%\\c.dll'\nshared = true\n",
+         "m.toml:10: file[1].target: \"%MAINDIR%\\c.dll\" is shared: shared files are counted below HKEY_LOCAL_MACHINE"},
+    };
+    for (const auto& c : refused) {
+        WriteFile(m_dir / "m.toml", c.manifest);
+        Result run = Zapack("build m.toml -o out.1");
+        EXPECT_EQ(1, run.status) << c.expected;
+        EXPECT_EQ(0u, run.err.find("zapack: " + c.expected)) << run.err;
+        EXPECT_FALSE(fs::exists(m_dir / "out.1"));
+    }
+    // [raw] scope_field = false: a package as made before the scope, which
+    // installs as its record alone describes it; only the machine's.
+    WriteFile(m_dir / "m.toml", head + row + "[raw]\nscope_field = false\n");
+    ASSERT_EQ(0, Zapack("build m.toml -o out.1").status);
+    {
+        CProjectRecord record;
+        record.m_stream.Attach(fopen((m_dir / "out.1").c_str(), "rb"));
+        ASSERT_EQ(1, record.LoadProject());
+        ASSERT_EQ(1, VerifyPackage(record, nullptr, nullptr));
+        EXPECT_EQ(1, record.m_stream.Extension().found);
+        EXPECT_EQ(0, record.m_stream.Extension().hasScope);
+    }
+    WriteFile(m_dir / "m.toml", head + user + row + "[raw]\nscope_field = false\n");
+    Result run = Zapack("build m.toml -o out.1");
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(0u, run.err.find("zapack: m.toml:9: raw.scope_field: a package without the scope field is the machine's"))
+        << run.err;
+    // The same places are a machine package's to write, and a path that only
+    // begins like the Windows directory is no user's problem.
+    WriteFile(m_dir / "m.toml", head + "[[file]]\nsource = \"a.txt\"\ntarget = '%SYSTEM%\\x.dll'\nshared = true\n");
+    EXPECT_EQ(0, Zapack("build m.toml -o out.1").status);
+    WriteFile(m_dir / "m.toml", head + user + "[[file]]\nsource = \"a.txt\"\ntarget = 'C:\\Windowsless\\x'\n");
+    EXPECT_EQ(0, Zapack("build m.toml -o out.1").status);
+}
+
 TEST_F(ZapackTest, DotDotWarnsAndRawRowsStayAsWritten)
 {
     WriteFile(m_dir / "a.txt", "a");
@@ -905,12 +986,12 @@ TEST_F(ZapackTest, ListNamesTheOffsetOfDamage)
         {flip(body + 8 + length - 2), "damaged at byte offset " + std::to_string(body) + ": the body of \"A\" does not inflate (zlib: incorrect data check"},
         {good.substr(0, body + 20), "damaged at byte offset " + std::to_string(body) + ": the body of \"A\" (" + std::to_string(length) + " bytes) runs past the end"},
         {good.substr(0, uninstaller + 4), "damaged at byte offset " + std::to_string(uninstaller) + ": the uninstaller (5 bytes) runs past the end"},
-        {good + "xx", extensionStart + "66 bytes follow the last body"},
+        {good + "xx", extensionStart + "75 bytes follow the last body"},
         {good.substr(0, extensionAt) + "xx", extensionStart + "2 bytes follow the last body"},
-        {good.substr(0, good.size() - 1), extensionStart + "63 bytes follow the last body"},
+        {good.substr(0, good.size() - 1), extensionStart + "72 bytes follow the last body"},
         // The extension record: its magic, its length, a field's length, its total size.
-        {flip(extensionAt + 3), extensionStart + "the last body ends 32 bytes before the check block"},
-        {flip(extensionAt + 8), extensionStart + "the extension record states 96 bytes, has 32"},
+        {flip(extensionAt + 3), extensionStart + "the last body ends 41 bytes before the check block"},
+        {flip(extensionAt + 8), extensionStart + "the extension record states 105 bytes, has 41"},
         {flip(extensionAt + 20), "damaged at byte offset " + std::to_string(extensionAt + 16) + ": the extension record's field"},
         {flip(extensionAt + 24), "damaged at byte offset " + std::to_string(extensionAt + 16) + ": the extension record's total size"},
         {flip(uninstaller + 6), "damaged at byte offset " + std::to_string(blockAt) + ": the check block's CRC-32 0x"},
@@ -1359,7 +1440,7 @@ if sw != want:
 codes = {c["InstallerReturnCode"]: c["ReturnResponse"] for c in i["ExpectedReturnCodes"]}
 want = {1: "contactSupport", 2: "invalidParameter", 4: "invalidParameter", 5: "invalidParameter",
         6: "contactSupport", 7: "diskFull", 8: "fileInUse", 9: "rebootRequiredToFinish", 10: "cancelledByUser",
-        11: "cancelledByUser", 12: "downgrade"}
+        11: "cancelledByUser", 12: "downgrade", 13: "alreadyInstalled"}
 if codes != want or i["InstallerSuccessCodes"] != [3]:
     problems.append("codes %r %r" % (codes, i["InstallerSuccessCodes"]))
 arp = i["AppsAndFeaturesEntries"][0]

@@ -791,6 +791,21 @@ std::string ProgramsFolder()
     return s;
 }
 
+std::string CommonProgramsFolder()
+{
+    char path[MAX_PATH] = "";
+    SHGetFolderPathA(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, path);
+    return path;
+}
+
+std::string UserProgramFilesDir()
+{
+    char path[MAX_PATH] = "";
+    if (SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK)
+        return "";
+    return std::string(path) + "\\Programs";
+}
+
 std::string ProgramFilesDir()
 {
     std::string s;

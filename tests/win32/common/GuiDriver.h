@@ -200,6 +200,8 @@ bool MakeDirs(const std::string& dir);
 std::string WindowsDir();
 std::string ProgramsFolder();        // HKCU ...\Explorer\Shell Folders "Programs"
 std::string ProgramFilesDir();       // HKLM ...\CurrentVersion "ProgramFilesDir"
+std::string CommonProgramsFolder();  // every user's Programs folder (CSIDL_COMMON_PROGRAMS)
+std::string UserProgramFilesDir();   // %LOCALAPPDATA%\Programs
 std::string TempDir();               // no trailing backslash
 // A Unix path as Wine sees it (Z: drive).
 std::string WinePath(const std::string& unixPath);

@@ -76,12 +76,14 @@ void AddTree(const std::string& dir, Snapshot* s)
     }
 }
 
-void AddKeyTree(const std::string& key, Snapshot* s)
+// Keys below HKEY_CURRENT_USER are named with "HKCU\" in front.
+void AddKeyTree(const std::string& key, Snapshot* s, HKEY root = HKEY_LOCAL_MACHINE)
 {
     HKEY k;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
         return;
-    (*s)["key   " + key] = "";
+    const std::string named = (root == HKEY_CURRENT_USER ? "HKCU\\" : "") + key;
+    (*s)["key   " + named] = "";
     for (DWORD i = 0;; ++i) {
         char name[512];
         DWORD nameSize = sizeof name;
@@ -90,7 +92,7 @@ void AddKeyTree(const std::string& key, Snapshot* s)
         DWORD type = 0;
         if (RegEnumValueA(k, i, name, &nameSize, nullptr, &type, data, &dataSize) != ERROR_SUCCESS)
             break;
-        (*s)["value " + key + " : " + name] =
+        (*s)["value " + named + " : " + name] =
             std::to_string(type) + " " + std::string(reinterpret_cast<char*>(data), dataSize);
     }
     std::vector<std::string> subkeys;
@@ -103,7 +105,7 @@ void AddKeyTree(const std::string& key, Snapshot* s)
     }
     RegCloseKey(k);
     for (const std::string& sub : subkeys)
-        AddKeyTree(key + "\\" + sub, s);
+        AddKeyTree(key + "\\" + sub, s, root);
 }
 
 }  // namespace
@@ -113,12 +115,17 @@ Snapshot TakeSnapshot()
     Snapshot s;
     AddTree(ProgramFilesDir(), &s);
     AddTree(ProgramsFolder(), &s);
+    // The places of the other scopes: every user's Programs folder, the
+    // user's own program files and Uninstall keys.
+    AddTree(CommonProgramsFolder(), &s);
+    AddTree(UserProgramFilesDir(), &s);
     // The Windows directory is large and busy: its names are enough, but for
     // the uninstaller an installation puts there.
     for (const std::string& name : ListDir(WindowsDir()))
         s["win   " + Lower(name)] =
             Lower(name) == "zaprem.exe" ? DescribeFile(WindowsDir() + "\\" + name, name, false) : "";
     AddKeyTree(kUninstallKey, &s);
+    AddKeyTree(kUninstallKey, &s, HKEY_CURRENT_USER);
     return s;
 }
 

@@ -312,7 +312,7 @@ class Manifest : public ::testing::TestWithParam<const char*>
 {
 };
 
-TEST_P(Manifest, AsksForAdministratorAndNamesTheSupportedWindows)
+TEST_P(Manifest, RunsWithTheUsersRightsAndNamesTheSupportedWindows)
 {
     const std::string path = WinePath(GetParam());
     HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -329,7 +329,7 @@ TEST_P(Manifest, AsksForAdministratorAndNamesTheSupportedWindows)
     FreeLibrary(module);
     ASSERT_FALSE(xml.empty()) << "no manifest in " << path;
 
-    EXPECT_EQ("requireAdministrator", Attribute(xml, "requestedExecutionLevel", "level"));
+    EXPECT_EQ("asInvoker", Attribute(xml, "requestedExecutionLevel", "level"));
     EXPECT_EQ("false", Attribute(xml, "requestedExecutionLevel", "uiAccess"));
     for (const std::string& os : kSupportedOs)
         EXPECT_NE(std::string::npos, xml.find("<supportedOS Id=\"" + os + "\"/>")) << os;
@@ -361,7 +361,7 @@ TEST_P(Manifest, AsksForAdministratorAndNamesTheSupportedWindows)
     SIZE_T size = 0;
     EXPECT_TRUE(QueryActCtxW(0, context, nullptr, RunlevelInformationInActivationContext, &level,
                              sizeof level, &size));
-    EXPECT_EQ(ACTCTX_RUN_LEVEL_REQUIRE_ADMIN, level.RunLevel);
+    EXPECT_EQ(ACTCTX_RUN_LEVEL_AS_INVOKER, level.RunLevel);
     EXPECT_EQ(0u, level.UiAccess);
 
     // Two layouts are in use: {GUID, type} elements after the count, and, in

@@ -249,10 +249,12 @@ TEST(Dpi, EveryPageFitsNoTextIsCutAndThePictureCoversItsPlace)
     ASSERT_TRUE(MakeDirs(dir));
     std::string stub, package;
     ASSERT_TRUE(ReadFileBytes(WinePath(STUB_EXE), &stub));
-    ASSERT_TRUE(ReadFileBytes(std::string(kHostBuild) + "\\fixtures\\e2e\\flags-111.1", &package));
     ASSERT_TRUE(WriteFileBytes(dir + "\\stub.exe", stub));
-    ASSERT_TRUE(WriteFileBytes(dir + "\\install.1", package));
-    {
+    // Every page, and again with the destination page's choice of scope.
+    for (const char* fixture : {"flags-111.1", "either-111.1"}) {
+        SCOPED_TRACE(fixture);
+        ASSERT_TRUE(ReadFileBytes(std::string(kHostBuild) + "\\fixtures\\e2e\\" + fixture, &package));
+        ASSERT_TRUE(WriteFileBytes(dir + "\\install.1", package));
         Process p;
         ASSERT_TRUE(p.Start(Quote(dir + "\\stub.exe"), dir));
         WizardState s;
@@ -302,6 +304,14 @@ TEST(Dpi, EveryPageFitsNoTextIsCutAndThePictureCoversItsPlace)
                 ASSERT_TRUE(WaitPage(p, page, &s));
             }
             ExpectPageFits(s.wizard, s.page, pageFont, titleFont);
+            if (s.index == kDestination) {
+                // The two choices of scope, one of them chosen.
+                const bool either = std::string(fixture) == "either-111.1";
+                EXPECT_EQ(either, IsControlVisible(s.page, 222));
+                EXPECT_EQ(either, IsControlVisible(s.page, 223));
+                if (either)
+                    EXPECT_EQ(1, (GetCheck(s.page, 222) == BST_CHECKED) + (GetCheck(s.page, 223) == BST_CHECKED));
+            }
         }
         for (HWND c : Children(s.wizard)) {
             if (ClassOf(c) != "#32770" || PageIndex(c) != kCompleted)

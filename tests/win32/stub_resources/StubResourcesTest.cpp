@@ -211,6 +211,9 @@ std::vector<Expected> ExpectedTemplates()
               "Please select the directory where %PRODUCT% files are to be installed." },
             { BS_GROUPBOX | kChild, 5, 58, 193, 26, 205, "Button", "" },
             { kLineEdit, 12, 67, 179, 12, 221, "Edit", "" },
+            // The choice of scope, hidden but for a package of either scope.
+            { BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP | WS_CHILD, 6, 94, 186, 10, 222, "Button", "Install for all users" },
+            { BS_AUTORADIOBUTTON | WS_CHILD, 6, 106, 186, 10, 223, "Button", "Install just for me" },
         }) },
         { 1007, kPageStyle, 20, 40, 206, 166, "", 8, "Helv", Page("Ready to Install", 2, {
             { kText, 5, 34, 193, 30, 204, "Static", "You are now ready to install %PRODUCT%." },
