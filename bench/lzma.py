@@ -23,6 +23,7 @@ table goes to bench/lzma-results.md and its figures to bench/lzma-results.json.
 import argparse
 import json
 import os
+import shutil
 import statistics
 import sys
 import time
@@ -45,15 +46,25 @@ PEER_SOLID = "SetCompressor /SOLID lzma\nSetCompressorDictSize 64"
 
 
 class SolidBench(run.Bench):
-    def pe_payload(self):
-        files = {}
-        for base, _, names in os.walk(PE_DIR):
-            for n in names:
-                p = os.path.join(base, n)
-                if os.path.isfile(p) and not os.path.islink(p):
-                    files[os.path.relpath(p, PE_DIR)] = [os.path.getsize(p), run.sha256_file(p)]
-        return {"key": run.sha256_text(json.dumps(files, sort_keys=True)), "dir": PE_DIR, "files": files,
-                "bytes": sum(v[0] for v in files.values())}
+    def pe_payload(self, limit_mib):
+        """Wine's DLLs in name order, as many as fit in limit_mib (0: all),
+        copied into a directory of the work tree."""
+        d = os.path.join(self.work, "payload", "pe%d" % limit_mib)
+        shutil.rmtree(d, ignore_errors=True)
+        os.makedirs(d)
+        files, total = {}, 0
+        for n in sorted(os.listdir(PE_DIR)):
+            p = os.path.join(PE_DIR, n)
+            if not os.path.isfile(p) or os.path.islink(p) or not n.endswith(".dll"):
+                continue
+            size = os.path.getsize(p)
+            if limit_mib and total + size > limit_mib * run.MIB:
+                continue
+            shutil.copy2(p, os.path.join(d, n))
+            files[n] = [size, run.sha256_file(p)]
+            total += size
+        return {"key": run.sha256_text(json.dumps(files, sort_keys=True)), "dir": d, "files": files,
+                "bytes": total}
 
     def pack(self, name, payload, who, compression, threads=None):
         d = os.path.join(self.work, "solid", name, who)
@@ -151,6 +162,7 @@ def main():
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--sets", default="large,pe", help="large (a), pe (Wine's DLLs), huge (c)")
     ap.add_argument("--no-peer", action="store_true")
+    ap.add_argument("--pe-mib", type=int, default=0, help="at most this many MiB of Wine's DLLs (0: all)")
     ap.add_argument("--timeout", type=float, default=900)
     args = ap.parse_args()
     args.skip, args.sets_list = "", args.sets.split(",")
@@ -160,7 +172,7 @@ def main():
     bench.build_tools()
     rows = []
     for name in args.sets_list:
-        payload = bench.pe_payload() if name == "pe" else bench.payload(name)
+        payload = bench.pe_payload(args.pe_mib) if name == "pe" else bench.payload(name)
         row = bench.measure_set(name, payload)
         row["label"] = "real PE files (%d of Wine's DLLs)" % len(payload["files"]) if name == "pe" else \
             run.SETS[name]["label"]
