@@ -5,6 +5,7 @@
 // two installations; a file installed with uninstall = false.
 #include "GuiDriver.h"
 #include "PrefixReady.h"
+#include "QuietRun.h"
 #include "Snapshot.h"
 #include "Wizard.h"
 
@@ -24,54 +25,6 @@ const char kKeptByRemoval[] = "zaprem: kept, changed since the installation: ";
 const char kKeptHeading[] = "Kept as you changed them (the new version of each is beside it):";
 
 const auto* const kPrefixReady = ::testing::AddGlobalTestEnvironment(new PrefixReady({"setup.exe", "zaprem.exe"}));
-
-struct QuietRun
-{
-    DWORD code = 0xdead;
-    std::string error;      // standard error
-};
-
-// Runs commandLine (exactly), standard error into a file, and waits.
-QuietRun RunQuiet(const std::string& commandLine)
-{
-    QuietRun run;
-    static int runs = 0;
-    const std::string errorPath = TempDir() + "\\configfiles-stderr-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                  std::to_string(++runs) + ".txt";
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE error = CreateFileA(errorPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (error == INVALID_HANDLE_VALUE) {
-        ADD_FAILURE() << "cannot create " << errorPath << " (" << GetLastError() << ")";
-        return run;
-    }
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdError = error;
-    PROCESS_INFORMATION pi = {};
-    std::vector<char> cmd(commandLine.begin(), commandLine.end());
-    cmd.push_back(0);
-    const std::string dir = TempDir();
-    const BOOL started =
-        CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(), &si, &pi);
-    CloseHandle(error);
-    if (!started) {
-        ADD_FAILURE() << "CreateProcessA failed (" << GetLastError() << "): " << commandLine;
-        return run;
-    }
-    CloseHandle(pi.hThread);
-    if (WaitForSingleObject(pi.hProcess, kWaitMs) != WAIT_OBJECT_0) {
-        ADD_FAILURE() << "still running after " << kWaitMs << " ms: " << commandLine;
-        TerminateProcess(pi.hProcess, 0xDEAD);
-        WaitForSingleObject(pi.hProcess, 5000);
-    }
-    GetExitCodeProcess(pi.hProcess, &run.code);
-    CloseHandle(pi.hProcess);
-    ReadFileBytes(errorPath, &run.error);
-    DeleteFileA(errorPath.c_str());
-    return run;
-}
 
 std::string Destination()
 {

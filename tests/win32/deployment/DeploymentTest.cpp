@@ -214,8 +214,10 @@ TEST(DiagnosticLog, InstallationAndRemovalNameEveryDecisionAndNeverThePassword)
     ExpectInOrder(text, {
         "setup: start (unattended)\r\n",
         "setup: command line: /S \"/LOG=" + log + "\" /P=*** /D=" + dest + "\r\n",
-        "setup: package ", ": Deploy Rows 2.0, scope: machine\r\n",
+        // The scope is known once the package is checked (elevation may
+        // start the program again first).
         "setup: package check: sound\r\n",
+        "setup: package ", ": Deploy Rows 2.0, scope: machine\r\n",
         "setup: installing into " + dest + " (no earlier installation)\r\n",
         "setup: staging: 4 rows\r\n",
         "setup: log line: CopyFile " + dest + "\\NEW.TXT\r\n",
