@@ -1133,6 +1133,12 @@ void CInstallEngine::RegisterUninstaller()
         Fail(RunFailure::Journal);
         return;
     }
+    // The last removal before this run may have left the Windows
+    // directory's uninstaller to the next restart, which would delete it
+    // under this product's entry.
+    char uninstaller[kRowBufferSize];
+    if (m_scope.IsMachineWide() && m_scope.FormatUninstallerPath(m_record.m_windowsDir, uninstaller, sizeof uninstaller))
+        PlatKeepAtRestart(uninstaller);
     PlatCloseKey(PlatCreateKey(m_scope.Root(), m_scope.UninstallKey()));
     PlatKey productKey = PlatCreateKey(m_scope.Root(), key);
     AddLine(LogLine::CreateKey, key);

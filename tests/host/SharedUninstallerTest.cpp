@@ -232,6 +232,22 @@ TEST_F(SharedUninstaller, CountedOncePerProductAndTheLastRemovalDeletesIt)
     EXPECT_FALSE(Exists("C:/WINDOWS/ZAPREM.EXE"));
 }
 
+// An installation between the last removal and the restart keeps the
+// uninstaller its entry names: the deletion waiting for it is withdrawn.
+TEST_F(SharedUninstaller, AnInstallationBeforeTheRestartKeepsIt)
+{
+    Install("A", Image(kV1));
+    EXPECT_EQ(1, Release());
+    ASSERT_EQ(std::vector<std::string>{kUninstaller}, fake::PendingDeletions());
+    fake::ReleaseAll();
+    fake::PendingDeletions().push_back("C:\\Other\\file.tmp");
+    Install("B", Image(kV1));
+    EXPECT_EQ(std::vector<std::string>{"C:\\Other\\file.tmp"}, fake::PendingDeletions());
+    fake::Restart();
+    EXPECT_EQ(Image(kV1), ReadFile("C:/WINDOWS/ZAPREM.EXE"));
+    EXPECT_EQ("dword:2", Count()) << "found there uncounted: it counts for its owner too";
+}
+
 // One there from an installation made before counting (no count) stays for
 // good: that installation will never count it down.
 TEST_F(SharedUninstaller, OneThereWithoutACountOutlivesTheRemoval)
