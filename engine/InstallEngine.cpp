@@ -9,6 +9,7 @@
 #include "engine/BodyInflater.h"
 #include "engine/BuildPath.h"
 #include "engine/DiagnosticLog.h"
+#include "engine/FileVersion.h"
 #include "engine/InstallProgress.h"
 #include "engine/LogSeal.h"
 #include "engine/LogUnion.h"
@@ -916,8 +917,19 @@ void CInstallEngine::RecordSharedFile(const char* target, int existed)
     // A file the earlier installation of this product wrote is ours, not
     // another product's that did not count it.
     if (FindEarlierLine(LogLine::SharedFile, target) < 0)
-        AddSharedFileUse(m_scope.Root(), target, existed && FindEarlierCopyLine(target) < 0);
+        CountSharedUse(target, existed && FindEarlierCopyLine(target) < 0);
     AddLine(LogLine::SharedFile, target);
+}
+
+void CInstallEngine::CountSharedUse(const char* target, int existed)
+{
+    // The count as it was goes into the journal first: a run rolled back
+    // leaves it so.
+    if (!m_rollback.NoteKey(m_scope.Root(), kSharedFilesKey, &target, 1) || !m_rollback.Flush()) {
+        Fail(RunFailure::Journal);
+        return;
+    }
+    AddSharedFileUse(m_scope.Root(), target, existed);
 }
 
 void CInstallEngine::KeepEarlierCopyLine(const char* target)
@@ -969,6 +981,12 @@ int CInstallEngine::CopyFileA(char* path)
         PlatDeleteFile(written);
         AddFailure(path);
         return Fail(RunFailure::DiskFull);
+    }
+    // The uninstaller every product of the machine shares is never replaced
+    // by an older build: its version resource decides.
+    if (copy.staged && m_scope.IsMachineWide() && ReadFileVersion(written) < ReadFileVersion(path)) {
+        PlatDeleteFile(written);
+        return 1;
     }
     if (copy.staged)
         Stage(copy, m_journal.GetCount());
@@ -1110,9 +1128,22 @@ void CInstallEngine::CopyUninstaller()
     char path[kRowBufferSize];
     if (m_scope.FormatUninstallerPath(m_scope.UninstallerDirectory(m_record.m_windowsDir, m_destDir), path,
                                       sizeof path)) {
+        const int existed = PlatFileExists(path);
+        if (!CopyFileA(path))
+            return;
         // Beside the log it is the product's own file, and goes with it.
-        if (CopyFileA(path) && !m_scope.IsMachineWide())
+        if (!m_scope.IsMachineWide())
             AddLine(LogLine::CopyFile, path);
+        // In the Windows directory it is every product's: counted as a
+        // shared file, so that the last removal takes it.
+        else if (m_scope.GetKind() == CInstallScope::kAllUsers)
+            RecordSharedFile(path, existed);
+        // A package without a declared scope logs nothing for it (its log
+        // stays as the record alone describes it). Where others count it,
+        // it counts once more, for good: their last removal must not take
+        // the uninstaller this product's entry names.
+        else if (uint32_t count; PlatQueryDwordValue(m_scope.Root(), kSharedFilesKey, path, &count))
+            CountSharedUse(path, 1);
     } else {
         m_stream.SkipBody(kBodyStored);
         AddFailure(m_scope.UninstallerFile());
@@ -1162,6 +1193,12 @@ void CInstallEngine::RegisterUninstaller()
         Fail(RunFailure::Journal);
         return;
     }
+    // The last removal before this run may have left the Windows
+    // directory's uninstaller to the next restart, which would delete it
+    // under this product's entry.
+    char uninstaller[kRowBufferSize];
+    if (m_scope.IsMachineWide() && m_scope.FormatUninstallerPath(m_record.m_windowsDir, uninstaller, sizeof uninstaller))
+        PlatKeepAtRestart(uninstaller);
     PlatCloseKey(PlatCreateKey(m_scope.Root(), m_scope.UninstallKey()));
     PlatKey productKey = PlatCreateKey(m_scope.Root(), key);
     AddLine(LogLine::CreateKey, key);

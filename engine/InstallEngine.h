@@ -80,7 +80,9 @@ public:
     int CopyCompressedFile(char* row);
     // Reads the next stored body into the file path. No log line, no file
     // time. Returns 1 when the whole file was written, else 0 (recorded; a
-    // partly written file is removed).
+    // partly written file is removed). In a scope of the machine, a file
+    // there whose version resource (engine/FileVersion.h) is newer than the
+    // body's stays, and that is 1 as well.
     int CopyFileA(char* path);
     // The whole installation into destination (cut to 255 characters; null
     // keeps m_destDir): file rows, uninstaller and its registry entry, program
@@ -241,6 +243,8 @@ private:
     // counts once for this product (an earlier installation of it counted
     // it already) and logged as SharedFile.
     void RecordSharedFile(const char* target, int existed);
+    // One use more of target in the shared-file counts, noted for a rollback.
+    void CountSharedUse(const char* target, int existed);
     // Moves past a body that is not written and records what failed; returns 0.
     int FailBody(long end, const char* what);
     // Moves past the rest of a file row's body: to end, or in a solid package

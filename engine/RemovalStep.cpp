@@ -5,6 +5,7 @@
 
 #include "engine/InstallScope.h"
 #include "engine/SharedFiles.h"
+#include "framework/Ascii.h"
 #include "platform/Platform.h"
 
 const char kDeletingFileText[] = "Deleting file:";
@@ -63,6 +64,15 @@ int DeleteOrDefer(const char* path, char* deferred)
     if (deferred)
         strcpy(deferred, waiting);
     return kRemovalAtRestart;
+}
+
+// The Windows directory's uninstaller while it runs (held as a program's
+// image is).
+int IsRunningUninstaller(const char* path)
+{
+    const char* name = strrchr(path, '\\');
+    return name && VekEqualNoCase(name + 1, CInstallScope::Machine().UninstallerFile()) &&
+           PlatFileInUse(path) != kFileFree;
 }
 
 }  // namespace
@@ -162,7 +172,14 @@ int CarryOutRemovalStep(const RemovalStep& step, char* deferred, PlatRoot keyRoo
         // The counts are the machine's.
         if (!ReleaseSharedFileUse(CInstallScope::Machine().Root(), step.target))
             return 1;
-        return PlatResolvesToItself(step.target) ? DeleteOrDefer(step.target, deferred) : kRemovalLeftAlone;
+        if (!PlatResolvesToItself(step.target))
+            return kRemovalLeftAlone;
+        // The machine's uninstaller, running this removal: no product needs
+        // it any more, and the restart deletes it. Nothing else waits for
+        // that restart, so the removal itself is finished.
+        if (IsRunningUninstaller(step.target))
+            return PlatDeleteAtRestart(step.target);
+        return DeleteOrDefer(step.target, deferred);
     default:
         return 0;
     }

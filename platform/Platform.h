@@ -65,6 +65,10 @@ int PlatFileInUse(const char* path);
 // next restart of the system (MoveFileExA(path, NULL,
 // MOVEFILE_DELAY_UNTIL_REBOOT); administrators only).
 int PlatDeleteAtRestart(const char* path);
+// Withdraws a deletion of path that waits for the next restart (an entry of
+// the system's PendingFileRenameOperations with no new name); renames stay.
+// 1 when there was one.
+int PlatKeepAtRestart(const char* path);
 // The system's Restart Manager (rstrtmgr.dll, looked up at run time; a
 // system without it answers -1). PlatListHolders names the applications
 // that hold any of the count files, one per line (CR LF behind each), in

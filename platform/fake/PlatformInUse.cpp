@@ -2,6 +2,7 @@
 // answers with and the deletions it keeps for the next restart. The holds
 // themselves are PlatformFiles.cpp's.
 #include "platform/Platform.h"
+#include "framework/Ascii.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <string.h>
@@ -65,6 +66,18 @@ int PlatDeleteAtRestart(const char* path)
         return 0;
     fake::TheInUse().pending.push_back(path);
     return 1;
+}
+
+int PlatKeepAtRestart(const char* path)
+{
+    std::vector<std::string>& pending = fake::TheInUse().pending;
+    for (size_t i = 0; i < pending.size(); ++i) {
+        if (VekEqualNoCase(pending[i].c_str(), path) && fake::Change("keepatrestart", path)) {
+            pending.erase(pending.begin() + static_cast<long>(i));
+            return 1;
+        }
+    }
+    return 0;
 }
 
 int PlatListHolders(const char* const*, int, char* names, int size, int* closable)

@@ -3,6 +3,10 @@
 // not on every system we run on, and the programs import only what always is.
 #include "platform/Platform.h"
 
+#include "framework/Ascii.h"
+
+#include <stdlib.h>
+#include <string.h>
 #include <windows.h>
 #include <restartmanager.h>
 
@@ -94,6 +98,54 @@ int PlatDeleteAtRestart(const char* path)
 {
     PlatChange();
     return MoveFileExA(path, NULL, MOVEFILE_DELAY_UNTIL_REBOOT) ? 1 : 0;
+}
+
+int PlatKeepAtRestart(const char* path)
+{
+    static const char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+    static const char kPending[] = "PendingFileRenameOperations";
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return 0;
+    int kept = 0;
+    DWORD type = 0, size = 0;
+    char* list = nullptr;
+    if (RegQueryValueExA(key, kPending, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_MULTI_SZ &&
+        (list = static_cast<char*>(malloc(size + 2))) != nullptr &&
+        RegQueryValueExA(key, kPending, nullptr, &type, reinterpret_cast<BYTE*>(list), &size) == ERROR_SUCCESS) {
+        // Pairs of names, the first with "\??\" in front; an empty second
+        // one is a deletion. Two NULs behind what was read end the last pair
+        // whatever the value held.
+        list[size] = list[size + 1] = 0;
+        const char* const end = list + size;
+        char* out = list;
+        for (const char* in = list; in < end && *in;) {
+            const char* source = in;
+            const size_t sourceLength = strlen(source) + 1;
+            const char* target = source + sourceLength;
+            const size_t targetLength = target < end ? strlen(target) + 1 : 0;
+            in = target + targetLength;
+            const char* name = strncmp(source, "\\??\\", 4) == 0 ? source + 4 : source;
+            if (targetLength <= 1 && VekEqualNoCase(name, path)) {
+                kept = 1;
+                continue;
+            }
+            memmove(out, source, static_cast<size_t>(in - source));
+            out += in - source;
+        }
+        if (kept) {
+            PlatChange();
+            *out = 0;
+            if (out == list)
+                RegDeleteValueA(key, kPending);
+            else
+                RegSetValueExA(key, kPending, 0, REG_MULTI_SZ, reinterpret_cast<BYTE*>(list),
+                               static_cast<DWORD>(out - list + 1));
+        }
+    }
+    free(list);
+    RegCloseKey(key);
+    return kept;
 }
 
 int PlatListHolders(const char* const* paths, int count, char* names, int size, int* closable)

@@ -241,6 +241,7 @@ TEST_F(RoundTrip, BackupGetsItsOldNameBack)
     ASSERT_EQ("Notes as the package ships them\n", gd::FileBytes(dest + "\\NOTES.TXT", ""));
     EXPECT_EQ("Application Round Trip Backup 2.0\r\n"
               "CreateKey SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Round Trip Backup\r\n"
+              "SharedFile " + WindowsDir() + "\\ZAPREM.EXE\r\n"   // a machine package counts the uninstaller
               "CopyFile " + dest + "\\APP.EXE\r\n"
               "CopyFile " + dest + "\\NOTES.TXT\r\n"
               "Rename \"" + dest + "\\NOTES.TXT\" \"" + dest + "\\NOTES.bak\"\r\n"

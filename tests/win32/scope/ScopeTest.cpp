@@ -56,6 +56,8 @@ protected:
         RemoveTree(m_scratch);
         RemoveTree("C:\\scope-elsewhere");
         DeleteFileA((WindowsDir() + "\\ZAPREM.EXE").c_str());
+        RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs",
+                           (WindowsDir() + "\\ZAPREM.EXE").c_str());
         for (const char* product : {"Scope user", "Scope machine", "Scope either"}) {
             for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER})
                 DeleteRegTree(root, ProductKey(product));
@@ -234,6 +236,75 @@ TEST_F(Scope, AnEarlierInstallationKeepsItsScope)
     ASSERT_EQ(0, Remove(HKEY_CURRENT_USER, "Scope either"));
     EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, ProductKey("Scope either")));
     EXPECT_FALSE(DirExists(UserProgramFilesDir() + "\\Scope either"));
+}
+
+// The Windows directory's uninstaller, counted by each machine installation
+// of a declared scope: the first of two removals leaves it, the second has
+// the restart delete it. A newer build there stays, an older one is replaced.
+const char kSharedFiles[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+
+// The uninstaller's bytes with its FILEVERSION's high word set to major.
+std::string WithMajorVersion(std::string bytes, unsigned major)
+{
+    const size_t at = bytes.find(std::string("\xBD\x04\xEF\xFE", 4));
+    if (at != std::string::npos)
+        bytes[at + 10] = static_cast<char>(major), bytes[at + 11] = 0;
+    return at == std::string::npos ? "" : bytes;
+}
+
+// Whether the system's PendingFileRenameOperations names path.
+bool DeletedAtRestart(const std::string& path)
+{
+    std::string pending(65536, '\0');
+    DWORD size = static_cast<DWORD>(pending.size());
+    if (RegGetValueA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Session Manager",
+                     "PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, &pending[0], &size) != ERROR_SUCCESS)
+        return false;
+    for (char& c : pending)
+        c = c ? c : ' ';
+    return Lower(pending).find(Lower(path) + " ") != std::string::npos;
+}
+
+TEST_F(Scope, TheSharedUninstallerGoesWithTheLastMachineRemoval)
+{
+    const std::string zaprem = WindowsDir() + "\\ZAPREM.EXE";
+    ASSERT_EQ(0, Install("machine"));
+    ASSERT_EQ(0, Install("either", " /ALLUSERS"));
+    DWORD count = 0, size = sizeof count;
+    EXPECT_EQ(ERROR_SUCCESS, RegGetValueA(HKEY_LOCAL_MACHINE, kSharedFiles, zaprem.c_str(), RRF_RT_REG_DWORD, nullptr,
+                                          &count, &size));
+    EXPECT_EQ(2u, count);
+    ASSERT_EQ(0, Remove(HKEY_LOCAL_MACHINE, "Scope machine"));
+    EXPECT_TRUE(FileExists(zaprem));
+    ASSERT_EQ(0, Remove(HKEY_LOCAL_MACHINE, "Scope either"));
+    EXPECT_TRUE(DeletedAtRestart(zaprem));
+    ASSERT_EQ(0, RunCommand("wineboot.exe -r"));
+    EXPECT_FALSE(FileExists(zaprem));
+
+    // A newer build there is kept; an older one gives way.
+    ASSERT_EQ(0, Install("machine"));
+    std::string built;
+    ASSERT_TRUE(ReadFileBytes(zaprem, &built));
+    for (unsigned major : {200u, 0u}) {
+        const std::string there = WithMajorVersion(built, major);
+        ASSERT_FALSE(there.empty());
+        FILE* f = fopen(zaprem.c_str(), "wb");
+        ASSERT_NE(nullptr, f);
+        fwrite(there.data(), 1, there.size(), f);
+        fclose(f);
+        ASSERT_EQ(0, Install("machine"));
+        std::string now;
+        ASSERT_TRUE(ReadFileBytes(zaprem, &now));
+        EXPECT_EQ(major == 200u ? there : built, now) << major;
+    }
+    // An installation before the restart withdraws the deletion.
+    ASSERT_EQ(0, Remove(HKEY_LOCAL_MACHINE, "Scope machine"));
+    ASSERT_TRUE(DeletedAtRestart(zaprem));
+    ASSERT_EQ(0, Install("machine"));
+    EXPECT_FALSE(DeletedAtRestart(zaprem));
+    ASSERT_EQ(0, Remove(HKEY_LOCAL_MACHINE, "Scope machine"));
+    EXPECT_FALSE(DeletedAtRestart(zaprem));
+    EXPECT_TRUE(FileExists(zaprem));
 }
 
 }  // namespace
