@@ -403,6 +403,13 @@ TEST(SolidLzma, InstallsTheFilesAndLogOfTheZlibPackage)
             if (*c.existing) {
                 ASSERT_TRUE(MakeDirs(dest));
                 ASSERT_TRUE(WriteFileBytes(dest + "\\" + c.existing, "the user's own file"));
+                // The same stamp in both runs: the backup keeps it.
+                HANDLE f = CreateFileA((dest + "\\" + c.existing).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                       OPEN_EXISTING, 0, nullptr);
+                ASSERT_NE(INVALID_HANDLE_VALUE, f);
+                const FILETIME stamp = {0xD53E8000u, 0x01D9A1B2u};
+                EXPECT_TRUE(SetFileTime(f, nullptr, nullptr, &stamp));
+                CloseHandle(f);
             }
             QuietRun run = runs[i]->Run(" /S");
             ASSERT_TRUE(run.ended);
