@@ -395,7 +395,7 @@ public:
             static const char* const kNames[] = {"machine", "user", "either"};
             fprintf(m_out, "  scope        %s\n", kNames[field.number]);
         } else if (field.kind == kExtensionRowFlags) {
-            fprintf(m_out, "  row flags    %u rows (shared files)\n", field.length);
+            fprintf(m_out, "  row flags    %u rows (shared, configuration and kept files)\n", field.length);
         } else if (field.kind == kExtensionBodyCodec) {
             fprintf(m_out, "  body codec   solid LZMA (required)\n");
         } else if (field.kind == kExtensionTextEncoding) {

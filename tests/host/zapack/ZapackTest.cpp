@@ -740,7 +740,7 @@ TEST_F(ZapackTest, SharedRowsAreFlaggedInTheExtensionRecord)
     EXPECT_EQ(at, ftell(record.m_stream.File()));
     Result run = Zapack("list shared.1");
     EXPECT_EQ(0, run.status) << run.err;
-    EXPECT_NE(std::string::npos, run.out.find("  row flags    3 rows (shared files)")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("  row flags    3 rows (shared, configuration and kept files)")) << run.out;
 }
 
 // mode = "config" stores the backup mode (what an installer that knows no
