@@ -235,13 +235,10 @@ private:
 
 // ---------------------------------------------------------------- wizard
 
-// Next through whatever pages the package shows, as a user who takes the
-// defaults would (the password typed, the licence accepted), and Finish.
-bool InstallWithWizard(const std::string& setup, const std::string& dir, const std::string& password)
+// Next through the wizard's pages as a user who takes the defaults (and
+// types password on its page), up to the Next of page last.
+bool NextThroughWizard(Process& p, int last, const std::string& password = "")
 {
-    Process p;
-    if (!p.Start(Quote(setup), dir))
-        return false;
     int left = kNoPage;
     for (int step = 0; step < 8; ++step) {
         WizardState s;
@@ -263,14 +260,23 @@ bool InstallWithWizard(const std::string& setup, const std::string& dir, const s
             return false;
         if (!Click(s.wizard, kIdNext))
             return false;
-        if (s.index == kCompleted) {
-            DWORD code = 1;
-            return p.WaitExit(&code) && code == 0;
-        }
+        if (s.index == last)
+            return true;
         left = s.index;
     }
-    p.PrintScreen("the wizard did not reach its completed page");
+    p.PrintScreen(std::string("the wizard did not reach its ") + PageName(last) + " page");
     return false;
+}
+
+// Next through whatever pages the package shows, as a user who takes the
+// defaults would (the password typed, the licence accepted), and Finish.
+bool InstallWithWizard(const std::string& setup, const std::string& dir, const std::string& password)
+{
+    Process p;
+    if (!p.Start(Quote(setup), dir) || !NextThroughWizard(p, kCompleted, password))
+        return false;
+    DWORD code = 1;
+    return p.WaitExit(&code) && code == 0;
 }
 
 // ---------------------------------------------------------------- /S as the wizard
@@ -927,37 +933,6 @@ HWND ProgressWindowOf(const Process& p)
     return nullptr;
 }
 
-// Next through the wizard's pages as a user who takes the defaults, up to
-// the Next of the ready page, which starts the installation.
-bool StartWizardInstallation(Process& p)
-{
-    int left = kNoPage;
-    for (int step = 0; step < 8; ++step) {
-        WizardState s;
-        auto next = [&]() {
-            HWND w = FindWizard(p);
-            if (!w || !IsWindowEnabled(w) || FindMessageBox(p))
-                return false;
-            const int index = PageIndex(VisiblePage(w));
-            if (index == kNoPage || index == left || !Sync(w))
-                return false;
-            s = ReadWizard(p);
-            return s.index == index;
-        };
-        if (!p.WaitFor(next, std::string("the page after the ") + PageName(left) + " page"))
-            return false;
-        if (s.index == kLicense && !SetCheck(s.page, IDC_ACCEPT_LICENSE, true))
-            return false;
-        if (!Click(s.wizard, kIdNext))
-            return false;
-        if (s.index == kReady)
-            return true;
-        left = s.index;
-    }
-    p.PrintScreen("the wizard did not reach its ready page");
-    return false;
-}
-
 // Cancel in the progress window while the upgrade's files are staged asks
 // once: Yes rolls the upgrade back (version 1 exactly as it was, the user's
 // CONF.INI included), the wizard says nothing was changed and the program
@@ -979,7 +954,7 @@ TEST(Transaction, CancelWhileTheUpgradeIsStagedRollsItBackAndNoLetsItFinish)
         SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
         Process p;
         ASSERT_TRUE(p.Start(Quote(two.Setup()), two.Dir()));
-        ASSERT_TRUE(StartWizardInstallation(p));
+        ASSERT_TRUE(NextThroughWizard(p, kReady));
         HWND progress = nullptr;
         ASSERT_TRUE(p.WaitFor([&]() { return (progress = ProgressWindowOf(p)) != nullptr &&
                                              IsControlEnabled(progress, IDCANCEL); },
