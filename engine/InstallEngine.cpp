@@ -251,7 +251,8 @@ int CInstallEngine::Fail(RunFailure why)
         CDiagnosticLog::Write("the run cannot finish: %s",
                               VekPackedText("not enough free space\0the rollback journal cannot be written\0"
                                             "a file cannot be written whole\0the install log cannot be written\0"
-                                            "the Uninstall key cannot be written\0",
+                                            "the Uninstall key cannot be written\0"
+                                            "files are held\0the files cannot be unpacked\0cancelled\0",
                                             static_cast<int>(why) - 1));
     }
     return 0;
@@ -376,7 +377,7 @@ void CInstallEngine::CommitStaged()
         const char* away = f.backup.IsEmpty() ? f.target : f.backup;
         ready[i] = f.shape == kShapeNone || NoteShapeChange(i);
         if (!f.backup.IsEmpty() || PlatFileExists(away)) {
-            ready[i] = PlatFileExists(away) ? FreeNameBeside(away, aside) : 1;
+            ready[i] = ready[i] && (PlatFileExists(away) ? FreeNameBeside(away, aside) : 1);
             if (ready[i] && PlatFileExists(away) && !m_rollback.Note(CRollback::kAside, away, aside))
                 Fail(RunFailure::Journal);
         }
