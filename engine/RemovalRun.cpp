@@ -131,7 +131,8 @@ int CRemovalRun::Undo(const RemovalStep& step)
     int result = 1;
     char deferred[kPlatPathSize];
     const int hashed = step.action == RemovalAction::Delete && step.kind == LogLine::CopyFile ? m_hashes.FindConfigFile(step.target) : -1;
-    if (hashed >= 0 && FileChangedSince(step.target, m_hashes.GetHash(hashed))) {
+    const int kept = hashed >= 0 && FileChangedSince(step.target, m_hashes.GetHash(hashed));
+    if (kept) {
         PrepareToAdd(m_kept);
         m_kept.Add(step.target);
     } else if (step.action == RemovalAction::RemoveDir && PlatResolvesToItself(step.target)) {
@@ -151,7 +152,7 @@ int CRemovalRun::Undo(const RemovalStep& step)
         Record(step.action == RemovalAction::MoveBack);
     if (step.action == RemovalAction::None)
         CDiagnosticLog::Write("passed over: %s", line);
-    else if (hashed >= 0 && m_kept.GetSize() > 0 && m_kept[m_kept.GetSize() - 1] == step.target)
+    else if (kept)
         CDiagnosticLog::Write("kept, changed since the installation: %s", step.target);
     else if (result == kRemovalLeftAlone)
         CDiagnosticLog::Write("left alone, the path leads elsewhere: %s", step.target);
