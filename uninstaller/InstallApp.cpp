@@ -80,17 +80,19 @@ void SetLineText(CWnd* line, const char* text)
 // A user's installation keeps its uninstaller beside the log, and the log
 // names it: the running program cannot delete its own image, but it can
 // move it into the temporary directory, so that the destination can go.
-void MoveOwnImageAside(const char* target)
+// 1 when it moved: the line's own deletion has nothing left to do.
+int MoveOwnImageAside(const char* self, const char* target)
 {
-    char self[kPlatPathSize], temp[kPlatPathSize], directory[kPlatPathSize];
-    const DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
-    if (n == 0 || n >= sizeof self || !VekEqualNoCase(self, target))
-        return;
+    char temp[kPlatPathSize], directory[kPlatPathSize];
+    if (!VekEqualNoCase(self, target))
+        return 0;
     const DWORD length = GetTempPathA(sizeof directory, directory);
     if (length == 0 || length >= sizeof directory || !PlatMakeTempFile(directory, temp))
-        return;
-    if (!PlatReplaceFile(self, temp))
-        PlatDeleteFile(temp);
+        return 0;
+    if (PlatReplaceFile(self, temp))
+        return 1;
+    PlatDeleteFile(temp);
+    return 0;
 }
 
 void UndoLines(const CInstallScope& scope, CRemovalRun& run, CProgressDlg* progress, int pauseMs,
@@ -101,6 +103,11 @@ void UndoLines(const CInstallScope& scope, CRemovalRun& run, CProgressDlg* progr
     const int count = run.GetCount();
     if (count > 0 && progress != nullptr)
         ShowStep(progress, 0, count);
+    // The program's own image, looked up once.
+    char self[kPlatPathSize];
+    const DWORD n = scope.IsMachineWide() ? 0 : GetModuleFileNameA(nullptr, self, sizeof self);
+    if (n == 0 || n >= sizeof self)
+        self[0] = 0;
     RemovalStep step;
     for (int i = run.GetFirst(); i < count; ++i) {
         if (progress != nullptr) {
@@ -110,8 +117,10 @@ void UndoLines(const CInstallScope& scope, CRemovalRun& run, CProgressDlg* progr
         PrepareRemovalStep(run.GetLine(i), scope.ProgramsFolder(), &step);
         SetLineText(firstLine, step.label);
         SetLineText(secondLine, step.operand);
-        if (!scope.IsMachineWide() && step.action == RemovalAction::Delete)
-            MoveOwnImageAside(step.target);
+        if (self[0] && step.action == RemovalAction::Delete && MoveOwnImageAside(self, step.target)) {
+            CDiagnosticLog::Write("moved into the temporary directory, being the running uninstaller: %s", step.target);
+            step.action = RemovalAction::None;     // counted, nothing left to delete
+        }
         const int result = run.Undo(step);
         if (result == kRemovalLeftAlone)
             leftAlone.Add(step.target);
