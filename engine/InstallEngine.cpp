@@ -539,6 +539,17 @@ void CInstallEngine::NoteNewDirectories(const char* path)
     const size_t length = strlen(path);
     if (length + 1 > sizeof prefix)
         return;
+    // Mostly the target's own directory is there, and with it all of its way:
+    // one look instead of one for each level.
+    size_t last = length;
+    while (last > 0 && path[last - 1] != '\\' && path[last - 1] != '/')
+        --last;
+    if (last > 1) {
+        memcpy(prefix, path, last - 1);
+        prefix[last - 1] = 0;
+        if (PlatIsDirectory(prefix))
+            return;
+    }
     for (size_t i = 1; i < length; ++i) {
         if ((path[i] != '\\' && path[i] != '/') || path[i - 1] == ':' || path[i - 1] == '\\')
             continue;
