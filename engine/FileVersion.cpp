@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "package/PackageLayout.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -17,16 +18,6 @@ const uint32_t kSubdirectory = 0x80000000u;
 // four, then the 52 bytes of VS_FIXEDFILEINFO.
 const uint32_t kFixedAt = 40;
 const uint32_t kFixedSize = 52;
-
-uint32_t Get16(const unsigned char* p)
-{
-    return p[0] | (p[1] << 8);
-}
-
-uint32_t Get32(const unsigned char* p)
-{
-    return Get16(p) | (Get16(p + 2) << 16);
-}
 
 class CImageReader
 {
@@ -65,15 +56,15 @@ uint32_t FindEntry(CImageReader& image, const ResourceSection& section, uint32_t
     if (at > section.size || section.size - at < sizeof header ||
         !image.Read(section.fileStart + at, header, sizeof header))
         return 0;
-    const uint32_t entries = Get16(header + 12) + Get16(header + 14);
+    const uint32_t entries = LoadLittleEndian16(header + 12) + LoadLittleEndian16(header + 14);
     for (uint32_t i = 0; i < entries; ++i) {
         unsigned char entry[8];
         const uint32_t entryAt = at + 16 + 8 * i;
         if (entryAt > section.size || section.size - entryAt < 8 ||
             !image.Read(section.fileStart + entryAt, entry, sizeof entry))
             return 0;
-        if (id == 0 || Get32(entry) == id)
-            return Get32(entry + 4);
+        if (id == 0 || LoadLittleEndian32(entry) == id)
+            return LoadLittleEndian32(entry + 4);
     }
     return 0;
 }
@@ -93,14 +84,14 @@ uint64_t ReadFileVersion(const char* path)
             break;
         // The PE signature, the file header and the optional header's data
         // directories up to the resource directory's (PE32 only).
-        const uint32_t pe = Get32(buffer + 60);
+        const uint32_t pe = LoadLittleEndian32(buffer + 60);
         unsigned char headers[24 + 96 + 24];
         if (!image.Read(pe, headers, sizeof headers) || memcmp(headers, "PE\0\0", 4) != 0 ||
-            Get16(headers + 24) != 0x10B || Get32(headers + 24 + 92) < 3)
+            LoadLittleEndian16(headers + 24) != 0x10B || LoadLittleEndian32(headers + 24 + 92) < 3)
             break;
-        const uint32_t sections = Get16(headers + 6);
-        const uint32_t optionalSize = Get16(headers + 20);
-        const uint32_t resourceRva = Get32(headers + 24 + 96 + 16);
+        const uint32_t sections = LoadLittleEndian16(headers + 6);
+        const uint32_t optionalSize = LoadLittleEndian16(headers + 20);
+        const uint32_t resourceRva = LoadLittleEndian32(headers + 24 + 96 + 16);
         if (sections > kMostSections || optionalSize < 96 + 24 || resourceRva == 0)
             break;
         // The section that holds the resource directory.
@@ -109,10 +100,10 @@ uint64_t ReadFileVersion(const char* path)
             unsigned char header[40];
             if (!image.Read(pe + 24 + optionalSize + 40 * i, header, sizeof header))
                 break;
-            const uint32_t va = Get32(header + 12), rawSize = Get32(header + 16);
+            const uint32_t va = LoadLittleEndian32(header + 12), rawSize = LoadLittleEndian32(header + 16);
             if (resourceRva >= va && resourceRva - va < rawSize) {
                 section.rva = resourceRva;
-                section.fileStart = Get32(header + 20) + (resourceRva - va);
+                section.fileStart = LoadLittleEndian32(header + 20) + (resourceRva - va);
                 section.size = rawSize - (resourceRva - va);
             }
         }
@@ -126,7 +117,7 @@ uint64_t ReadFileVersion(const char* path)
             !image.Read(section.fileStart + at, data, sizeof data))
             break;
         // The data's address is the image's: inside this section, whole.
-        const uint32_t dataRva = Get32(data), dataSize = Get32(data + 4);
+        const uint32_t dataRva = LoadLittleEndian32(data), dataSize = LoadLittleEndian32(data + 4);
         if (dataRva < section.rva || dataRva - section.rva > section.size || dataSize < sizeof buffer ||
             section.size - (dataRva - section.rva) < dataSize ||
             !image.Read(section.fileStart + (dataRva - section.rva), buffer, sizeof buffer))
@@ -134,11 +125,11 @@ uint64_t ReadFileVersion(const char* path)
         static const char kKey[] = "VS_VERSION_INFO";
         int keyMatches = 1;
         for (uint32_t i = 0; i < sizeof kKey; ++i)
-            keyMatches &= Get16(buffer + 6 + 2 * i) == static_cast<unsigned char>(kKey[i]);
-        if (!keyMatches || Get16(buffer) < sizeof buffer || Get16(buffer + 2) != kFixedSize ||
-            Get32(buffer + kFixedAt) != kFixedSignature)
+            keyMatches &= LoadLittleEndian16(buffer + 6 + 2 * i) == static_cast<unsigned char>(kKey[i]);
+        if (!keyMatches || LoadLittleEndian16(buffer) < sizeof buffer || LoadLittleEndian16(buffer + 2) != kFixedSize ||
+            LoadLittleEndian32(buffer + kFixedAt) != kFixedSignature)
             break;
-        version = (static_cast<uint64_t>(Get32(buffer + kFixedAt + 8)) << 32) | Get32(buffer + kFixedAt + 12);
+        version = (static_cast<uint64_t>(LoadLittleEndian32(buffer + kFixedAt + 8)) << 32) | LoadLittleEndian32(buffer + kFixedAt + 12);
     } while (0);
     fclose(file);
     return version;
