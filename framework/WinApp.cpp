@@ -38,38 +38,9 @@ void CWinApp::Run()
 // InitInstance and ExitInstance, which make and delete the main frame, are
 // defined with CFrameWnd (framewnd.cpp).
 
-CString& CWinApp::GetProfileStringA(const char* section, const char* key,
-                                    const char* defaultText, const char* file)
-{
-    char buffer[kRowBufferSize];
-    buffer[0] = 0;
-    ::GetPrivateProfileStringA(section, key, defaultText, buffer, sizeof buffer,
-                               file != nullptr ? file : m_profileName);
-    m_profileString = buffer;
-    return m_profileString;
-}
-
-int CWinApp::GetProfileIntA(const char* section, const char* key, int defaultValue,
-                            const char* file)
-{
-    return ::GetPrivateProfileIntA(section, key, defaultValue,
-                                   file != nullptr ? file : m_profileName);
-}
-
-int CWinApp::WriteProfileInt(const char* section, const char* key, int value, const char* file)
-{
-    char text[16];
-    wsprintfA(text, "%d", value);
-    return ::WritePrivateProfileStringA(section, key, text,
-                                        file != nullptr ? file : m_profileName);
-}
-
-int CWinApp::WriteProfileStringA(const char* section, const char* key, const char* text,
-                                 const char* file)
-{
-    return ::WritePrivateProfileStringA(section, key, text,
-                                        file != nullptr ? file : m_profileName);
-}
+// The private-profile functions are in WinAppProfile.cpp, an object of
+// their own, so that a program that never calls them imports none of the
+// profile calls.
 
 // A heap copy of text followed by suffix; null when it cannot be allocated.
 static char* CopyText(const char* text, const char* suffix)
