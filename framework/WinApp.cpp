@@ -1,4 +1,5 @@
 #include "framework/WinApp.h"
+#include "framework/Format.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -98,7 +99,7 @@ int VekStartup(CWinApp* app, HINSTANCE instance, const char* modulePath, char* c
 
     char path[kModulePathSize];
     if (modulePath != nullptr) {
-        lstrcpynA(path, modulePath, sizeof path);
+        VekFormat(path, sizeof path, "%s", modulePath);
     } else {
         DWORD n = ::GetModuleFileNameA(instance, path, sizeof path);
         if (n >= sizeof path)
@@ -161,10 +162,9 @@ void VekAssertFailedLine(const char* file, int line)
             app->m_appName = unknown;
         name = app->m_appName;
     }
-    // wsprintfA writes at most 1024 bytes; the report keeps kShortTextLimit
-    // characters.
+    // The report keeps kShortTextLimit characters.
     char text[1025];
-    wsprintfA(text, "%s: File: %s, Line %d", name, file != nullptr ? file : "", line);
+    VekFormat(text, sizeof text, "%s: File: %s, Line %d", name, file != nullptr ? file : "", line);
     text[kShortTextLimit] = 0;
     int answer = ::MessageBoxA(nullptr, text, "Assertion failed!", MB_ICONERROR | MB_ABORTRETRYIGNORE);
     if (answer == IDRETRY || answer == IDIGNORE)

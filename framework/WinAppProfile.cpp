@@ -2,6 +2,7 @@
 // linker drops unused members but not the imports they name, and only an
 // object that no program asks for is left out with its imports.
 #include "framework/WinApp.h"
+#include "framework/Format.h"
 #include "framework/Limits.h"
 
 CString& CWinApp::GetProfileStringA(const char* section, const char* key,
@@ -25,7 +26,7 @@ int CWinApp::GetProfileIntA(const char* section, const char* key, int defaultVal
 int CWinApp::WriteProfileInt(const char* section, const char* key, int value, const char* file)
 {
     char text[16];
-    wsprintfA(text, "%d", value);
+    VekFormat(text, sizeof text, "%d", value);
     return ::WritePrivateProfileStringA(section, key, text,
                                         file != nullptr ? file : m_profileName);
 }

@@ -261,8 +261,6 @@ int CWnd::OnCreate(CREATESTRUCTA*) { return 0; }
 
 const VEK_MSGMAP* CWnd::GetMessageMap() { return nullptr; }
 
-int CWnd::DestroyWindow() { return ::DestroyWindow(m_hwnd); }
-
 int CWnd::ProcessMessageMap(const VEK_MSGMAP* map, UINT message, WPARAM wParam, LPARAM lParam,
                             LRESULT* result)
 {

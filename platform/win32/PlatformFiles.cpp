@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 
 #include "framework/Ascii.h"
+#include "framework/Format.h"
 
 #include <windows.h>
 #include <stdlib.h>
@@ -18,7 +19,7 @@ void PlatChange()
     if (left < 0) {
         char text[16];
         const DWORD n = GetEnvironmentVariableA("ONDRIX_STOP_AT", text, sizeof text);
-        left = n > 0 && n < sizeof text ? atol(text) : 0;
+        left = n > 0 && n < sizeof text ? atoi(text) : 0;
     }
     if (left > 0 && --left == 0)
         TerminateProcess(GetCurrentProcess(), kPlatStopCode);
@@ -38,7 +39,9 @@ int PlatRemoveDirectory(const char* path)
 int PlatMoveFile(const char* from, const char* to)
 {
     PlatChange();
-    return MoveFileA(from, to) ? 1 : 0;
+    // MoveFileA's move (to another volume too), through the call that
+    // PlatReplaceFile imports anyway.
+    return MoveFileExA(from, to, MOVEFILE_COPY_ALLOWED) ? 1 : 0;
 }
 
 FILE* PlatOpenFile(const char* path, const char* mode)
@@ -151,12 +154,12 @@ int PlatResolvesToItself(const char* path)
     // The drive's root may itself stand for another place (a mapped or
     // substituted drive); below it the path must be the very same.
     char rootPath[kPlatPathSize];
-    lstrcpynA(rootPath, longPath, root + 1);
+    VekFormat(rootPath, root + 1, "%s", longPath);
     if (!FinalPath(finalPath, rootPath, expected, kPlatPathSize) || !FinalPath(finalPath, longPath, resolved, sizeof resolved))
         return 0;
-    int at = lstrlenA(expected);
+    int at = static_cast<int>(strlen(expected));
     if (at > 0 && expected[at - 1] != '\\')
         expected[at++] = '\\';
-    lstrcpyA(expected + at, longPath + root);
+    strcpy(expected + at, longPath + root);
     return VekEqualNoCase(expected, resolved);
 }
