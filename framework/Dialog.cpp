@@ -40,7 +40,7 @@ CDialog::CDialog(int templateNumber, CWnd* parent)
 CDialog::CDialog(const char* templateName, CWnd* parent)
     : m_dialogParent(parent != nullptr ? parent->m_hwnd : nullptr)
 {
-    VekFormat(m_templateName, sizeof m_templateName, "%s", templateName != nullptr ? templateName : "");
+    VekCopyText(m_templateName, sizeof m_templateName, templateName != nullptr ? templateName : "");
 }
 
 CDialog::~CDialog() {}

@@ -19,7 +19,7 @@ HFONT VekCreateFont(const char* faceName, int size, int bold, int italic, int un
     font.lfQuality = DRAFT_QUALITY;
     font.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
     if (faceName != nullptr)
-        VekFormat(font.lfFaceName, LF_FACESIZE, "%s", faceName);
+        VekCopyText(font.lfFaceName, LF_FACESIZE, faceName);
     return ::CreateFontIndirectA(&font);
 }
 

@@ -99,7 +99,7 @@ int VekStartup(CWinApp* app, HINSTANCE instance, const char* modulePath, char* c
 
     char path[kModulePathSize];
     if (modulePath != nullptr) {
-        VekFormat(path, sizeof path, "%s", modulePath);
+        VekCopyText(path, sizeof path, modulePath);
     } else {
         DWORD n = ::GetModuleFileNameA(instance, path, sizeof path);
         if (n >= sizeof path)

@@ -154,7 +154,7 @@ int PlatResolvesToItself(const char* path)
     // The drive's root may itself stand for another place (a mapped or
     // substituted drive); below it the path must be the very same.
     char rootPath[kPlatPathSize];
-    VekFormat(rootPath, root + 1, "%s", longPath);
+    VekCopyText(rootPath, root + 1, longPath);
     if (!FinalPath(finalPath, rootPath, expected, kPlatPathSize) || !FinalPath(finalPath, longPath, resolved, sizeof resolved))
         return 0;
     int at = static_cast<int>(strlen(expected));
