@@ -24,6 +24,8 @@ const char CInstallScope::kQuietSwitch[] = "/S ";
 const char CInstallScope::kQuietCommandValue[] = "QuietUninstallString";
 
 const char CInstallScope::kScopeValueName[] = "InstallScope";
+const char CInstallScope::kMachineScopeText[] = "machine";
+const char CInstallScope::kUserScopeText[] = "user";
 
 CInstallScope::CInstallScope(Kind kind, PlatRoot root, const char* uninstallKey, FolderReader readProgramsFolder)
     : m_kind(kind), m_root(root), m_uninstallKey(uninstallKey), m_readProgramsFolder(readProgramsFolder)
@@ -53,7 +55,7 @@ CInstallScope CInstallScope::OfKind(Kind kind)
 
 const char* CInstallScope::ScopeValue() const
 {
-    return m_kind == kMachine ? nullptr : m_kind == kUser ? "user" : "machine";
+    return m_kind == kMachine ? nullptr : m_kind == kUser ? kUserScopeText : kMachineScopeText;
 }
 
 int CInstallScope::JoinPath(const char* a, const char* b, char* text, int size)

@@ -42,7 +42,10 @@ public:
     int IsMachineWide() const { return m_root == PlatRoot::Machine; }
     // The Uninstall key's value that names an installation for every user,
     // and its text for it ("InstallScope", "machine"; "user" for User).
+    // The two texts also name the scopes in the diagnostic log.
     static const char kScopeValueName[];
+    static const char kMachineScopeText[];
+    static const char kUserScopeText[];
     const char* ScopeValue() const;
     // The directory the uninstaller is written to and run from.
     const char* UninstallerDirectory(const char* windowsDir, const char* destination) const

@@ -127,7 +127,7 @@ CInstallScope FindLogScope(const char* logPath)
     if (FindKeysNamingLog(CInstallScope::Machine(), logPath, nullptr, nullptr, &key)) {
         char value[16];
         return PlatQueryStringValue(PlatRoot::Machine, key, CInstallScope::kScopeValueName, value, sizeof value) &&
-                       strcmp(value, "machine") == 0
+                       strcmp(value, CInstallScope::kMachineScopeText) == 0
                    ? CInstallScope::AllUsers()
                    : CInstallScope::Machine();
     }

@@ -143,7 +143,11 @@ void ProgressStep(int position, int total, int* shownPosition, int* shownTotal)
         *shownTotal = total;
         return;
     }
-    *shownPosition = static_cast<int>(static_cast<long long>(position) * kProgressSteps / total);
+    // In double, which holds the product exactly (below 2^48) and cannot
+    // round the quotient (below 2^17, at least 1/total from the next
+    // integer) up to the next integer; a 64-bit integer division would
+    // bring the runtime's 320-byte routine for it into the uninstaller.
+    *shownPosition = static_cast<int>(static_cast<double>(position) * kProgressSteps / total);
     *shownTotal = kProgressSteps;
 }
 

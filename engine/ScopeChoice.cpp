@@ -30,7 +30,7 @@ ScopeChoice ChooseInstallScope(const char* product, int declared, int allUsers, 
     char value[16];
     const int everyUsers = inMachine && PlatQueryStringValue(PlatRoot::Machine, key, CInstallScope::kScopeValueName,
                                                             value, sizeof value) &&
-                           strcmp(value, "machine") == 0;
+                           strcmp(value, CInstallScope::kMachineScopeText) == 0;
     const CInstallScope::Kind machine = inMachine ? (everyUsers ? CInstallScope::kAllUsers : CInstallScope::kMachine)
                                         : declared < 0 ? CInstallScope::kMachine
                                                        : CInstallScope::kAllUsers;

@@ -1,5 +1,6 @@
 #include "framework/Dialog.h"
 #include "framework/ControlWrapper.h"
+#include "framework/Format.h"
 #include "framework/WinApp.h"
 #include "framework/framewnd.h"
 #include <stdlib.h>
@@ -9,11 +10,6 @@ VEK_BEGIN_MESSAGE_MAP(CDialog, CWnd)
     { WM_COMMAND, 0, IDOK, IDOK, SIG_VOID, VEK_HANDLER_VOID(&CDialog::OnOK) },
     { WM_COMMAND, 0, IDCANCEL, IDCANCEL, SIG_VOID, VEK_HANDLER_VOID(&CDialog::OnCancel) },
 VEK_END_MESSAGE_MAP()
-
-static void WriteNumber(char* field, int number)
-{
-    wsprintfA(field, "%d", number);
-}
 
 // The resource a template text numbers: its decimal value, low 16 bits.
 static LPCSTR TemplateResource(const char* text)
@@ -38,13 +34,13 @@ CDialog::CDialog() : m_dialogParent(nullptr)
 CDialog::CDialog(int templateNumber, CWnd* parent)
     : m_dialogParent(parent != nullptr ? parent->m_hwnd : nullptr)
 {
-    WriteNumber(m_templateName, templateNumber);
+    VekFormat(m_templateName, sizeof m_templateName, "%d", templateNumber);
 }
 
 CDialog::CDialog(const char* templateName, CWnd* parent)
     : m_dialogParent(parent != nullptr ? parent->m_hwnd : nullptr)
 {
-    lstrcpynA(m_templateName, templateName != nullptr ? templateName : "", sizeof m_templateName);
+    VekCopyText(m_templateName, sizeof m_templateName, templateName != nullptr ? templateName : "");
 }
 
 CDialog::~CDialog() {}
@@ -86,7 +82,7 @@ void CDialog::SetWindowTextA(const char* text)
 int CDialog::Create(int templateNumber, CWnd* parent)
 {
     m_dialogParent = nullptr;
-    WriteNumber(m_templateName, templateNumber);
+    VekFormat(m_templateName, sizeof m_templateName, "%d", templateNumber);
     if (parent != nullptr)
         m_dialogParent = parent->m_hwnd;
     VEK_CREATE_RECORD record;

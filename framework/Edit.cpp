@@ -13,18 +13,3 @@ void CEdit::Create(DWORD style, int x, int y, int width, int height, CWnd* paren
 }
 
 LRESULT CEdit::LimitText(int count) { return ::SendMessageA(m_hwnd, EM_LIMITTEXT, count, 0); }
-
-void CEdit::Paste()
-{
-    if (!::OpenClipboard(m_hwnd))
-        return;
-    HANDLE data = ::GetClipboardData(CF_TEXT);
-    if (data != nullptr) {
-        const char* text = (const char*)::GlobalLock(data);
-        if (text != nullptr) {
-            ::SetWindowTextA(m_hwnd, text);
-            ::GlobalUnlock(data);
-        }
-    }
-    ::CloseClipboard();
-}

@@ -1,4 +1,5 @@
 #include "framework/Font.h"
+#include "framework/Format.h"
 #include <string.h>
 
 CFont::CFont() {}
@@ -18,7 +19,7 @@ HFONT VekCreateFont(const char* faceName, int size, int bold, int italic, int un
     font.lfQuality = DRAFT_QUALITY;
     font.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
     if (faceName != nullptr)
-        lstrcpynA(font.lfFaceName, faceName, LF_FACESIZE);
+        VekCopyText(font.lfFaceName, LF_FACESIZE, faceName);
     return ::CreateFontIndirectA(&font);
 }
 

@@ -28,3 +28,8 @@ int VekFormat(char* buffer, int size, const char* format, ...)
     va_end(args);
     return n;
 }
+
+int VekCopyText(char* buffer, int size, const char* text)
+{
+    return VekFormat(buffer, size, "%s", text);
+}

@@ -19,3 +19,5 @@
 // system's, not C99's.
 int VekFormat(char* buffer, int size, const char* format, ...) VEK_FORMAT_CHECK(3, 4);
 int VekFormatV(char* buffer, int size, const char* format, va_list args);
+// VekFormat of "%s": at most size - 1 characters of text, always terminated.
+int VekCopyText(char* buffer, int size, const char* text);

@@ -11,8 +11,9 @@ public:
     virtual ~CMenu();
 
     int Attach(HMENU menu);                         // 1
-    UINT EnableMenuItem(UINT item, UINT flags);     // previous state
-    DWORD CheckMenuItem(UINT item, UINT flags);     // previous state
+    // Inline, so that a program imports the menu calls only when it uses them.
+    UINT EnableMenuItem(UINT item, UINT flags) { return ::EnableMenuItem(m_hmenu, item, flags); }  // previous state
+    DWORD CheckMenuItem(UINT item, UINT flags) { return ::CheckMenuItem(m_hmenu, item, flags); }   // previous state
 
     HMENU m_hmenu;
 };

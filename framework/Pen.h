@@ -8,6 +8,7 @@ class CPen : public CGdiObject
 public:
     CPen();
     explicit CPen(HPEN pen);            // takes the handle and owns it
-    CPen(int style, int width, COLORREF colour);
+    // Inline, so that a program imports CreatePen only when it makes a pen.
+    CPen(int style, int width, COLORREF colour) { m_handle = ::CreatePen(style, width, colour); }
     virtual ~CPen();
 };

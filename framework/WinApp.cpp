@@ -1,4 +1,5 @@
 #include "framework/WinApp.h"
+#include "framework/Format.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -38,38 +39,9 @@ void CWinApp::Run()
 // InitInstance and ExitInstance, which make and delete the main frame, are
 // defined with CFrameWnd (framewnd.cpp).
 
-CString& CWinApp::GetProfileStringA(const char* section, const char* key,
-                                    const char* defaultText, const char* file)
-{
-    char buffer[kRowBufferSize];
-    buffer[0] = 0;
-    ::GetPrivateProfileStringA(section, key, defaultText, buffer, sizeof buffer,
-                               file != nullptr ? file : m_profileName);
-    m_profileString = buffer;
-    return m_profileString;
-}
-
-int CWinApp::GetProfileIntA(const char* section, const char* key, int defaultValue,
-                            const char* file)
-{
-    return ::GetPrivateProfileIntA(section, key, defaultValue,
-                                   file != nullptr ? file : m_profileName);
-}
-
-int CWinApp::WriteProfileInt(const char* section, const char* key, int value, const char* file)
-{
-    char text[16];
-    wsprintfA(text, "%d", value);
-    return ::WritePrivateProfileStringA(section, key, text,
-                                        file != nullptr ? file : m_profileName);
-}
-
-int CWinApp::WriteProfileStringA(const char* section, const char* key, const char* text,
-                                 const char* file)
-{
-    return ::WritePrivateProfileStringA(section, key, text,
-                                        file != nullptr ? file : m_profileName);
-}
+// The private-profile functions are in WinAppProfile.cpp, an object of
+// their own, so that a program that never calls them imports none of the
+// profile calls.
 
 // A heap copy of text followed by suffix; null when it cannot be allocated.
 static char* CopyText(const char* text, const char* suffix)
@@ -127,7 +99,7 @@ int VekStartup(CWinApp* app, HINSTANCE instance, const char* modulePath, char* c
 
     char path[kModulePathSize];
     if (modulePath != nullptr) {
-        lstrcpynA(path, modulePath, sizeof path);
+        VekCopyText(path, sizeof path, modulePath);
     } else {
         DWORD n = ::GetModuleFileNameA(instance, path, sizeof path);
         if (n >= sizeof path)
@@ -190,10 +162,9 @@ void VekAssertFailedLine(const char* file, int line)
             app->m_appName = unknown;
         name = app->m_appName;
     }
-    // wsprintfA writes at most 1024 bytes; the report keeps kShortTextLimit
-    // characters.
+    // The report keeps kShortTextLimit characters.
     char text[1025];
-    wsprintfA(text, "%s: File: %s, Line %d", name, file != nullptr ? file : "", line);
+    VekFormat(text, sizeof text, "%s: File: %s, Line %d", name, file != nullptr ? file : "", line);
     text[kShortTextLimit] = 0;
     int answer = ::MessageBoxA(nullptr, text, "Assertion failed!", MB_ICONERROR | MB_ABORTRETRYIGNORE);
     if (answer == IDRETRY || answer == IDIGNORE)

@@ -32,9 +32,8 @@ CWnd::CWnd()
 CWnd::~CWnd()
 {
     // Unbind a window that still names us, so that no late message reaches
-    // a deleted object.
-    if (m_hwnd != nullptr && ::IsWindow(m_hwnd)
-        && ::GetWindowLongPtrA(m_hwnd, GWLP_USERDATA) == (LONG_PTR)this) {
+    // a deleted object. A handle that is no window any more reads 0.
+    if (m_hwnd != nullptr && ::GetWindowLongPtrA(m_hwnd, GWLP_USERDATA) == (LONG_PTR)this) {
         ::SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, 0);
         if (m_prevWndProc != nullptr
             && ::GetWindowLongPtrA(m_hwnd, GWLP_WNDPROC) == (LONG_PTR)VekWindowProc)
@@ -135,10 +134,14 @@ int CWnd::MoveWindow(int x, int y, int width, int height)
 
 int CWnd::SetWindowPos(CWnd* insertAfter, int x, int y, int width, int height, UINT flags)
 {
-    // A window without a parent is measured from the bottom of the screen.
+    // A window without a parent is measured from the bottom of the primary
+    // screen, the desktop window's client area.
     HWND parent = ::GetParent(m_hwnd);
     RECT client = {0, 0, 0, 0};
-    ::GetClientRect(parent != nullptr ? parent : ::GetDesktopWindow(), &client);
+    if (parent != nullptr)
+        ::GetClientRect(parent, &client);
+    else
+        client.bottom = ::GetSystemMetrics(SM_CYSCREEN);
     int top = (client.bottom - client.top) - height - y;
     if (ParentIsTabControl(m_hwnd)) {
         x += 4;
@@ -260,8 +263,6 @@ void CWnd::OnClose() {}
 int CWnd::OnCreate(CREATESTRUCTA*) { return 0; }
 
 const VEK_MSGMAP* CWnd::GetMessageMap() { return nullptr; }
-
-int CWnd::DestroyWindow() { return ::DestroyWindow(m_hwnd); }
 
 int CWnd::ProcessMessageMap(const VEK_MSGMAP* map, UINT message, WPARAM wParam, LPARAM lParam,
                             LRESULT* result)

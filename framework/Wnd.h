@@ -140,7 +140,7 @@ public:
     virtual const VEK_MSGMAP* GetMessageMap();      // null for CWnd itself
 
 // Not virtual
-    int DestroyWindow();                            // m_hwnd keeps its value
+    int DestroyWindow() { return ::DestroyWindow(m_hwnd); }    // m_hwnd keeps its value
     // 1 when a handler ran; *result then holds the message result.
     int ProcessMessageMap(const VEK_MSGMAP* map, UINT message, WPARAM wParam, LPARAM lParam,
                           LRESULT* result);

@@ -6,7 +6,7 @@
 # only defines its one global CWinApp-derived object.
 add_library(vek_win STATIC
   WinApp.cpp WinMain.cpp Wnd.cpp ControlWrapper.cpp framewnd.cpp Dialog.cpp
-  Edit.cpp Button.cpp ListBox.cpp Static.cpp TabCtrl.cpp Menu.cpp
+  Edit.cpp EditPaste.cpp WinAppProfile.cpp Button.cpp ListBox.cpp Static.cpp TabCtrl.cpp Menu.cpp
   Point.cpp Rect.cpp GdiObject.cpp Bitmap.cpp Font.cpp Pen.cpp Brush.cpp
   DC.cpp PaintDC.cpp WindowDC.cpp New.cpp MathErr.cpp)
 target_compile_options(vek_win PRIVATE ${ONDRIX_DELIVERABLE_FLAGS})

@@ -226,7 +226,8 @@ int CInstallApp::Install(const InstallCommand& command)
     const CProjectRecord& record = session.m_record;
     CDiagnosticLog::Write("package %s: %s %s, scope: %s", static_cast<const char*>(exePath),
                           static_cast<const char*>(record.m_product), static_cast<const char*>(record.m_version),
-                          session.m_engine.Scope().Root() == PlatRoot::User ? "user" : "machine");
+                          session.m_engine.Scope().Root() == PlatRoot::User ? CInstallScope::kUserScopeText
+                                                                            : CInstallScope::kMachineScopeText);
     // What the start found of an interrupted run, and of a removal left half done.
     for (int found : {session.Recovered(), session.RemovalFinished() ? kRecoveredRemoval : 0}) {
         if (!found)

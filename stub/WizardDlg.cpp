@@ -370,7 +370,7 @@ void CWizardDlg::OnSize()
     // The dialog selects the whole text of an edit that gets the focus; a
     // text to read (the readme and licence pages' viewer) opens with the
     // caret at its start and nothing selected. Other pages have no viewer.
-    ::SendDlgItemMessageA(page->m_hwnd, IDC_VIEWER, EM_SETSEL, 0, 0);
+    ::SendMessageA(::GetDlgItem(page->m_hwnd, IDC_VIEWER), EM_SETSEL, 0, 0);
 }
 
 void CWizardDlg::OnPaint()

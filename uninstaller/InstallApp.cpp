@@ -334,7 +334,8 @@ void CInstallApp::Run()
             char caption[kLogLineSize];
             ReadLogCaption(logPath, caption, sizeof caption);
             CDiagnosticLog::Write("product: %s, scope: %s", caption,
-                                  scope.Root() == PlatRoot::User ? "user" : "machine");
+                                  scope.Root() == PlatRoot::User ? CInstallScope::kUserScopeText
+                                                                  : CInstallScope::kMachineScopeText);
         }
     }
 

@@ -1,21 +1,17 @@
-// Files and file times on Win32.
+// Files on Win32: deletion, moves, opening, tests and the links a path may
+// go through. An open stream's flush and times are in PlatformStreams.cpp,
+// the directories the installer makes and lists in PlatformDirs.cpp: each
+// object holds the calls of one program's needs, since an object that is
+// linked brings every import it names, also those of members the linker
+// drops.
 #include "platform/Platform.h"
 
 #include "framework/Ascii.h"
+#include "framework/Format.h"
 
 #include <windows.h>
-#include <io.h>
 #include <stdlib.h>
 #include <string.h>
-
-namespace {
-
-HANDLE StreamHandle(FILE* stream)
-{
-    return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-}
-
-}  // namespace
 
 void PlatChange()
 {
@@ -23,7 +19,7 @@ void PlatChange()
     if (left < 0) {
         char text[16];
         const DWORD n = GetEnvironmentVariableA("ONDRIX_STOP_AT", text, sizeof text);
-        left = n > 0 && n < sizeof text ? atol(text) : 0;
+        left = n > 0 && n < sizeof text ? atoi(text) : 0;
     }
     if (left > 0 && --left == 0)
         TerminateProcess(GetCurrentProcess(), kPlatStopCode);
@@ -35,10 +31,17 @@ int PlatDeleteFile(const char* path)
     return DeleteFileA(path) ? 1 : 0;
 }
 
+int PlatRemoveDirectory(const char* path)
+{
+    return RemoveDirectoryA(path) ? 1 : 0;
+}
+
 int PlatMoveFile(const char* from, const char* to)
 {
     PlatChange();
-    return MoveFileA(from, to) ? 1 : 0;
+    // MoveFileA's move (to another volume too), through the call that
+    // PlatReplaceFile imports anyway.
+    return MoveFileExA(from, to, MOVEFILE_COPY_ALLOWED) ? 1 : 0;
 }
 
 FILE* PlatOpenFile(const char* path, const char* mode)
@@ -60,34 +63,6 @@ int PlatFileExists(const char* path)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
 }
 
-int PlatDirectoryEntry(const char* directory, int index, char* name, int size)
-{
-    char pattern[kPlatPathSize];
-    const size_t length = strlen(directory);
-    if (length + 3 > sizeof pattern)
-        return 0;
-    memcpy(pattern, directory, length);
-    memcpy(pattern + length, "\\*", 3);
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern, &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return 0;
-    int more = 1;
-    for (; more; more = FindNextFileA(search, &found)) {
-        const char* n = found.cFileName;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-            continue;
-        if (index-- == 0)
-            break;
-    }
-    FindClose(search);
-    const size_t nameLength = more ? strlen(found.cFileName) : 0;
-    if (!more || nameLength + 1 > static_cast<size_t>(size))
-        return 0;
-    memcpy(name, found.cFileName, nameLength + 1);
-    return 1;
-}
-
 int PlatMakeTempFile(const char* directory, char* path)
 {
     static_assert(kPlatPathSize >= MAX_PATH, "GetTempFileNameA writes MAX_PATH bytes");
@@ -99,47 +74,6 @@ int PlatReplaceFile(const char* from, const char* to)
 {
     PlatChange();
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 1 : 0;
-}
-
-int PlatFlushFile(FILE* stream)
-{
-    return fflush(stream) == 0 && FlushFileBuffers(StreamHandle(stream)) ? 1 : 0;
-}
-
-int PlatGetFreeSpace(const char* path, uint64_t* bytes)
-{
-    ULARGE_INTEGER free;
-    if (!GetDiskFreeSpaceExA(path, &free, NULL, NULL))
-        return 0;
-    *bytes = free.QuadPart;
-    return 1;
-}
-
-int PlatGetFileDosTime(FILE* stream, uint16_t* date, uint16_t* time)
-{
-    FILETIME written, local;
-    WORD dosDate, dosTime;
-    const HANDLE handle = StreamHandle(stream);
-    if (handle == INVALID_HANDLE_VALUE || !GetFileTime(handle, NULL, NULL, &written) ||
-        !FileTimeToLocalFileTime(&written, &local) || !FileTimeToDosDateTime(&local, &dosDate, &dosTime))
-        return 0;
-    *date = dosDate;
-    *time = dosTime;
-    return 1;
-}
-
-int PlatSetFileDosTime(FILE* stream, uint16_t date, uint16_t time)
-{
-    // Bytes still in the stream's buffer would be written on close and move
-    // the last-write time again.
-    if (fflush(stream) != 0)
-        return 0;
-    FILETIME local, universal;
-    const HANDLE handle = StreamHandle(stream);
-    if (handle == INVALID_HANDLE_VALUE || !DosDateTimeToFileTime(date, time, &local) ||
-        !LocalFileTimeToFileTime(&local, &universal))
-        return 0;
-    return SetFileTime(handle, NULL, &universal, &universal) ? 1 : 0;
 }
 
 namespace {
@@ -220,12 +154,12 @@ int PlatResolvesToItself(const char* path)
     // The drive's root may itself stand for another place (a mapped or
     // substituted drive); below it the path must be the very same.
     char rootPath[kPlatPathSize];
-    lstrcpynA(rootPath, longPath, root + 1);
+    VekCopyText(rootPath, root + 1, longPath);
     if (!FinalPath(finalPath, rootPath, expected, kPlatPathSize) || !FinalPath(finalPath, longPath, resolved, sizeof resolved))
         return 0;
-    int at = lstrlenA(expected);
+    int at = static_cast<int>(strlen(expected));
     if (at > 0 && expected[at - 1] != '\\')
         expected[at++] = '\\';
-    lstrcpyA(expected + at, longPath + root);
+    strcpy(expected + at, longPath + root);
     return VekEqualNoCase(expected, resolved);
 }

@@ -171,9 +171,9 @@ int PlatListHolders(const char* const* paths, int count, char* names, int size, 
         const int length = WideCharToMultiByte(CP_ACP, 0, info[i].strAppName, -1, name, sizeof name, NULL, NULL);
         if (length <= 1 || at + length + 2 > size)
             continue;
-        lstrcpyA(names + at, name);
+        strcpy(names + at, name);
         at += length - 1;
-        lstrcpyA(names + at, "\r\n");
+        strcpy(names + at, "\r\n");
         at += 2;
     }
     *closable = all && got > 0;

@@ -1,6 +1,8 @@
 // System directories, the registry and Sleep on Win32.
 #include "platform/Platform.h"
 
+#include "framework/Format.h"
+
 #include <stdlib.h>
 #include <windows.h>
 #include <shellapi.h>
@@ -316,7 +318,7 @@ int PlatLastErrorText(char* buffer, int size)
     while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r' || buffer[n - 1] == ' '))
         n--;
     if (n == 0)
-        wsprintfA(buffer, "error %lu", error);
+        VekFormat(buffer, size, "error %lu", error);
     else
         buffer[n] = 0;
     return 1;

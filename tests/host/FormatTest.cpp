@@ -56,4 +56,25 @@ TEST(VekFormat, TheConversionsTheProgramsUse)
     EXPECT_STREQ("C:\\Program ", buffer);
 }
 
+// The bounded copy the programs use where the system's lstrcpynA was: at
+// most size - 1 characters, terminated, a percent sign taken as it stands.
+TEST(VekCopyText, CopiesAtMostSizeMinusOneCharacters)
+{
+    struct { int size; const char* text; int answer; const char* buffer; } cases[] = {
+        { 8, "50%d %s", 7, "50%d %s" },
+        { 7, "abcdef", 6, "abcdef" },
+        { 4, "abcdef", -1, "abc" },
+        { 1, "abcdef", -1, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " in " << c.size);
+        char buffer[16];
+        memset(buffer, 'Z', sizeof buffer);
+        EXPECT_EQ(c.answer, VekCopyText(buffer, c.size, c.text));
+        EXPECT_STREQ(c.buffer, buffer);
+        for (size_t i = c.size; i < sizeof buffer; i++)
+            ASSERT_EQ('Z', buffer[i]) << "byte " << i << " written";
+    }
+}
+
 }  // namespace

@@ -495,6 +495,24 @@ TEST(Window, SetWindowPosMeasuresFromTheBottom)
     DestroyWindow(parent.m_hwnd);
 }
 
+// A window without a parent is measured from the bottom of the desktop.
+TEST(Window, SetWindowPosOfATopLevelWindowMeasuresFromTheScreensBottom)
+{
+    RECT desktop;
+    ASSERT_TRUE(GetClientRect(GetDesktopWindow(), &desktop));
+    CWnd top;
+    top.Attach(CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr));
+    ASSERT_NE(nullptr, top.m_hwnd);
+    top.SetWindowPos(nullptr, 3, 30, 40, 20, SWP_NOZORDER);
+    RECT r;
+    GetWindowRect(top.m_hwnd, &r);
+    EXPECT_EQ(3, r.left);
+    EXPECT_EQ(desktop.bottom - 20 - 30, r.top);
+    EXPECT_EQ(20, r.bottom - r.top);
+    DestroyWindow(top.m_hwnd);
+}
+
 TEST(Window, WindowTextAndRects)
 {
     CWnd w;
