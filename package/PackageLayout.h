@@ -108,7 +108,8 @@ const uint8_t kRowFlagKeepOnRemoval = 0x04;
 // of its own; under kBodyCodecSolidLzmaContinued the blocks share one: each
 // block after the first starts with the coder's state reset but with the
 // dictionary and the stream position the blocks before it left, so that its
-// matches may reach back into them. Inflated and joined,
+// matches may reach back into them (the dictionary and block sizes are then
+// multiples of 16). Inflated and joined,
 // the blocks give, per file row in row order, a row header (size u32, MS-DOS
 // date and time u16 each) and the file's bytes. Every other file row has an
 // empty body. Both kinds of body carry the stamp kPlaceholderDate/Time, the

@@ -524,11 +524,13 @@ private:
             if (m_history.size() > keep)
                 m_history.erase(0, m_history.size() - keep);
         }
+        // A block, its preset and room for its output, while it is in flight.
+        const uint64_t held = 2 * uint64_t(m_block.size()) + preset.size();
+        m_held.push_back(held);
+        m_heldBytes += held;
+        m_counts.peakBuffered = std::max<uint64_t>(m_counts.peakBuffered, m_heldBytes + m_history.size());
         m_compressor.Submit(std::move(m_block), std::move(preset));
         m_block = std::string();
-        m_counts.peakBuffered = std::max<uint64_t>(
-            m_counts.peakBuffered,
-            (2 * uint64_t(m_settings.blockSize) + m_settings.lookback) * m_compressor.InFlight() + keep);
         return true;
     }
 
@@ -537,6 +539,8 @@ private:
         std::string out;
         if (!m_compressor.TakeOldest(out, error))
             return false;
+        m_heldBytes -= m_held.front();
+        m_held.pop_front();
         std::string length;
         PutU32(length, static_cast<uint32_t>(out.size()));
         m_length += length.size() + out.size();
@@ -559,6 +563,8 @@ private:
     SolidCompressor m_compressor;
     std::string m_block;
     std::string m_history;      // the stream's last lookback bytes before m_block
+    std::deque<uint64_t> m_held;    // the bytes each block in flight holds
+    uint64_t m_heldBytes = 0;
     uint64_t m_inflated = 0;
     uint64_t m_lengthAt = 0;
     uint64_t m_length = 0;
