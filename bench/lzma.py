@@ -118,7 +118,7 @@ class SolidBench(run.Bench):
         row = {"label": name, "bytes": payload["bytes"], "files": len(payload["files"])}
         run.log(name, ": packing zlib-9")
         row["zlib"] = self.pack(name, payload, "zlib", 9)
-        run.log(name, ": packing lzma -j 1%s" % ("" if self.args.no_peer else " and the peer's solid lzma, side by side"))
+        run.log(name, ": packing lzma -j 1" + ("" if self.args.no_peer else " and the peer's solid lzma, side by side"))
         with concurrent.futures.ThreadPoolExecutor(2) as pool:
             one = pool.submit(self.pack, name, payload, "lzma-j1", '"lzma"', threads=1)
             peer = None if self.args.no_peer else pool.submit(self.pack_peer_solid, name, payload)

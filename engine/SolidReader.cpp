@@ -27,8 +27,8 @@ ISzAlloc g_heap = {Allocate, Release};
 }  // namespace
 
 CSolidReader::CSolidReader()
-    : m_stream(nullptr), m_continued(0), m_blockSize(0), m_bodyLeft(0), m_blockLeft(0), m_blockOut(0), m_inBlock(0), m_rowLeft(0),
-      m_inPos(0), m_inLength(0), m_out(nullptr), m_into(nullptr), m_writeFailed(0)
+    : m_stream(nullptr), m_continued(0), m_blockSize(0), m_bodyLeft(0), m_blockLeft(0), m_blockOut(0), m_inBlock(0),
+      m_rowLeft(0), m_inPos(0), m_inLength(0), m_out(nullptr), m_into(nullptr), m_writeFailed(0)
 {
     LzmaDec_Construct(&m_decoder);
 }

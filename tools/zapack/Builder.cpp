@@ -407,7 +407,8 @@ public:
     SolidBodies(const BuildInput& input, const BuildOptions& options, LimitedSink& sink, BuildProgress& counts,
                 const std::function<void()>& report)
         : m_input(input), m_options(options), m_sink(sink), m_counts(counts), m_report(report),
-          m_settings(SolidLzmaSettings(input.lzmaBlockSize, input.lzmaLookback, InflatedRows(input))), m_compressor(m_settings, counts.threads)
+          m_settings(SolidLzmaSettings(input.lzmaBlockSize, input.lzmaLookback, InflatedRows(input))),
+          m_compressor(m_settings, counts.threads)
     {
     }
 

@@ -69,7 +69,8 @@ LzmaSettings SolidLzmaSettings(uint32_t blockSize, uint32_t lookback, uint64_t i
 
 std::string BodyCodecFieldBytes(const LzmaSettings& settings)
 {
-    std::string value(1, static_cast<char>(settings.lookback > 0 ? kBodyCodecSolidLzmaContinued : kBodyCodecSolidLzma));
+    const int codec = settings.lookback > 0 ? kBodyCodecSolidLzmaContinued : kBodyCodecSolidLzma;
+    std::string value(1, static_cast<char>(codec));
     value.push_back(static_cast<char>(settings.props));
     PutU32(value, settings.dictionarySize);
     PutU32(value, settings.blockSize);
