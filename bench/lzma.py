@@ -10,17 +10,25 @@ Run by hand, in a Wine prefix of its own (as make bench does for run.py):
 
 For each payload:
   zlib-9   zapack, zlib level 9 (today's packages)
-  lzma     zapack, compression = "lzma" (64 MiB blocks, one thread each),
-           packed with -j 1 and with the default (one thread per core); the
-           two outputs are compared byte for byte
+  lzma     zapack, compression = "lzma" with its defaults (64 MiB blocks,
+           each compressed after the 64 MiB of the stream before it, one
+           thread each), packed with -j 1 and with the default (one thread
+           per core); the two outputs are compared byte for byte
+  fast     zapack, compression = "lzma" set for many cores: as many blocks
+           as there are cores (lzma_block_mib = the payload's MiB / cores,
+           rounded up) and lzma_lookback_mib = 8, default threads only
   peer     the peer's packer (bench/peer.nsi.in) with SetCompressor /SOLID
            lzma and a 64 MiB dictionary, the same dictionary ours uses
+The packers that run on one thread (zapack -j 1 and the peer's) run side by
+side, two processes on two of the machine's cores; those that use every core
+run alone.
 Each package is installed `--runs` times with /S into C:\\bench\\out (the
 contenders alternating, the directory deleted and `sync` run before each run,
 one warm-up run each that also compares every file with the payload). The
 table goes to bench/lzma-results.md and its figures to bench/lzma-results.json.
 """
 import argparse
+import concurrent.futures
 import json
 import os
 import shutil
@@ -66,12 +74,12 @@ class SolidBench(run.Bench):
         return {"key": run.sha256_text(json.dumps(files, sort_keys=True)), "dir": d, "files": files,
                 "bytes": total}
 
-    def pack(self, name, payload, who, compression, threads=None):
+    def pack(self, name, payload, who, compression, threads=None, keys=""):
         d = os.path.join(self.work, "solid", name, who)
         os.makedirs(d, exist_ok=True)
         exe = os.path.join(d, "setup.exe")
         with open(os.path.join(d, "m.toml"), "w") as f:
-            f.write(MANIFEST.format(source=os.path.relpath(payload["dir"], d), compression=compression))
+            f.write(keys + MANIFEST.format(source=os.path.relpath(payload["dir"], d), compression=compression))
         cmd = [self.zapack, "build", os.path.join(d, "m.toml"), "-o", exe, "--stub", self.stub,
                "--uninstaller", self.zaprem]
         if threads:
@@ -110,17 +118,25 @@ class SolidBench(run.Bench):
         row = {"label": name, "bytes": payload["bytes"], "files": len(payload["files"])}
         run.log(name, ": packing zlib-9")
         row["zlib"] = self.pack(name, payload, "zlib", 9)
-        run.log(name, ": packing lzma -j 1")
-        one = self.pack(name, payload, "lzma-j1", '"lzma"', threads=1)
+        run.log(name, ": packing lzma -j 1" + ("" if self.args.no_peer else " and the peer's solid lzma, side by side"))
+        with concurrent.futures.ThreadPoolExecutor(2) as pool:
+            one = pool.submit(self.pack, name, payload, "lzma-j1", '"lzma"', threads=1)
+            peer = None if self.args.no_peer else pool.submit(self.pack_peer_solid, name, payload)
+            one = one.result()
+            if peer:
+                row["peer"] = peer.result()
         run.log(name, ": packing lzma, default threads")
         row["lzma"] = self.pack(name, payload, "lzma", '"lzma"')
         row["lzma"]["pack_seconds_j1"] = one["pack_seconds"]
         with open(one["exe"], "rb") as a, open(row["lzma"]["exe"], "rb") as b:
             row["lzma"]["same_bytes_j1"] = a.read() == b.read()
-        if not self.args.no_peer:
-            run.log(name, ": packing the peer's solid lzma")
-            row["peer"] = self.pack_peer_solid(name, payload)
-        who = [w for w in ("zlib", "lzma", "peer") if w in row]
+        cores = os.cpu_count() or 1
+        block = max(1, -(-payload["bytes"] // (cores * run.MIB)))
+        run.log(name, ": packing lzma for %d cores (%d MiB blocks, 8 MiB lookback)" % (cores, block))
+        row["fast"] = self.pack(name, payload, "fast", '"lzma"',
+                                keys="lzma_block_mib = %d\nlzma_lookback_mib = 8\n" % block)
+        row["fast"]["block_mib"] = block
+        who = [w for w in ("zlib", "lzma", "fast", "peer") if w in row]
         for w in who:
             self.install(name, row[w]["exe"], True)     # warm-up, every file compared
         runs = {w: [] for w in who}
@@ -134,22 +150,24 @@ class SolidBench(run.Bench):
 
 
 def markdown(rows, cores):
-    out = ["| payload | package | zlib-9 | ours, solid LZMA | peer, solid LZMA | LZMA: ours / peer |",
-           "|---|---|---:|---:|---:|---:|"]
+    out = ["| payload | package | zlib-9 | ours, solid LZMA (defaults) | ours, solid LZMA for %d cores | "
+           "peer, solid LZMA | ours / peer: defaults, for %d cores |" % (cores, cores),
+           "|---|---|---:|---:|---:|---:|---:|"]
     for r in rows:
-        peer = r.get("peer")
-        out.append("| %s | size (MB) | %.1f | %.1f | %s | %s |" % (
-            r["label"], r["zlib"]["size"] / 1e6, r["lzma"]["size"] / 1e6,
-            "%.1f" % (peer["size"] / 1e6) if peer else "-",
-            "%.3f" % (r["lzma"]["size"] / peer["size"]) if peer else "-"))
-        out.append("| | install (s, median) | %.2f | %.2f | %s | |" % (
-            r["zlib"]["install_seconds"], r["lzma"]["install_seconds"],
+        peer, fast = r.get("peer"), r["fast"]
+        out.append("| %s | size (bytes) | %d | %d | %d (%d MiB blocks) | %s | %s |" % (
+            r["label"], r["zlib"]["size"], r["lzma"]["size"], fast["size"], fast["block_mib"],
+            "%d" % peer["size"] if peer else "-",
+            "%.4f, %.4f" % (r["lzma"]["size"] / peer["size"], fast["size"] / peer["size"]) if peer else "-"))
+        out.append("| | install (s, median) | %.2f | %.2f | %.2f | %s | |" % (
+            r["zlib"]["install_seconds"], r["lzma"]["install_seconds"], fast["install_seconds"],
             "%.2f" % peer["install_seconds"] if peer else "-"))
-        out.append("| | packing (s) | %.1f | %.1f with -j 1, %.1f with %d threads%s | %s | %s |" % (
+        out.append("| | packing (s) | %.1f | %.1f with -j 1, %.1f with %d threads%s | %.1f | %s | %s |" % (
             r["zlib"]["pack_seconds"], r["lzma"]["pack_seconds_j1"], r["lzma"]["pack_seconds"], cores,
-            "" if r["lzma"]["same_bytes_j1"] else " (BYTES DIFFER)",
+            "" if r["lzma"]["same_bytes_j1"] else " (BYTES DIFFER)", fast["pack_seconds"],
             "%.1f" % peer["pack_seconds"] if peer else "-",
-            "peer / ours: %.1f x" % (peer["pack_seconds"] / r["lzma"]["pack_seconds"]) if peer else "-"))
+            "peer's time / ours: %.1f x, %.1f x" % (peer["pack_seconds"] / r["lzma"]["pack_seconds"],
+                                                    peer["pack_seconds"] / fast["pack_seconds"]) if peer else "-"))
     return "\n".join(out) + "\n"
 
 

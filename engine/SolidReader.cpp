@@ -6,6 +6,10 @@
 #include "package/PackageLayout.h"
 #include "package/PackageStream.h"
 
+// The SDK defines it without declaring it: a block that continues the
+// dictionary resets only the coder's state.
+extern "C" void LzmaDec_InitDicAndState(CLzmaDec* p, Bool initDic, Bool initState);
+
 namespace {
 
 void* Allocate(void*, size_t size)
@@ -23,8 +27,8 @@ ISzAlloc g_heap = {Allocate, Release};
 }  // namespace
 
 CSolidReader::CSolidReader()
-    : m_stream(nullptr), m_blockSize(0), m_bodyLeft(0), m_blockLeft(0), m_blockOut(0), m_inBlock(0), m_rowLeft(0),
-      m_inPos(0), m_inLength(0), m_out(nullptr), m_into(nullptr), m_writeFailed(0)
+    : m_stream(nullptr), m_continued(0), m_blockSize(0), m_bodyLeft(0), m_blockLeft(0), m_blockOut(0), m_inBlock(0),
+      m_rowLeft(0), m_inPos(0), m_inLength(0), m_out(nullptr), m_into(nullptr), m_writeFailed(0)
 {
     LzmaDec_Construct(&m_decoder);
 }
@@ -46,6 +50,7 @@ int CSolidReader::Begin(CPackageStream& stream, const PackageExtension& extensio
     m_stream = &stream;
     m_bodyLeft = body.length - sizeof magic;
     m_blockSize = extension.blockSize;
+    m_continued = extension.continued ? 1 : 0;
     m_decoder.dic = static_cast<Byte*>(malloc(extension.dictionarySize));
     m_decoder.dicBufSize = extension.dictionarySize;
     return m_decoder.dic != nullptr &&
@@ -149,8 +154,15 @@ int CSolidReader::StartBlock()
     m_bodyLeft -= m_blockLeft;
     m_blockOut = 0;
     m_inPos = m_inLength = 0;
-    LzmaDec_Init(&m_decoder);
-    m_decoder.dicPos = 0;
+    // The first block, and every block of a stream whose blocks stand alone,
+    // starts on an empty dictionary; a continuing block keeps the dictionary,
+    // the position in the stream (the literal and position contexts read it)
+    // and the distance it may reach back.
+    if (m_continued > 1)
+        LzmaDec_InitDicAndState(&m_decoder, False, True);
+    else
+        LzmaDec_Init(&m_decoder);
+    m_continued += m_continued == 1;
     m_inBlock = 1;
     return 1;
 }

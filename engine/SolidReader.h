@@ -1,7 +1,8 @@
 // Reading the file bodies of a solid LZMA package (package/PackageLayout.h,
 // kBodyCodecSolidLzma): one stream of blocks in the first file body, inflated
 // forward, row by row, into a dictionary the package's stated size (bounded
-// by the package reader before this sees it). The installation engine reads
+// by the package reader before this sees it), which the blocks either have
+// each to themselves or share. The installation engine reads
 // its file rows through one of these; zapack's lister checks with one.
 #pragma once
 
@@ -50,6 +51,7 @@ private:
     int Refill();
 
     CPackageStream* m_stream;
+    int m_continued;        // 0: blocks stand alone; 1: shared, none started; 2: shared, one started
     CLzmaDec m_decoder;
     uint32_t m_blockSize;
     uint32_t m_bodyLeft;    // bytes of the solid body not yet taken by a block

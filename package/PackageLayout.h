@@ -99,19 +99,24 @@ const uint8_t kRowFlagKeepOnRemoval = 0x04;
 
 // The body codec field (kExtensionBodyCodec, marked required), when the file
 // bodies are not one zlib stream each:
-//   0   1  kBodyCodecSolidLzma
+//   0   1  kBodyCodecSolidLzma or kBodyCodecSolidLzmaContinued
 //   1   5  the LZMA properties: lc/lp/pb byte, dictionary size (u32)
 //   6   4  the solid block size: the inflated bytes of every block but the last
 // The first file row's body then holds the solid stream: kSolidMagic, then per
 // block its compressed length (u32) and that many bytes of raw LZMA ending
-// with the end marker, each block on its own dictionary. Inflated and joined,
+// with the end marker. Under kBodyCodecSolidLzma each block has a dictionary
+// of its own; under kBodyCodecSolidLzmaContinued the blocks share one: each
+// block after the first starts with the coder's state reset but with the
+// dictionary and the stream position the blocks before it left, so that its
+// matches may reach back into them (the dictionary and block sizes are then
+// multiples of 16). Inflated and joined,
 // the blocks give, per file row in row order, a row header (size u32, MS-DOS
 // date and time u16 each) and the file's bytes. Every other file row has an
 // empty body. Both kinds of body carry the stamp kPlaceholderDate/Time, the
 // oldest there is, so that a reader of the zlib layout alone, which finds
 // no zlib stream in them, keeps every file that is there under the update
 // modes.
-enum BodyCodec { kBodyCodecZlib = 0, kBodyCodecSolidLzma = 1 };
+enum BodyCodec { kBodyCodecZlib = 0, kBodyCodecSolidLzma = 1, kBodyCodecSolidLzmaContinued = 2 };
 const uint32_t kExtensionBodyCodecLength = 10;
 const int kLzmaPropsSize = 5;
 // The installer's bounds on what the field states, checked before anything

@@ -276,11 +276,17 @@ int CPackageStream::TakeBodyCodec(const uint8_t* value)
     const unsigned props = value[1];
     const uint32_t dictionary = LoadLittleEndian32(value + 2);
     const uint32_t block = LoadLittleEndian32(value + 6);
-    if (value[0] != kBodyCodecSolidLzma || props >= 9 * 5 * 5 || static_cast<int>(props % 9 + props / 9 % 5) > kLzmaLcLpMax ||
-        dictionary < kLzmaDictionaryMin || dictionary > kLzmaDictionaryMax || block < kSolidBlockMin ||
-        block > kSolidBlockMax)
+    if ((value[0] != kBodyCodecSolidLzma && value[0] != kBodyCodecSolidLzmaContinued) || props >= 9 * 5 * 5 ||
+        static_cast<int>(props % 9 + props / 9 % 5) > kLzmaLcLpMax || dictionary < kLzmaDictionaryMin ||
+        dictionary > kLzmaDictionaryMax || block < kSolidBlockMin || block > kSolidBlockMax)
+        return 0;
+    // Blocks continue one dictionary at multiples of 16 bytes, so that a
+    // block's position bits (lp and pb, at most 4 each) are those of the
+    // stream's position that its encoder counted from.
+    if (value[0] == kBodyCodecSolidLzmaContinued && ((dictionary | block) & 15) != 0)
         return 0;
     m_extension.codec = kBodyCodecSolidLzma;
+    m_extension.continued = value[0] == kBodyCodecSolidLzmaContinued;
     memcpy(m_extension.lzmaProps, value + 1, kLzmaPropsSize);
     m_extension.dictionarySize = dictionary;
     m_extension.blockSize = block;

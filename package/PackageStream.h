@@ -30,7 +30,8 @@ struct PackageExtension
     long rowFlagsAt;        // where the row flags' bytes lie in the file
     uint32_t rowFlagsLength;    // 0: no row has flags
     int textEncoding;       // kTextCp1252 or kTextUtf8
-    int codec;                  // kBodyCodec...: zlib unless a body codec field says otherwise
+    int codec;                  // kBodyCodecZlib or kBodyCodecSolidLzma (either way of storing it)
+    int continued;              // solid LZMA: the blocks share one dictionary
     uint8_t lzmaProps[kLzmaPropsSize];  // solid LZMA: within the bounds of package/PackageLayout.h
     uint32_t dictionarySize;
     uint32_t blockSize;

@@ -23,17 +23,19 @@ uint32_t Load32(const std::vector<uint8_t>& b, long at)
     return LoadLittleEndian32(&b[at]);
 }
 
-// A body codec field's value (kind 6): solid LZMA, within the installer's
-// bounds. *block receives the block size.
+// A body codec field's value (kind 6): solid LZMA, its blocks on their own
+// dictionaries (1) or continuing one (2, sizes on a 16-byte grid), within
+// the installer's bounds. *block receives the block size.
 int CodecModel(const std::vector<uint8_t>& b, long value, uint64_t length, uint32_t* block)
 {
-    if (length != 10 || b[value] != 1)
+    if (length != 10 || (b[value] != 1 && b[value] != 2))
         return 0;
     const unsigned props = b[value + 1];
     const uint32_t dictionary = Load32(b, value + 2);
     *block = Load32(b, value + 6);
     return props < 225 && props % 9 + props / 9 % 5 <= 4 && dictionary >= 4096 && dictionary <= (64u << 20) &&
-           *block >= (1u << 20) && *block <= (1u << 30);
+           *block >= (1u << 20) && *block <= (1u << 30) &&
+           (b[value] == 1 || (dictionary % 16 == 0 && *block % 16 == 0));
 }
 
 // The extension record in [at, end): the magic, its length, and fields

@@ -207,7 +207,7 @@ bool SolidSeed(const std::string& out, const std::string& name, CProjectRecord& 
     if (record.m_stream.NextFileBody(&body) <= 0)
         return false;
     std::string seed(1, static_cast<char>(rows - 1));
-    seed.push_back(static_cast<char>(kBodyCodecSolidLzma));
+    seed.push_back(static_cast<char>(extension.continued ? kBodyCodecSolidLzmaContinued : kBodyCodecSolidLzma));
     seed.append(reinterpret_cast<const char*>(extension.lzmaProps), kLzmaPropsSize);
     for (int i = 0; i < 4; ++i)
         seed.push_back(static_cast<char>(extension.blockSize >> (8 * i)));

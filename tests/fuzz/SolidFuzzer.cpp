@@ -1,6 +1,7 @@
 // Fuzz target: the reader of solid LZMA file bodies. The bytes are
 //   1 byte   the number of file rows (1 to 8)
 //   10 bytes the body codec field's value (codec, LZMA properties, block size)
+//            (blocks on their own dictionaries or continuing one)
 //   rest     the first file row's body: magic and blocks
 // The field goes into an extension record that the package reader bounds as
 // the installer's does (a value it refuses ends the input); the body, the
@@ -11,11 +12,13 @@
 // nor past the empty bodies when it ends; a row it gives whole has its
 // stated size; and when every row came whole and the bodies ended where they
 // must, what it gave is exactly what liblzma's own decoder makes of each
-// block, the blocks but the last of the stated size, parsed into the rows'
-// headers and bytes. So it never hands on a byte the stream does not hold.
+// block (given the output before it as its preset dictionary when the blocks
+// continue one), the blocks but the last of the stated size, parsed into the
+// rows' headers and bytes. So it never hands on a byte the stream does not hold.
 #include <lzma.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,6 +71,13 @@ bool ModelInflate(const std::string& body, const PackageExtension& extension, st
         options.lp = props / 9 % 5;
         options.pb = props / 45;
         options.dict_size = extension.dictionarySize;
+        // A block that continues the dictionary: what came before it, as
+        // much as the dictionary holds.
+        if (extension.continued && !out->empty()) {
+            const size_t keep = std::min<size_t>(out->size(), extension.dictionarySize);
+            options.preset_dict = reinterpret_cast<const uint8_t*>(out->data() + out->size() - keep);
+            options.preset_dict_size = static_cast<uint32_t>(keep);
+        }
         const lzma_filter filters[] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
         lzma_stream z = LZMA_STREAM_INIT;
         if (lzma_raw_decoder(&z, filters) != LZMA_OK)

@@ -407,7 +407,8 @@ public:
     SolidBodies(const BuildInput& input, const BuildOptions& options, LimitedSink& sink, BuildProgress& counts,
                 const std::function<void()>& report)
         : m_input(input), m_options(options), m_sink(sink), m_counts(counts), m_report(report),
-          m_settings(SolidLzmaSettings(input.lzmaBlockSize, InflatedRows(input))), m_compressor(m_settings, counts.threads)
+          m_settings(SolidLzmaSettings(input.lzmaBlockSize, input.lzmaLookback, InflatedRows(input))),
+          m_compressor(m_settings, counts.threads)
     {
     }
 
@@ -514,10 +515,23 @@ private:
         while (m_compressor.InFlight() >= m_compressor.Window())
             if (!Drain(error))
                 return false;
-        m_compressor.Submit(std::move(m_block));
+        // The next block's preset: the last lookback bytes of the stream so far.
+        const size_t keep = m_settings.lookback;
+        std::string preset = m_history;
+        if (m_block.size() >= keep) {
+            m_history.assign(m_block, m_block.size() - keep, keep);
+        } else {
+            m_history += m_block;
+            if (m_history.size() > keep)
+                m_history.erase(0, m_history.size() - keep);
+        }
+        // A block, its preset and room for its output, while it is in flight.
+        const uint64_t held = 2 * uint64_t(m_block.size()) + preset.size();
+        m_held.push_back(held);
+        m_heldBytes += held;
+        m_counts.peakBuffered = std::max<uint64_t>(m_counts.peakBuffered, m_heldBytes + m_history.size());
+        m_compressor.Submit(std::move(m_block), std::move(preset));
         m_block = std::string();
-        m_counts.peakBuffered = std::max<uint64_t>(m_counts.peakBuffered,
-                                                   2 * uint64_t(m_settings.blockSize) * m_compressor.InFlight());
         return true;
     }
 
@@ -526,6 +540,8 @@ private:
         std::string out;
         if (!m_compressor.TakeOldest(out, error))
             return false;
+        m_heldBytes -= m_held.front();
+        m_held.pop_front();
         std::string length;
         PutU32(length, static_cast<uint32_t>(out.size()));
         m_length += length.size() + out.size();
@@ -547,6 +563,9 @@ private:
     LzmaSettings m_settings;
     SolidCompressor m_compressor;
     std::string m_block;
+    std::string m_history;      // the stream's last lookback bytes before m_block
+    std::deque<uint64_t> m_held;    // the bytes each block in flight holds
+    uint64_t m_heldBytes = 0;
     uint64_t m_inflated = 0;
     uint64_t m_lengthAt = 0;
     uint64_t m_length = 0;

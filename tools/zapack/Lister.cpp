@@ -341,8 +341,9 @@ void Walker::SolidBodies(long bodyEnd)
     if (m_stream.NextFileBody(&body) <= 0 || body.end > bodyEnd)
         throw Damage{at, "the solid body runs past the end of the package"};
     m_stream.SeekTo(at);
-    fprintf(m_out, "  @%-10ld solid LZMA                     %u bytes, dictionary %u bytes, blocks of %u bytes\n", at,
-            body.length, m_solid->dictionarySize, m_solid->blockSize);
+    fprintf(m_out, "  @%-10ld solid LZMA                     %u bytes, dictionary %u bytes, blocks of %u bytes %s\n",
+            at, body.length, m_solid->dictionarySize, m_solid->blockSize,
+            m_solid->continued ? "sharing it" : "on their own");
     CSolidReader reader;
     if (!reader.Begin(m_stream, *m_solid))
         throw Damage{at, "the solid body does not begin as one (or its dictionary cannot be had)"};

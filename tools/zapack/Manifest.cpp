@@ -962,7 +962,7 @@ void ManifestReader::Read(const toml::table& top)
     Scope s{top, ""};
     CheckKeys(s, {"product", "version", "company", "copyright", "destination", "readme", "licence",
                   "text_encoding", "package_encoding", "password", "uninstaller", "run_early", "run_late", "compression",
-                  "lzma_block_mib",
+                  "lzma_block_mib", "lzma_lookback_mib",
                   "folder_rows", "file", "folder", "raw_file", "menu_folder", "shortcut", "raw_object", "raw",
                   "package_manager", "scope"});
     if (const toml::node* n = Find(s, "package_manager")) {
@@ -1037,6 +1037,11 @@ void ManifestReader::Read(const toml::table& top)
         if (!m_input.lzma)
             Fail(*Find(s, "lzma_block_mib"), "lzma_block_mib", "needs compression = \"lzma\"");
         m_input.lzmaBlockSize = static_cast<uint32_t>(*mib) << 20;
+    }
+    if (auto mib = Integer(s, "lzma_lookback_mib", 0, kLzmaDictionaryMax >> 20)) {
+        if (!m_input.lzma)
+            Fail(*Find(s, "lzma_lookback_mib"), "lzma_lookback_mib", "needs compression = \"lzma\"");
+        m_input.lzmaLookback = static_cast<uint32_t>(*mib) << 20;
     }
 
     if (std::optional<std::string> scope = Utf8(s, "scope", false)) {

@@ -35,6 +35,7 @@ struct BuildInput
     int compression = 9;                    // zlib level, unless lzma
     bool lzma = false;                      // the files as solid LZMA blocks
     uint32_t lzmaBlockSize = 64u << 20;     // inflated bytes per block
+    uint32_t lzmaLookback = 64u << 20;      // bytes before a block its encoder reads first (0: none)
     int scope = 0;                          // a PackageScope (package/PackageLayout.h)
     bool scopeField = true;                 // false: the extension record has no scope field
     std::vector<std::string> warnings;

@@ -1,8 +1,12 @@
 // Compressing the file bodies of a solid package: the rows' headers and
 // contents joined into one stream, cut into blocks of a fixed size, each
-// block compressed as raw LZMA on a thread of its own. The cuts depend on
-// the block size alone and every block on its bytes alone, so the output is
-// the same for any number of threads.
+// block compressed as raw LZMA on a thread of its own. A block's encoder
+// first reads the `lookback` bytes of the stream before it (a preset
+// dictionary), so that its matches may reach into them as those of one
+// stream would; the installer's decoder keeps its dictionary from block to
+// block. The cuts depend on the block size alone and every block on its
+// bytes and the lookback alone, so the output is the same for any number of
+// threads.
 #pragma once
 
 #include <stdint.h>
@@ -20,16 +24,20 @@ struct LzmaSettings
     uint32_t dictionarySize = 0;
     uint8_t props = 0;      // lc/lp/pb
     uint32_t blockSize = 0;
+    uint32_t lookback = 0;  // 0: every block on its own dictionary
 };
-// For `inflated` bytes of rows in blocks of blockSize: the dictionary is no
-// larger than a block, nor than the rows need (the installer allocates what
-// it states).
-LzmaSettings SolidLzmaSettings(uint32_t blockSize, uint64_t inflated = UINT64_MAX);
+// For `inflated` bytes of rows in blocks of blockSize, each reading up to
+// `lookback` bytes before it: the dictionary is no larger than the rows need
+// (the installer allocates what it states), nor than a block when blocks
+// stand alone; the lookback no larger than the dictionary.
+LzmaSettings SolidLzmaSettings(uint32_t blockSize, uint32_t lookback, uint64_t inflated = UINT64_MAX);
 std::string BodyCodecFieldBytes(const LzmaSettings& settings);
 
-// Compresses one block as raw LZMA ending with its end marker; false when the
-// encoder fails (out then holds its message).
-bool CompressSolidBlock(const std::string& in, const LzmaSettings& settings, std::string& out);
+// Compresses one block as raw LZMA ending with its end marker, after the
+// preset (the stream's bytes just before it: at most settings.lookback);
+// false when the encoder fails (out then holds its message).
+bool CompressSolidBlock(const std::string& in, const std::string& preset, const LzmaSettings& settings,
+                        std::string& out);
 
 // Blocks handed in in order come back in the same order, compressed; at most
 // `inFlight` are held at once.
@@ -44,7 +52,7 @@ public:
     // Blocks that may be held at once: the threads, fewer when their
     // encoders would not fit in memory.
     size_t Window() const { return m_window; }
-    void Submit(std::string block);
+    void Submit(std::string block, std::string preset);
     size_t InFlight() const { return m_blocks.size(); }
     // Waits for the oldest block; false with error when it failed.
     bool TakeOldest(std::string& out, std::string& error);

@@ -332,23 +332,28 @@ TEST_F(PackageInstall, PackageCutInsideALaterBodyInstallsWhatCameBefore)
     EXPECT_EQ(record.m_stream.FileEnd(), ftell(record.m_stream.File()));
 }
 
-// The solid fixture of 1 MiB blocks: a file across the first block's end,
-// noise, an empty file.
+// The solid fixtures of 1 MiB blocks, sharing one dictionary and each on its
+// own: a file across the first block's end, noise, an empty file.
 TEST_F(PackageInstall, SolidBlocksJoinAcrossTheirEnds)
 {
-    CProjectRecord record;
-    CInstallEngine engine(record);
-    Load(record, engine, std::string(FIXTURE_DIR) + "/large-lzma.1");
-    ASSERT_EQ(1, VerifyPackage(record, nullptr, nullptr));
-    ASSERT_EQ(kBodyCodecSolidLzma, record.m_stream.Extension().codec);
-    ASSERT_EQ(1u << 20, record.m_stream.Extension().blockSize);
-    EXPECT_EQ(1, engine.RunInstallation("C:\\Large", nullptr, 0));
-    EXPECT_EQ(0, engine.m_journal.GetFailureCount());
-    EXPECT_EQ(ReadFile(std::string(GENERATED_DIR) + "/large-text.txt"), ReadFile("C:/Large/LARGE.TXT"));
-    EXPECT_EQ(ReadFile(std::string(GENERATED_DIR) + "/noise.bin"), ReadFile("C:/Large/NOISE.BIN"));
-    EXPECT_TRUE(Exists("C:/Large/EMPTY.DAT"));
-    EXPECT_EQ("", ReadFile("C:/Large/EMPTY.DAT"));
-    EXPECT_EQ(LastBodyEnd(record), ftell(record.m_stream.File()));
+    for (const char* name : {"/large-lzma.1", "/large-lzma-alone.1"}) {
+        SCOPED_TRACE(name);
+        fake::Reset();
+        CProjectRecord record;
+        CInstallEngine engine(record);
+        Load(record, engine, std::string(FIXTURE_DIR) + name);
+        ASSERT_EQ(1, VerifyPackage(record, nullptr, nullptr));
+        ASSERT_EQ(kBodyCodecSolidLzma, record.m_stream.Extension().codec);
+        EXPECT_EQ(strcmp(name, "/large-lzma.1") == 0, record.m_stream.Extension().continued != 0);
+        ASSERT_EQ(1u << 20, record.m_stream.Extension().blockSize);
+        EXPECT_EQ(1, engine.RunInstallation("C:\\Large", nullptr, 0));
+        EXPECT_EQ(0, engine.m_journal.GetFailureCount());
+        EXPECT_EQ(ReadFile(std::string(GENERATED_DIR) + "/large-text.txt"), ReadFile("C:/Large/LARGE.TXT"));
+        EXPECT_EQ(ReadFile(std::string(GENERATED_DIR) + "/noise.bin"), ReadFile("C:/Large/NOISE.BIN"));
+        EXPECT_TRUE(Exists("C:/Large/EMPTY.DAT"));
+        EXPECT_EQ("", ReadFile("C:/Large/EMPTY.DAT"));
+        EXPECT_EQ(LastBodyEnd(record), ftell(record.m_stream.File()));
+    }
 }
 
 // A package's bytes with its check block's CRC made to match them again, as
@@ -398,7 +403,9 @@ TEST_F(PackageInstall, DamagedSolidPackagesAreRefusedByTheCheck)
         {"a dictionary under 4 KiB", &basic, [&](std::string& b) { PutLittleEndian32(b, Find(b, field) + 8 + 2, 4095); }, true},
         {"lc + lp over 4", &basic, [&](std::string& b) { b[Find(b, field) + 8 + 1] = static_cast<char>((2 * 5 + 4) * 9 + 3); }, true},
         {"properties past their range", &basic, [&](std::string& b) { b[Find(b, field) + 8 + 1] = static_cast<char>(225); }, true},
-        {"a codec not known", &basic, [&](std::string& b) { b[Find(b, field) + 8] = 2; }, true},
+        {"a codec not known", &basic, [&](std::string& b) { b[Find(b, field) + 8] = 3; }, true},
+        {"a shared dictionary off the 16-byte grid", &large,
+         [&](std::string& b) { PutLittleEndian32(b, Find(b, field) + 8 + 2, (4u << 20) + 8); }, true},
         {"a block size that needs another number of blocks", &large,
          [&](std::string& b) { PutLittleEndian32(b, Find(b, field) + 8 + 6, 2u << 20); }, true},
         {"a block length past the body", &large,
@@ -457,9 +464,9 @@ std::string ForgedSolidPackage(const std::vector<ForgedRow>& rows, uint32_t dict
     }
     zapack::MemorySink sink;
     EXPECT_TRUE(zapack::WriteRecord(sink, record).has_value());
-    zapack::LzmaSettings settings = zapack::SolidLzmaSettings(1u << 20);
+    zapack::LzmaSettings settings = zapack::SolidLzmaSettings(1u << 20, 0);
     std::string block;
-    EXPECT_TRUE(zapack::CompressSolidBlock(inflated, settings, block));
+    EXPECT_TRUE(zapack::CompressSolidBlock(inflated, "", settings, block));
     std::string body(kSolidMagic, sizeof kSolidMagic);
     zapack::PutU32(body, static_cast<uint32_t>(block.size()));
     body += block;

@@ -534,6 +534,8 @@ TEST_F(ZapackTest, BadInputIsRefusedWithoutOutput)
         {head + "compression = \"xz\"\n", "m.toml:3: compression: must be a zlib level 0 to 9 or \"lzma\""},
         {head + "lzma_block_mib = 4\n", "m.toml:3: lzma_block_mib: needs compression = \"lzma\""},
         {head + "compression = \"lzma\"\nlzma_block_mib = 0\n", "m.toml:4: lzma_block_mib: must lie between 1 and 1024"},
+        {head + "lzma_lookback_mib = 4\n", "m.toml:3: lzma_lookback_mib: needs compression = \"lzma\""},
+        {head + "compression = \"lzma\"\nlzma_lookback_mib = 65\n", "m.toml:4: lzma_lookback_mib: must lie between 0 and 64"},
         {head + "password = \"\"\n", "m.toml:3: password: must not be empty"},
         {head + "password = \"" + std::string(128, 'p') + "\"\n", "m.toml:3: password: is 128 bytes long; the package holds at most 127"},
         {head + "product = \"again\"\n", "m.toml:3: "},
@@ -1204,7 +1206,18 @@ TEST_F(ThreadsTest, SolidBlocksGiveTheSameBytesOnAnyNumberOfThreads)
     Result list = Zapack("list sd.1");
     ASSERT_EQ(0, list.status) << list.err;
     EXPECT_NE(std::string::npos, list.out.find("solid LZMA")) << list.out;
-    EXPECT_NE(std::string::npos, list.out.find("blocks of 1048576 bytes")) << list.out;
+    EXPECT_NE(std::string::npos, list.out.find("blocks of 1048576 bytes sharing it")) << list.out;
+    EXPECT_NE(std::string::npos, list.out.find("(matches the bodies)")) << list.out;
+    // Each block reading the stream before it makes the package smaller than
+    // blocks on their own, and threads still give the same bytes.
+    WriteFile(m_dir / "a.toml", "compression = \"lzma\"\nlzma_block_mib = 1\nlzma_lookback_mib = 0\n" + manifest);
+    ASSERT_EQ(0, Zapack("build a.toml -o a1.1 -j 1").status);
+    ASSERT_EQ(0, Zapack("build a.toml -o ad.1").status);
+    EXPECT_TRUE(ReadFile(m_dir / "a1.1") == ReadFile(m_dir / "ad.1"));
+    EXPECT_LT(one.size(), ReadFile(m_dir / "ad.1").size());
+    list = Zapack("list ad.1");
+    ASSERT_EQ(0, list.status) << list.err;
+    EXPECT_NE(std::string::npos, list.out.find("blocks of 1048576 bytes on their own")) << list.out;
     EXPECT_NE(std::string::npos, list.out.find("(matches the bodies)")) << list.out;
 }
 

@@ -9,6 +9,7 @@
 #   spaced-password.1    a bare package whose password holds a space
 #   demo-lzma-setup.exe, roundtrip-lzma-setup.exe, backup-lzma-setup.exe,
 #   upgrade-v2-lzma-setup.exe  the same manifests as solid LZMA packages
+#   large-setup.exe, large-lzma-setup.exe  two files over several solid blocks
 #
 # -DZAPACK= -DSTUB= -DZAPREM= -DGREETER= -DDEMO= -DROUNDTRIP= -DE2E_PAYLOAD=
 # -DHERE= -DPACKAGES= -DEMULATOR= -DTEST=
@@ -76,6 +77,23 @@ function(lzma manifest output)
   pack("${solid}" ${output} --stub "${STUB}" --uninstaller "${ZAPREM}")
 endfunction()
 lzma("${PACKAGES}/demo/demo.toml" demo-lzma-setup.exe)
+
+# Two files of a few MiB in 1 MiB blocks that share their dictionary (every
+# cut falls inside a file and the text repeats across it), and their zlib
+# package.
+file(MAKE_DIRECTORY "${PACKAGES}/large")
+string(REPEAT "Line of the first file, which the next block may copy from the one before.\n" 40000 first)
+string(REPEAT "0123456789 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ\n" 36000 second)
+file(WRITE "${PACKAGES}/large/FIRST.TXT" "${first}")
+file(WRITE "${PACKAGES}/large/SECOND.TXT" "${second}${first}")
+set(large "product = \"Large Solid\"\ndestination = '%PROGRAM%\\Large Solid'\nuninstaller = true\n")
+foreach(name FIRST SECOND)
+  string(APPEND large "[[file]]\nsource = \"large/${name}.TXT\"\ntarget = '%MAINDIR%\\${name}.TXT'\n")
+endforeach()
+file(WRITE "${PACKAGES}/large.toml" "${large}")
+pack("${PACKAGES}/large.toml" large-setup.exe --stub "${STUB}" --uninstaller "${ZAPREM}")
+file(WRITE "${PACKAGES}/large-lzma.toml" "compression = \"lzma\"\nlzma_block_mib = 1\n${large}")
+pack("${PACKAGES}/large-lzma.toml" large-lzma-setup.exe --stub "${STUB}" --uninstaller "${ZAPREM}")
 foreach(name roundtrip backup upgrade-v2)
   lzma("${PACKAGES}/${name}.toml" ${name}-lzma-setup.exe)
 endforeach()

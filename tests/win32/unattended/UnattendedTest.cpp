@@ -393,6 +393,7 @@ TEST(SolidLzma, InstallsTheFilesAndLogOfTheZlibPackage)
         {"pkg:demo-setup.exe", "pkg:demo-lzma-setup.exe", "Greeter", ""},
         {"pkg:roundtrip-setup.exe", "pkg:roundtrip-lzma-setup.exe", "Round Trip", ""},
         {"pkg:backup-setup.exe", "pkg:backup-lzma-setup.exe", "Round Trip Backup", "NOTES.TXT"},
+        {"pkg:large-setup.exe", "pkg:large-lzma-setup.exe", "Large Solid", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lzma);
