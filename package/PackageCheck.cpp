@@ -111,7 +111,10 @@ int CheckSolidBodies(CProjectRecord& record, long* damageAt)
     if (total > (uint64_t(1) << 62))
         return 0;
     const uint64_t inflated = total + rows * kSolidRowHeaderSize;
-    return blocks == (inflated + extension.blockSize - 1) / extension.blockSize;
+    // Enough blocks for every byte, and not one more (by multiplying: the
+    // stub has no other 64-bit division to share the runtime's with).
+    const uint64_t covered = blocks * extension.blockSize;
+    return blocks == 0 ? inflated == 0 : covered >= inflated && covered - extension.blockSize < inflated;
 }
 
 // What the package's last eight bytes say: the length of the check block

@@ -52,7 +52,8 @@ public:
             }
             m_dialog->ShowWindow(SW_SHOW);
         }
-        m_dialog->SetPercent(static_cast<int>(done * 100 / total));
+        // In double: the runtime's 64-bit division would be linked for it alone.
+        m_dialog->SetPercent(static_cast<int>(100.0 * static_cast<double>(done) / static_cast<double>(total)));
     }
 
 private:
