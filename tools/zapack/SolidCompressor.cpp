@@ -55,12 +55,14 @@ LzmaSettings SolidLzmaSettings(uint32_t blockSize, uint32_t lookback, uint64_t i
     uint64_t needed = kLzmaDictionaryMin;
     while (needed < inflated && needed < kLzmaDictionaryMax)
         needed *= 2;
-    // A block that reads nothing before it cannot use more than itself.
+    // Nothing to read before a block when one block holds it all; a block
+    // that reads nothing before it cannot use more dictionary than itself.
+    if (inflated <= blockSize)
+        lookback = 0;
     settings.dictionarySize = static_cast<uint32_t>(
         std::min<uint64_t>({options.dict_size, lookback > 0 ? kLzmaDictionaryMax : blockSize, kLzmaDictionaryMax,
                             needed}));
-    // No more than the dictionary, and nothing when one block holds it all.
-    settings.lookback = inflated > blockSize ? std::min(lookback, settings.dictionarySize) : 0;
+    settings.lookback = std::min(lookback, settings.dictionarySize);
     // No position bits: the files are bytes of any alignment (executables
     // compress better without them, text the same).
     settings.props = static_cast<uint8_t>(options.lc);

@@ -32,6 +32,7 @@
 #include "tools/zapack/CheckBlockWriter.h"
 #include "tools/zapack/PackageWriter.h"
 #include "tools/zapack/PieceCompressor.h"
+#include "tools/zapack/SolidCompressor.h"
 
 namespace fs = std::filesystem;
 
@@ -1190,6 +1191,38 @@ TEST_F(ThreadsTest, ThreadCountDoesNotChangeTheBytes)
 // Solid blocks of 1 MiB over the 6.9 MiB of rows: seven blocks on as many
 // threads as there are, the same bytes as one thread makes, and a package
 // that the lister inflates row by row.
+// The dictionary a solid package states is what the installer allocates:
+// no larger than the rows need, nor than a block whose encoder reads nothing
+// before it; the lookback no larger than the dictionary, and none for one
+// block. Sizes on the 16-byte grid whenever blocks share their dictionary.
+TEST(SolidSettings, DictionaryAndLookbackFitTheRows)
+{
+    const uint32_t MiB = 1u << 20;
+    const struct
+    {
+        uint32_t block, lookback;
+        uint64_t inflated;
+        uint32_t dictionary, expectedLookback;
+    } cases[] = {
+        {64 * MiB, 64 * MiB, 200 * MiB, 64 * MiB, 64 * MiB},   // the defaults
+        {16 * MiB, 8 * MiB, 200 * MiB, 64 * MiB, 8 * MiB},     // set for many cores
+        {16 * MiB, 0, 200 * MiB, 16 * MiB, 0},                 // blocks on their own
+        {48 * MiB, 64 * MiB, 40 * MiB, 48 * MiB, 0},           // one block, smaller than a power of two
+        {1 * MiB, 64 * MiB, 3 * MiB, 4 * MiB, 4 * MiB},        // rows that need less than the lookback
+        {64 * MiB, 64 * MiB, 5000, 8192, 0},                   // a few KB
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.block << " " << c.lookback << " " << c.inflated);
+        const zapack::LzmaSettings settings = zapack::SolidLzmaSettings(c.block, c.lookback, c.inflated);
+        EXPECT_EQ(c.dictionary, settings.dictionarySize);
+        EXPECT_EQ(c.expectedLookback, settings.lookback);
+        EXPECT_EQ(c.block, settings.blockSize);
+        if (settings.lookback > 0) {
+            EXPECT_EQ(0u, (settings.dictionarySize | settings.blockSize) % 16);
+        }
+    }
+}
+
 TEST_F(ThreadsTest, SolidBlocksGiveTheSameBytesOnAnyNumberOfThreads)
 {
     std::string manifest = ReadFile(m_dir / "m.toml");
