@@ -401,7 +401,7 @@ TEST_F(PackageInstall, DamagedSolidPackagesAreRefusedByTheCheck)
         {"a dictionary over 64 MiB", &basic,
          [&](std::string& b) { PutLittleEndian32(b, Find(b, field) + 8 + 2, (64u << 20) + 1); }, true},
         {"a dictionary under 4 KiB", &basic, [&](std::string& b) { PutLittleEndian32(b, Find(b, field) + 8 + 2, 4095); }, true},
-        {"lc + lp over 4", &basic, [&](std::string& b) { b[Find(b, field) + 8 + 1] = static_cast<char>((2 * 5 + 4) * 9 + 3); }, true},
+        {"lc + lp over 8", &basic, [&](std::string& b) { b[Find(b, field) + 8 + 1] = static_cast<char>((2 * 5 + 1) * 9 + 8); }, true},
         {"properties past their range", &basic, [&](std::string& b) { b[Find(b, field) + 8 + 1] = static_cast<char>(225); }, true},
         {"a codec not known", &basic, [&](std::string& b) { b[Find(b, field) + 8] = 3; }, true},
         {"a shared dictionary off the 16-byte grid", &large,
@@ -466,7 +466,7 @@ std::string ForgedSolidPackage(const std::vector<ForgedRow>& rows, uint32_t dict
     EXPECT_TRUE(zapack::WriteRecord(sink, record).has_value());
     zapack::LzmaSettings settings = zapack::SolidLzmaSettings(1u << 20, 0);
     std::string block;
-    EXPECT_TRUE(zapack::CompressSolidBlock(inflated, "", settings, block));
+    EXPECT_TRUE(zapack::CompressSolidBlock(inflated, "", 0, settings, block));
     std::string body(kSolidMagic, sizeof kSolidMagic);
     zapack::PutU32(body, static_cast<uint32_t>(block.size()));
     body += block;
