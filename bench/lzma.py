@@ -105,10 +105,10 @@ class SolidBench(run.Bench):
         seconds = time.monotonic() - t0
         return {"exe": exe, "size": os.path.getsize(exe), "pack_seconds": round(seconds, 1)}
 
-    def earlier_peer(self, name):
+    def earlier_peer(self, name, payload):
         """The peer's package and packing time from an earlier run's results
-        (--peer-from), when that run packed the same payload; its installs
-        are measured again."""
+        (--peer-from), when that run packed the same payload (the same set,
+        bytes and files); its installs are measured again."""
         if not self.args.peer_from:
             return None
         label = None if name == "pe" else run.SETS[name]["label"]
@@ -116,7 +116,8 @@ class SolidBench(run.Bench):
             rows = json.load(f)["rows"]
         for r in rows:
             same = r["label"].startswith("real PE") if label is None else r["label"] == label
-            if same and "peer" in r and os.path.exists(r["peer"]["exe"]):
+            if same and r["bytes"] == payload["bytes"] and r["files"] == len(payload["files"]) and \
+                    "peer" in r and os.path.exists(r["peer"]["exe"]):
                 peer = dict(r["peer"])
                 peer["pack_seconds_from"] = self.args.peer_from
                 return peer
@@ -135,7 +136,7 @@ class SolidBench(run.Bench):
         row = {"label": name, "bytes": payload["bytes"], "files": len(payload["files"])}
         run.log(name, ": packing zlib-9")
         row["zlib"] = self.pack(name, payload, "zlib", 9)
-        earlier = self.earlier_peer(name)
+        earlier = self.earlier_peer(name, payload)
         if earlier:
             row["peer"] = earlier
         pack_peer = not self.args.no_peer and not earlier
