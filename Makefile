@@ -19,14 +19,12 @@ host: deps
 	@cmake -S . -B $(HOST) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(HOST) -j $(JOBS)
 
-# The stub's zlib: built from Debian's source package for speed (scripts/build-zlib);
-# zapack.exe's liblzma likewise (scripts/build-xz).
+# The stub's zlib: built from Debian's source package for speed (scripts/build-zlib).
 win32: deps
 	@scripts/build-zlib $(WIN)/zlib
-	@scripts/build-xz $(WIN)/xz
 	@cmake -S . -B $(WIN) -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DONDRIX_HOST_BUILD_DIR=$(abspath $(HOST)) \
-	  -DONDRIX_ZLIB_STATIC=$(abspath $(WIN))/zlib/libz.a -DONDRIX_XZ_DIR=$(abspath $(WIN))/xz >/dev/null
+	  -DONDRIX_ZLIB_STATIC=$(abspath $(WIN))/zlib/libz.a >/dev/null
 	@cmake --build $(WIN) -j $(JOBS)
 
 test-host: host

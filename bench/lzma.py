@@ -105,6 +105,24 @@ class SolidBench(run.Bench):
         seconds = time.monotonic() - t0
         return {"exe": exe, "size": os.path.getsize(exe), "pack_seconds": round(seconds, 1)}
 
+    def earlier_peer(self, name, payload):
+        """The peer's package and packing time from an earlier run's results
+        (--peer-from), when that run packed the same payload (the same set,
+        bytes and files); its installs are measured again."""
+        if not self.args.peer_from:
+            return None
+        label = None if name == "pe" else run.SETS[name]["label"]
+        with open(self.args.peer_from) as f:
+            rows = json.load(f)["rows"]
+        for r in rows:
+            same = r["label"].startswith("real PE") if label is None else r["label"] == label
+            if same and r["bytes"] == payload["bytes"] and r["files"] == len(payload["files"]) and \
+                    "peer" in r and os.path.exists(r["peer"]["exe"]):
+                peer = dict(r["peer"])
+                peer["pack_seconds_from"] = self.args.peer_from
+                return peer
+        return None
+
     def install(self, name, exe, full):
         self.clear_dest()
         r = self.timed(["wine", exe, "/S", "/D=" + run.DEST_WIN], os.path.dirname(exe), timeout=self.args.timeout)
@@ -118,18 +136,24 @@ class SolidBench(run.Bench):
         row = {"label": name, "bytes": payload["bytes"], "files": len(payload["files"])}
         run.log(name, ": packing zlib-9")
         row["zlib"] = self.pack(name, payload, "zlib", 9)
-        run.log(name, ": packing lzma -j 1" + ("" if self.args.no_peer else " and the peer's solid lzma, side by side"))
+        earlier = self.earlier_peer(name, payload)
+        if earlier:
+            row["peer"] = earlier
+        pack_peer = not self.args.no_peer and not earlier
+        run.log(name, ": packing" + ("" if self.args.no_j1 else " lzma -j 1") +
+                (" and the peer's solid lzma, side by side" if pack_peer else ""))
         with concurrent.futures.ThreadPoolExecutor(2) as pool:
-            one = pool.submit(self.pack, name, payload, "lzma-j1", '"lzma"', threads=1)
-            peer = None if self.args.no_peer else pool.submit(self.pack_peer_solid, name, payload)
-            one = one.result()
+            one = None if self.args.no_j1 else pool.submit(self.pack, name, payload, "lzma-j1", '"lzma"', threads=1)
+            peer = pool.submit(self.pack_peer_solid, name, payload) if pack_peer else None
+            one = one.result() if one else None
             if peer:
                 row["peer"] = peer.result()
         run.log(name, ": packing lzma, default threads")
         row["lzma"] = self.pack(name, payload, "lzma", '"lzma"')
-        row["lzma"]["pack_seconds_j1"] = one["pack_seconds"]
-        with open(one["exe"], "rb") as a, open(row["lzma"]["exe"], "rb") as b:
-            row["lzma"]["same_bytes_j1"] = a.read() == b.read()
+        row["lzma"]["pack_seconds_j1"] = one["pack_seconds"] if one else None
+        if one:
+            with open(one["exe"], "rb") as a, open(row["lzma"]["exe"], "rb") as b:
+                row["lzma"]["same_bytes_j1"] = a.read() == b.read()
         cores = os.cpu_count() or 1
         block = max(1, -(-payload["bytes"] // (cores * run.MIB)))
         run.log(name, ": packing lzma for %d cores (%d MiB blocks, 8 MiB lookback)" % (cores, block))
@@ -162,9 +186,10 @@ def markdown(rows, cores):
         out.append("| | install (s, median) | %.2f | %.2f | %.2f | %s | |" % (
             r["zlib"]["install_seconds"], r["lzma"]["install_seconds"], fast["install_seconds"],
             "%.2f" % peer["install_seconds"] if peer else "-"))
-        out.append("| | packing (s) | %.1f | %.1f with -j 1, %.1f with %d threads%s | %.1f | %s | %s |" % (
-            r["zlib"]["pack_seconds"], r["lzma"]["pack_seconds_j1"], r["lzma"]["pack_seconds"], cores,
-            "" if r["lzma"]["same_bytes_j1"] else " (BYTES DIFFER)", fast["pack_seconds"],
+        j1 = r["lzma"]["pack_seconds_j1"]
+        out.append("| | packing (s) | %.1f | %s%.1f with %d threads%s | %.1f | %s | %s |" % (
+            r["zlib"]["pack_seconds"], "" if j1 is None else "%.1f with -j 1, " % j1, r["lzma"]["pack_seconds"], cores,
+            "" if r["lzma"].get("same_bytes_j1", True) else " (BYTES DIFFER)", fast["pack_seconds"],
             "%.1f" % peer["pack_seconds"] if peer else "-",
             "peer's time / ours: %.1f x, %.1f x" % (peer["pack_seconds"] / r["lzma"]["pack_seconds"],
                                                     peer["pack_seconds"] / fast["pack_seconds"]) if peer else "-"))
@@ -180,6 +205,9 @@ def main():
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--sets", default="large,pe", help="large (a), pe (Wine's DLLs), huge (c)")
     ap.add_argument("--no-peer", action="store_true")
+    ap.add_argument("--peer-from", help="an earlier run's results JSON: its peer packages and packing times, "
+                    "installed again, in place of packing them anew")
+    ap.add_argument("--no-j1", action="store_true", help="no zapack -j 1 packing (the host tests compare its bytes)")
     ap.add_argument("--pe-mib", type=int, default=0, help="at most this many MiB of Wine's DLLs (0: all)")
     ap.add_argument("--timeout", type=float, default=900)
     args = ap.parse_args()

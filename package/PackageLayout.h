@@ -124,7 +124,8 @@ const int kLzmaPropsSize = 5;
 // the size of the probability tables) and the block size.
 const uint32_t kLzmaDictionaryMin = 4096;
 const uint32_t kLzmaDictionaryMax = 64u << 20;
-const int kLzmaLcLpMax = 4;
+// At lc + lp = 8 the tables are 0x300 << 8 two-byte probabilities: 384 KiB.
+const int kLzmaLcLpMax = 8;
 const uint32_t kSolidBlockMin = 1u << 20;
 const uint32_t kSolidBlockMax = 1u << 30;
 const char kSolidMagic[4] = {'O', 'N', 'D', 'S'};

@@ -33,7 +33,7 @@ int CodecModel(const std::vector<uint8_t>& b, long value, uint64_t length, uint3
     const unsigned props = b[value + 1];
     const uint32_t dictionary = Load32(b, value + 2);
     *block = Load32(b, value + 6);
-    return props < 225 && props % 9 + props / 9 % 5 <= 4 && dictionary >= 4096 && dictionary <= (64u << 20) &&
+    return props < 225 && props % 9 + props / 9 % 5 <= 8 && dictionary >= 4096 && dictionary <= (64u << 20) &&
            *block >= (1u << 20) && *block <= (1u << 30) &&
            (b[value] == 1 || (dictionary % 16 == 0 && *block % 16 == 0));
 }

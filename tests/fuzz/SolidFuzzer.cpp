@@ -15,6 +15,8 @@
 // block (given the output before it as its preset dictionary when the blocks
 // continue one), the blocks but the last of the stated size, parsed into the
 // rows' headers and bytes. So it never hands on a byte the stream does not hold.
+// liblzma takes at most 4 literal context bits (lc + lp) where the installer
+// takes 8; above 4 the checks but the last stand alone.
 #include <lzma.h>
 #include <string.h>
 
@@ -182,9 +184,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             joined += given.substr(h, kSolidRowHeaderSize) + bytes.substr(at, rowSize);
             at += rowSize;
         }
-        std::string model;
-        FUZZ_CHECK(ModelInflate(body, extension, &model));
-        FUZZ_CHECK(model == joined);
+        const unsigned props = extension.lzmaProps[0];
+        if (props % 9 + props / 9 % 5 <= 4) {
+            std::string model;
+            FUZZ_CHECK(ModelInflate(body, extension, &model));
+            FUZZ_CHECK(model == joined);
+        }
     }
     fclose(out);
     return 0;

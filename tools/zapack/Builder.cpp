@@ -525,12 +525,19 @@ private:
             if (m_history.size() > keep)
                 m_history.erase(0, m_history.size() - keep);
         }
+        // The literal context, chosen from the first block.
+        if (m_position == 0) {
+            m_settings.props = ChooseLiteralContext(m_block, m_settings, m_counts.threads);
+            m_compressor.SetProps(m_settings.props);
+        }
         // A block, its preset and room for its output, while it is in flight.
         const uint64_t held = 2 * uint64_t(m_block.size()) + preset.size();
         m_held.push_back(held);
         m_heldBytes += held;
         m_counts.peakBuffered = std::max<uint64_t>(m_counts.peakBuffered, m_heldBytes + m_history.size());
-        m_compressor.Submit(std::move(m_block), std::move(preset));
+        const uint64_t position = m_position;
+        m_position += m_block.size();
+        m_compressor.Submit(std::move(m_block), std::move(preset), position);
         m_block = std::string();
         return true;
     }
@@ -564,6 +571,7 @@ private:
     SolidCompressor m_compressor;
     std::string m_block;
     std::string m_history;      // the stream's last lookback bytes before m_block
+    uint64_t m_position = 0;    // where m_block starts in the stream
     std::deque<uint64_t> m_held;    // the bytes each block in flight holds
     uint64_t m_heldBytes = 0;
     uint64_t m_inflated = 0;

@@ -1,33 +1,39 @@
-// The LZMA of one block (Debian's liblzma) and the blocks in flight.
+// The LZMA of one block (the LZMA SDK's encoder), the literal context chosen
+// for the package, and the blocks in flight.
 #include "tools/zapack/SolidCompressor.h"
 
-#include <lzma.h>
+#include <stdlib.h>
 
 #include <algorithm>
+#include <vector>
 
 #ifndef _WIN32
 #include <unistd.h>
 #endif
 
 #include "package/PackageLayout.h"
+#include "tools/zapack/LzmaBlock.h"
 #include "tools/zapack/PackageWriter.h"
 
 namespace zapack {
 
 namespace {
 
+// Level 9's dictionary; the literal context a package starts from.
+const uint32_t kLevel9Dictionary = 64u << 20;
+const int kDefaultLiteralContext = 3;
+
 // Level 9's settings with the dictionary and literal and position bits
 // chosen for the package, and matches looked for up to 128 bytes long
 // (executables come out a quarter of a percent smaller than at 64).
-lzma_options_lzma Options(const LzmaSettings& settings)
+ZapackLzmaOptions Options(const LzmaSettings& settings)
 {
-    lzma_options_lzma options;
-    lzma_lzma_preset(&options, 9);
-    options.nice_len = 128;
-    options.dict_size = settings.dictionarySize;
+    ZapackLzmaOptions options;
+    options.dictionarySize = settings.dictionarySize;
     options.lc = settings.props % 9;
     options.lp = settings.props / 9 % 5;
     options.pb = settings.props / 45;
+    options.niceLength = 128;
     return options;
 }
 
@@ -49,8 +55,6 @@ uint64_t MemoryForBlocks()
 LzmaSettings SolidLzmaSettings(uint32_t blockSize, uint32_t lookback, uint64_t inflated)
 {
     LzmaSettings settings;
-    lzma_options_lzma options;
-    lzma_lzma_preset(&options, 9);
     settings.blockSize = blockSize;
     uint64_t needed = kLzmaDictionaryMin;
     while (needed < inflated && needed < kLzmaDictionaryMax)
@@ -60,12 +64,12 @@ LzmaSettings SolidLzmaSettings(uint32_t blockSize, uint32_t lookback, uint64_t i
     if (inflated <= blockSize)
         lookback = 0;
     settings.dictionarySize = static_cast<uint32_t>(
-        std::min<uint64_t>({options.dict_size, lookback > 0 ? kLzmaDictionaryMax : blockSize, kLzmaDictionaryMax,
+        std::min<uint64_t>({kLevel9Dictionary, lookback > 0 ? kLzmaDictionaryMax : blockSize, kLzmaDictionaryMax,
                             needed}));
     settings.lookback = std::min(lookback, settings.dictionarySize);
     // No position bits: the files are bytes of any alignment (executables
     // compress better without them, text the same).
-    settings.props = static_cast<uint8_t>(options.lc);
+    settings.props = kDefaultLiteralContext;
     return settings;
 }
 
@@ -79,50 +83,83 @@ std::string BodyCodecFieldBytes(const LzmaSettings& settings)
     return ExtensionFieldBytes(kExtensionBodyCodec, kExtensionFieldRequired, value);
 }
 
-bool CompressSolidBlock(const std::string& in, const std::string& preset, const LzmaSettings& settings,
-                        std::string& out)
+bool CompressSolidBlock(const std::string& in, const std::string& preset, uint64_t position,
+                        const LzmaSettings& settings, std::string& out)
 {
-    lzma_options_lzma options = Options(settings);
+    // The encoder reads the preset and the block as one window.
+    std::string window;
+    const std::string* bytes = &in;
     if (!preset.empty()) {
-        options.preset_dict = reinterpret_cast<const uint8_t*>(preset.data());
-        options.preset_dict_size = static_cast<uint32_t>(preset.size());
+        window.reserve(preset.size() + in.size());
+        window = preset;
+        window += in;
+        bytes = &window;
     }
-    const lzma_filter filters[] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
-    lzma_stream stream = LZMA_STREAM_INIT;
-    if (lzma_raw_encoder(&stream, filters) != LZMA_OK) {
-        out = "cannot start the LZMA encoder";
+    const ZapackLzmaOptions options = Options(settings);
+    uint8_t* coded = nullptr;
+    size_t codedSize = 0;
+    const int result = ZapackLzmaEncodeBlock(reinterpret_cast<const uint8_t*>(bytes->data()), preset.size(), in.size(),
+                                             preset.empty() ? 0 : position, &options, &coded, &codedSize);
+    if (result != 0) {
+        out = result == 1 ? "out of memory in the LZMA encoder" : "the LZMA encoder failed";
         return false;
     }
-    out.resize(in.size() + in.size() / 16 + 4096);
-    stream.next_in = reinterpret_cast<const uint8_t*>(in.data());
-    stream.avail_in = in.size();
-    stream.next_out = reinterpret_cast<uint8_t*>(&out[0]);
-    stream.avail_out = out.size();
-    lzma_ret result;
-    while ((result = lzma_code(&stream, LZMA_FINISH)) == LZMA_OK) {
-        if (stream.avail_out == 0) {
-            const size_t used = out.size();
-            out.resize(used * 2);
-            stream.next_out = reinterpret_cast<uint8_t*>(&out[used]);
-            stream.avail_out = out.size() - used;
-        }
-    }
-    out.resize(out.size() - stream.avail_out);
-    lzma_end(&stream);
-    if (result != LZMA_STREAM_END) {
-        out = "the LZMA encoder failed (" + std::to_string(static_cast<int>(result)) + ")";
-        return false;
-    }
+    out.assign(reinterpret_cast<const char*>(coded), codedSize);
+    free(coded);
     return true;
+}
+
+uint8_t ChooseLiteralContext(const std::string& block, const LzmaSettings& settings, int threads)
+{
+    // Up to four pieces of a MiB spread over the block, each compressed on
+    // its own: enough for text to show that it gains from a whole byte of
+    // context and executables that they gain from less.
+    const size_t piece = size_t(1) << 20;
+    const int kPieces = 4;
+    std::vector<std::string> pieces;
+    if (block.size() <= kPieces * piece) {
+        pieces.push_back(block);
+    } else {
+        for (int k = 0; k < kPieces; ++k)
+            pieces.push_back(block.substr((block.size() - piece) / (kPieces - 1) * k, piece));
+    }
+    LzmaSettings trial = settings;
+    trial.dictionarySize = static_cast<uint32_t>(std::max<size_t>(kLzmaDictionaryMin, std::min(block.size(), kPieces * piece)));
+    auto sizeWith = [&pieces, trial](int lc) {
+        LzmaSettings with = trial;
+        with.props = static_cast<uint8_t>(lc);
+        uint64_t total = 0;
+        for (const std::string& bytes : pieces) {
+            std::string out;
+            if (!CompressSolidBlock(bytes, std::string(), 0, with, out))
+                return UINT64_MAX;
+            total += out.size();
+        }
+        return total;
+    };
+    uint64_t sizes[kLzmaLcLpMax + 1];
+    const int batch = std::max(threads, 1);
+    for (int first = 0; first <= kLzmaLcLpMax; first += batch) {
+        std::vector<std::future<uint64_t>> running;
+        for (int lc = first; lc <= kLzmaLcLpMax && lc < first + batch; ++lc)
+            running.push_back(std::async(batch > 1 ? std::launch::async : std::launch::deferred, sizeWith, lc));
+        for (size_t i = 0; i < running.size(); ++i)
+            sizes[first + static_cast<int>(i)] = running[i].get();
+    }
+    // The smallest; of equals, the fewest context bits (the smallest tables).
+    int best = kDefaultLiteralContext;
+    for (int lc = 0; lc <= kLzmaLcLpMax; ++lc)
+        if (sizes[lc] < sizes[best] || (sizes[lc] == sizes[best] && lc < best))
+            best = lc;
+    return static_cast<uint8_t>(best);
 }
 
 SolidCompressor::SolidCompressor(const LzmaSettings& settings, int threads) : m_settings(settings)
 {
-    lzma_options_lzma options = Options(settings);
-    const lzma_filter filters[] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
-    // An encoder's tables, the block, its preset and its output.
-    const uint64_t perBlock =
-        lzma_raw_encoder_memusage(filters) + 2 * uint64_t(settings.blockSize) + settings.lookback;
+    // An encoder's tables, the block, its preset twice (its copy and the
+    // window it is joined into) and its output.
+    const uint64_t perBlock = ZapackLzmaEncoderMemory(settings.dictionarySize) + 3 * uint64_t(settings.blockSize) +
+                              2 * uint64_t(settings.lookback);
     const uint64_t fit = std::max<uint64_t>(1, MemoryForBlocks() / perBlock);
     m_window = static_cast<size_t>(std::min<uint64_t>(fit, static_cast<uint64_t>(std::max(threads, 1))));
 }
@@ -133,12 +170,13 @@ SolidCompressor::~SolidCompressor()
         block.wait();
 }
 
-void SolidCompressor::Submit(std::string block, std::string preset)
+void SolidCompressor::Submit(std::string block, std::string preset, uint64_t position)
 {
     const LzmaSettings settings = m_settings;
-    m_blocks.push_back(std::async(std::launch::async, [settings, in = std::move(block), preset = std::move(preset)] {
+    m_blocks.push_back(std::async(std::launch::async, [settings, in = std::move(block), preset = std::move(preset),
+                                                       position] {
         std::string out;
-        const bool ok = CompressSolidBlock(in, preset, settings, out);
+        const bool ok = CompressSolidBlock(in, preset, position, settings, out);
         return std::make_pair(ok, std::move(out));
     }));
 }

@@ -22,7 +22,7 @@ namespace zapack {
 struct LzmaSettings
 {
     uint32_t dictionarySize = 0;
-    uint8_t props = 0;      // lc/lp/pb
+    uint8_t props = 0;      // lc + 9 * (lp + 5 * pb)
     uint32_t blockSize = 0;
     uint32_t lookback = 0;  // 0: every block on its own dictionary
 };
@@ -34,10 +34,17 @@ LzmaSettings SolidLzmaSettings(uint32_t blockSize, uint32_t lookback, uint64_t i
 std::string BodyCodecFieldBytes(const LzmaSettings& settings);
 
 // Compresses one block as raw LZMA ending with its end marker, after the
-// preset (the stream's bytes just before it: at most settings.lookback);
-// false when the encoder fails (out then holds its message).
-bool CompressSolidBlock(const std::string& in, const std::string& preset, const LzmaSettings& settings,
-                        std::string& out);
+// preset (the stream's bytes just before it: at most settings.lookback; the
+// block starts at `position` in the stream); false when the encoder fails
+// (out then holds its message).
+bool CompressSolidBlock(const std::string& in, const std::string& preset, uint64_t position,
+                        const LzmaSettings& settings, std::string& out);
+
+// The literal context bits (lc; no literal position bits, no position bits)
+// that make a sample of the first block smallest, tried on up to `threads`
+// threads: text gains from up to a whole byte of context, executables from
+// less. The choice depends on the block's bytes alone.
+uint8_t ChooseLiteralContext(const std::string& block, const LzmaSettings& settings, int threads);
 
 // Blocks handed in in order come back in the same order, compressed; at most
 // `inFlight` are held at once.
@@ -52,7 +59,9 @@ public:
     // Blocks that may be held at once: the threads, fewer when their
     // encoders would not fit in memory.
     size_t Window() const { return m_window; }
-    void Submit(std::string block, std::string preset);
+    // The settings' lc/lp/pb for the blocks submitted from now on.
+    void SetProps(uint8_t props) { m_settings.props = props; }
+    void Submit(std::string block, std::string preset, uint64_t position);
     size_t InFlight() const { return m_blocks.size(); }
     // Waits for the oldest block; false with error when it failed.
     bool TakeOldest(std::string& out, std::string& error);

@@ -401,7 +401,7 @@ TEST_F(PackageInstall, DamagedSolidPackagesAreRefusedByTheCheck)
         {"a dictionary over 64 MiB", &basic,
          [&](std::string& b) { PutLittleEndian32(b, Find(b, field) + 8 + 2, (64u << 20) + 1); }, true},
         {"a dictionary under 4 KiB", &basic, [&](std::string& b) { PutLittleEndian32(b, Find(b, field) + 8 + 2, 4095); }, true},
-        {"lc + lp over 4", &basic, [&](std::string& b) { b[Find(b, field) + 8 + 1] = static_cast<char>((2 * 5 + 4) * 9 + 3); }, true},
+        {"lc + lp over 8", &basic, [&](std::string& b) { b[Find(b, field) + 8 + 1] = static_cast<char>((2 * 5 + 1) * 9 + 8); }, true},
         {"properties past their range", &basic, [&](std::string& b) { b[Find(b, field) + 8 + 1] = static_cast<char>(225); }, true},
         {"a codec not known", &basic, [&](std::string& b) { b[Find(b, field) + 8] = 3; }, true},
         {"a shared dictionary off the 16-byte grid", &large,
@@ -443,7 +443,7 @@ struct ForgedRow
     uint32_t stated;
 };
 
-std::string ForgedSolidPackage(const std::vector<ForgedRow>& rows, uint32_t dictionary)
+std::string ForgedSolidPackage(const std::vector<ForgedRow>& rows, uint32_t dictionary, uint8_t props)
 {
     zapack::Record record;
     record.product = "Forged";
@@ -465,8 +465,9 @@ std::string ForgedSolidPackage(const std::vector<ForgedRow>& rows, uint32_t dict
     zapack::MemorySink sink;
     EXPECT_TRUE(zapack::WriteRecord(sink, record).has_value());
     zapack::LzmaSettings settings = zapack::SolidLzmaSettings(1u << 20, 0);
+    settings.props = props;
     std::string block;
-    EXPECT_TRUE(zapack::CompressSolidBlock(inflated, "", settings, block));
+    EXPECT_TRUE(zapack::CompressSolidBlock(inflated, "", 0, settings, block));
     std::string body(kSolidMagic, sizeof kSolidMagic);
     zapack::PutU32(body, static_cast<uint32_t>(block.size()));
     body += block;
@@ -492,7 +493,8 @@ std::string ForgedSolidPackage(const std::vector<ForgedRow>& rows, uint32_t dict
 
 // What the check cannot see without inflating everything: the rows' sizes
 // and the stream's own content. The run finds it and rolls back: nothing of
-// the package is left, the uninstaller included.
+// the package is left, the uninstaller included. Honest streams install
+// with every literal context the installer takes.
 TEST_F(PackageInstall, LyingSolidStreamsAreRolledBack)
 {
     const std::string noise = NoiseBytes(70000);
@@ -503,12 +505,16 @@ TEST_F(PackageInstall, LyingSolidStreamsAreRolledBack)
         std::vector<ForgedRow> rows;
         uint32_t dictionary;
         int installs;
+        uint8_t props;
     } cases[] = {
-        {"honest", honest, 1u << 20, 1},
-        {"a row stating a byte more", {honest[0], {honest[1].content, 140001}, honest[2]}, 1u << 20, 0},
-        {"a row stating a byte less", {honest[0], {honest[1].content, 139999}, honest[2]}, 1u << 20, 0},
-        {"the last row stating a byte less", {honest[0], honest[1], {honest[2].content, 4999}}, 1u << 20, 0},
-        {"a dictionary smaller than the stream needs", honest, 64u << 10, 0},
+        {"honest", honest, 1u << 20, 1, 3},
+        {"honest, no literal context", honest, 1u << 20, 1, 0},
+        {"honest, eight literal context bits", honest, 1u << 20, 1, 8},
+        {"honest, four literal context and four literal position bits", honest, 1u << 20, 1, 4 + 9 * 4},
+        {"a row stating a byte more", {honest[0], {honest[1].content, 140001}, honest[2]}, 1u << 20, 0, 3},
+        {"a row stating a byte less", {honest[0], {honest[1].content, 139999}, honest[2]}, 1u << 20, 0, 3},
+        {"the last row stating a byte less", {honest[0], honest[1], {honest[2].content, 4999}}, 1u << 20, 0, 3},
+        {"a dictionary smaller than the stream needs", honest, 64u << 10, 0, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -516,7 +522,7 @@ TEST_F(PackageInstall, LyingSolidStreamsAreRolledBack)
         RemoveTree("C:");
         ASSERT_EQ(0, mkdir("C:", 0777));
         MakeDrive();
-        WriteFile("package.1", ForgedSolidPackage(c.rows, c.dictionary));
+        WriteFile("package.1", ForgedSolidPackage(c.rows, c.dictionary, c.props));
         CProjectRecord record;
         CInstallEngine engine(record);
         Load(record, engine, "package.1");

@@ -1223,6 +1223,53 @@ TEST(SolidSettings, DictionaryAndLookbackFitTheRows)
     }
 }
 
+// Prose: words of a vocabulary of two thousand, the frequent ones more often,
+// in sentences; LZMA codes it best with most of a byte of literal context.
+std::string Prose(size_t size)
+{
+    uint32_t x = 7;
+    const auto next = [&x] {
+        x = x * 1103515245u + 12345u;
+        return x >> 8;
+    };
+    std::vector<std::string> words(2000);
+    for (std::string& word : words)
+        for (uint32_t n = 2 + next() % 8; n > 0; --n)
+            word.push_back(static_cast<char>('a' + next() % 26));
+    std::string text;
+    while (text.size() < size) {
+        const uint32_t a = next() % 2000, b = next() % 2000;
+        text += words[a * b / 2000];
+        text += next() % 12 == 0 ? ".\n" : (next() % 9 == 0 ? ", " : " ");
+    }
+    text.resize(size);
+    return text;
+}
+
+// The literal context comes from what the block holds: most for prose, none
+// where every choice codes alike (the fewest bits win a tie); and never from
+// the number of threads that try them.
+TEST(SolidSettings, LiteralContextFollowsTheContent)
+{
+    const zapack::LzmaSettings settings = zapack::SolidLzmaSettings(1u << 20, 0, 1u << 20);
+    const struct
+    {
+        const char* what;
+        std::string block;
+        int least, most;
+    } cases[] = {
+        {"prose", Prose(512u << 10), 5, 8},
+        {"one byte over and over", std::string(512u << 10, 'a'), 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int lc = zapack::ChooseLiteralContext(c.block, settings, 4);
+        EXPECT_GE(lc, c.least);
+        EXPECT_LE(lc, c.most);
+        EXPECT_EQ(lc, zapack::ChooseLiteralContext(c.block, settings, 1));
+    }
+}
+
 TEST_F(ThreadsTest, SolidBlocksGiveTheSameBytesOnAnyNumberOfThreads)
 {
     std::string manifest = ReadFile(m_dir / "m.toml");
