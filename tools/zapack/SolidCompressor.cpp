@@ -124,7 +124,8 @@ uint8_t ChooseLiteralContext(const std::string& block, const LzmaSettings& setti
             pieces.push_back(block.substr((block.size() - piece) / (kPieces - 1) * k, piece));
     }
     LzmaSettings trial = settings;
-    trial.dictionarySize = static_cast<uint32_t>(std::max<size_t>(kLzmaDictionaryMin, std::min(block.size(), kPieces * piece)));
+    const size_t sampled = std::min(block.size(), kPieces * piece);
+    trial.dictionarySize = static_cast<uint32_t>(std::max<size_t>(kLzmaDictionaryMin, sampled));
     auto sizeWith = [&pieces, trial](int lc) {
         LzmaSettings with = trial;
         with.props = static_cast<uint8_t>(lc);
