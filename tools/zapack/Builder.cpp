@@ -515,29 +515,28 @@ private:
         while (m_compressor.InFlight() >= m_compressor.Window())
             if (!Drain(error))
                 return false;
-        // The next block's preset: the last lookback bytes of the stream so far.
-        const size_t keep = m_settings.lookback;
-        std::string preset = m_history;
-        if (m_block.size() >= keep) {
-            m_history.assign(m_block, m_block.size() - keep, keep);
-        } else {
-            m_history += m_block;
-            if (m_history.size() > keep)
-                m_history.erase(0, m_history.size() - keep);
-        }
         // The literal context, chosen from the first block.
         if (m_position == 0) {
             m_settings.props = ChooseLiteralContext(m_block, m_settings, m_counts.threads);
             m_compressor.SetProps(m_settings.props);
         }
-        // A block, its preset and room for its output, while it is in flight.
-        const uint64_t held = 2 * uint64_t(m_block.size()) + preset.size();
+        // The block after its preset, the last lookback bytes of the stream
+        // so far; then the next block's preset.
+        const size_t keep = m_settings.lookback;
+        const size_t presetSize = m_history.size();
+        std::string window;
+        window.reserve(presetSize + m_block.size());
+        window = m_history;
+        window += m_block;
+        m_history.assign(window, window.size() - std::min(keep, window.size()), std::string::npos);
+        // The window and room for its output, while it is in flight.
+        const uint64_t held = window.size() + uint64_t(m_block.size());
         m_held.push_back(held);
         m_heldBytes += held;
         m_counts.peakBuffered = std::max<uint64_t>(m_counts.peakBuffered, m_heldBytes + m_history.size());
         const uint64_t position = m_position;
         m_position += m_block.size();
-        m_compressor.Submit(std::move(m_block), std::move(preset), position);
+        m_compressor.Submit(std::move(window), presetSize, position);
         m_block = std::string();
         return true;
     }

@@ -83,23 +83,15 @@ std::string BodyCodecFieldBytes(const LzmaSettings& settings)
     return ExtensionFieldBytes(kExtensionBodyCodec, kExtensionFieldRequired, value);
 }
 
-bool CompressSolidBlock(const std::string& in, const std::string& preset, uint64_t position,
-                        const LzmaSettings& settings, std::string& out)
+bool CompressSolidBlock(const std::string& window, size_t presetSize, uint64_t position, const LzmaSettings& settings,
+                        std::string& out)
 {
-    // The encoder reads the preset and the block as one window.
-    std::string window;
-    const std::string* bytes = &in;
-    if (!preset.empty()) {
-        window.reserve(preset.size() + in.size());
-        window = preset;
-        window += in;
-        bytes = &window;
-    }
     const ZapackLzmaOptions options = Options(settings);
     uint8_t* coded = nullptr;
     size_t codedSize = 0;
-    const int result = ZapackLzmaEncodeBlock(reinterpret_cast<const uint8_t*>(bytes->data()), preset.size(), in.size(),
-                                             preset.empty() ? 0 : position, &options, &coded, &codedSize);
+    const int result =
+        ZapackLzmaEncodeBlock(reinterpret_cast<const uint8_t*>(window.data()), presetSize, window.size() - presetSize,
+                              presetSize == 0 ? 0 : position, &options, &coded, &codedSize);
     if (result != 0) {
         out = result == 1 ? "out of memory in the LZMA encoder" : "the LZMA encoder failed";
         return false;
@@ -132,7 +124,7 @@ uint8_t ChooseLiteralContext(const std::string& block, const LzmaSettings& setti
         uint64_t total = 0;
         for (const std::string& bytes : pieces) {
             std::string out;
-            if (!CompressSolidBlock(bytes, std::string(), 0, with, out))
+            if (!CompressSolidBlock(bytes, 0, 0, with, out))
                 return UINT64_MAX;
             total += out.size();
         }
@@ -157,10 +149,9 @@ uint8_t ChooseLiteralContext(const std::string& block, const LzmaSettings& setti
 
 SolidCompressor::SolidCompressor(const LzmaSettings& settings, int threads) : m_settings(settings)
 {
-    // An encoder's tables, the block, its preset twice (its copy and the
-    // window it is joined into) and its output.
-    const uint64_t perBlock = ZapackLzmaEncoderMemory(settings.dictionarySize) + 3 * uint64_t(settings.blockSize) +
-                              2 * uint64_t(settings.lookback);
+    // An encoder's tables, the block after its preset, and its output.
+    const uint64_t perBlock =
+        ZapackLzmaEncoderMemory(settings.dictionarySize) + 2 * uint64_t(settings.blockSize) + settings.lookback;
     const uint64_t fit = std::max<uint64_t>(1, MemoryForBlocks() / perBlock);
     m_window = static_cast<size_t>(std::min<uint64_t>(fit, static_cast<uint64_t>(std::max(threads, 1))));
 }
@@ -171,13 +162,12 @@ SolidCompressor::~SolidCompressor()
         block.wait();
 }
 
-void SolidCompressor::Submit(std::string block, std::string preset, uint64_t position)
+void SolidCompressor::Submit(std::string window, size_t presetSize, uint64_t position)
 {
     const LzmaSettings settings = m_settings;
-    m_blocks.push_back(std::async(std::launch::async, [settings, in = std::move(block), preset = std::move(preset),
-                                                       position] {
+    m_blocks.push_back(std::async(std::launch::async, [settings, in = std::move(window), presetSize, position] {
         std::string out;
-        const bool ok = CompressSolidBlock(in, preset, position, settings, out);
+        const bool ok = CompressSolidBlock(in, presetSize, position, settings, out);
         return std::make_pair(ok, std::move(out));
     }));
 }

@@ -33,12 +33,12 @@ struct LzmaSettings
 LzmaSettings SolidLzmaSettings(uint32_t blockSize, uint32_t lookback, uint64_t inflated = UINT64_MAX);
 std::string BodyCodecFieldBytes(const LzmaSettings& settings);
 
-// Compresses one block as raw LZMA ending with its end marker, after the
-// preset (the stream's bytes just before it: at most settings.lookback; the
-// block starts at `position` in the stream); false when the encoder fails
-// (out then holds its message).
-bool CompressSolidBlock(const std::string& in, const std::string& preset, uint64_t position,
-                        const LzmaSettings& settings, std::string& out);
+// Compresses one block as raw LZMA ending with its end marker. The window is
+// the preset (the stream's presetSize bytes just before the block: at most
+// settings.lookback) followed by the block, which starts at `position` in the
+// stream; false when the encoder fails (out then holds its message).
+bool CompressSolidBlock(const std::string& window, size_t presetSize, uint64_t position, const LzmaSettings& settings,
+                        std::string& out);
 
 // The literal context bits (lc; no literal position bits, no position bits)
 // that make a sample of the first block smallest, tried on up to `threads`
@@ -61,7 +61,8 @@ public:
     size_t Window() const { return m_window; }
     // The settings' lc/lp/pb for the blocks submitted from now on.
     void SetProps(uint8_t props) { m_settings.props = props; }
-    void Submit(std::string block, std::string preset, uint64_t position);
+    // A block after its preset, as CompressSolidBlock takes them.
+    void Submit(std::string window, size_t presetSize, uint64_t position);
     size_t InFlight() const { return m_blocks.size(); }
     // Waits for the oldest block; false with error when it failed.
     bool TakeOldest(std::string& out, std::string& error);

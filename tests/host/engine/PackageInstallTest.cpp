@@ -467,7 +467,7 @@ std::string ForgedSolidPackage(const std::vector<ForgedRow>& rows, uint32_t dict
     zapack::LzmaSettings settings = zapack::SolidLzmaSettings(1u << 20, 0);
     settings.props = props;
     std::string block;
-    EXPECT_TRUE(zapack::CompressSolidBlock(inflated, "", 0, settings, block));
+    EXPECT_TRUE(zapack::CompressSolidBlock(inflated, 0, 0, settings, block));
     std::string body(kSolidMagic, sizeof kSolidMagic);
     zapack::PutU32(body, static_cast<uint32_t>(block.size()));
     body += block;
